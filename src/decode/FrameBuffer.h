@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace tavrik {
+
+// The bytes of the frame being decoded. Positions start at 1: a KISS frame's type byte stands at
+// position 1 and its beacon byte k at k + 2; a gr-satellites packet's byte k stands at position k.
+// The buffer is never cleared, so positions a frame does not write keep an earlier frame's bytes.
+class FrameBuffer
+{
+public:
+    static constexpr int Size = 512;
+
+    // A write outside 1..512 is dropped.
+    void set(qint64 position, quint8 value)
+    {
+        if (position >= 1 && position <= Size)
+            m_bytes[static_cast<size_t>(position)] = value;
+    }
+    // The byte at a position, or nothing outside 1..512.
+    std::optional<quint8> at(qint64 position) const
+    {
+        if (position < 1 || position > Size)
+            return std::nullopt;
+        return m_bytes[static_cast<size_t>(position)];
+    }
+    // Raw access for the hot paths: element p is position p, element 0 is unused.
+    const quint8* data() const { return m_bytes.data(); }
+    quint8* data() { return m_bytes.data(); }
+
+private:
+    std::array<quint8, Size + 1> m_bytes{};
+};
+
+// Big-endian readers. Each returns nothing when a byte lies outside 1..512, except readF32BE,
+// which counts such a byte as 0. Integer readers give exact integers.
+std::optional<double> readU8(const FrameBuffer& buffer, int position);
+std::optional<double> readU16BE(const FrameBuffer& buffer, int position);
+std::optional<double> readS16BE(const FrameBuffer& buffer, int position);
+std::optional<double> readS32BE(const FrameBuffer& buffer, int position);
+double readF32BE(const FrameBuffer& buffer, int position);
+
+// Little-endian accumulation of bytes[first..last] (1-based; bytes[k] is element k - 1 of the
+// span). The last byte alone carries the sign, and only when unsignedFlag is false. A last of 0
+// or less means the span's highest index. Indexes outside the span give 0.
+double bytesToNumber(std::span<const quint8> bytes, int first, int last, bool unsignedFlag);
+
+} // namespace tavrik

@@ -1,0 +1,386 @@
+#include "LocaleFormat.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace tavrik {
+
+namespace {
+
+struct CivilTime
+{
+    qint64 year;
+    int month, day, hour, minute, second;
+};
+
+// Days since 1970 to year, month, day in the proleptic Gregorian calendar (H. Hinnant's
+// civil_from_days), valid for every 64-bit second count we can be given.
+CivilTime civilTime(qint64 seconds)
+{
+    qint64 days = seconds / 86400;
+    qint64 rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+            static_cast<int>(rest % 60)};
+}
+
+void appendNumber(QString& out, qint64 value, int minDigits)
+{
+    if (value < 0) {
+        out += QLatin1Char('-');
+        value = -value;
+    }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = n; i < minDigits; ++i)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+using Token = LocaleFormat::Token;
+
+// Splits a Qt date/time pattern into tokens. Two-digit years become four-digit years and time
+// zone names are left out. Returns false for tokens the renderer does not know.
+bool compilePattern(const QString& pattern, std::vector<Token>& tokens)
+{
+    bool known = true;
+    auto literal = [&tokens](const QString& text) {
+        if (!tokens.empty() && tokens.back().kind == Token::Literal)
+            tokens.back().text += text;
+        else
+            tokens.push_back({Token::Literal, text});
+    };
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        if (c == QLatin1Char('\'')) {
+            // '' is a quote character; otherwise a quoted literal runs to the next lone quote.
+            if (run >= 2) {
+                literal(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            QString text;
+            qsizetype end = i + 1;
+            for (; end < pattern.size(); ++end) {
+                if (pattern[end] != QLatin1Char('\''))
+                    text += pattern[end];
+                else if (end + 1 < pattern.size() && pattern[end + 1] == QLatin1Char('\''))
+                    text += pattern[++end];
+                else
+                    break;
+            }
+            literal(text);
+            i = end + 1;
+            continue;
+        }
+        const char ch = c.toLatin1();
+        auto two = [run](Token::Kind one, Token::Kind pair) { return run >= 2 ? pair : one; };
+        switch (ch) {
+        case 'd':
+            if (run > 2)
+                known = false;
+            tokens.push_back({two(Token::Day, Token::Day2), {}});
+            break;
+        case 'M':
+            if (run > 2)
+                known = false;
+            tokens.push_back({two(Token::Month, Token::Month2), {}});
+            break;
+        case 'y':
+            tokens.push_back({Token::Year4, {}});
+            break;
+        case 'H':
+            tokens.push_back({two(Token::Hour, Token::Hour2), {}});
+            break;
+        case 'h':
+            tokens.push_back({two(Token::Hour12, Token::Hour12x2), {}});
+            break;
+        case 'm':
+            tokens.push_back({two(Token::Minute, Token::Minute2), {}});
+            break;
+        case 's':
+            tokens.push_back({two(Token::Second, Token::Second2), {}});
+            break;
+        case 'A':
+        case 'a': {
+            const bool pair = i + 1 < pattern.size() && pattern[i + 1].toLower() == QLatin1Char('p');
+            const bool upper = pair ? (ch == 'A' && pattern[i + 1] == QLatin1Char('P')) : ch == 'A';
+            const bool lower = pair ? (ch == 'a' && pattern[i + 1] == QLatin1Char('p')) : ch == 'a';
+            tokens.push_back({upper ? Token::AmPmUpper : lower ? Token::AmPmLower : Token::AmPmAsIs, {}});
+            i += pair ? 2 : 1;
+            continue;
+        }
+        case 't':
+            break; // the time zone name is not shown
+        case 'z':
+            known = false;
+            break;
+        default:
+            literal(QString(run, c));
+            break;
+        }
+        i += run;
+    }
+    // A left-out zone name leaves blanks behind.
+    auto blank = [](const Token& t) { return t.kind == Token::Literal && t.text.trimmed().isEmpty(); };
+    while (!tokens.empty() && blank(tokens.back()))
+        tokens.pop_back();
+    while (!tokens.empty() && blank(tokens.front()))
+        tokens.erase(tokens.begin());
+    return known;
+}
+
+bool hasAmPm(const std::vector<Token>& tokens)
+{
+    for (const Token& t : tokens)
+        if (t.kind == Token::AmPmUpper || t.kind == Token::AmPmLower || t.kind == Token::AmPmAsIs)
+            return true;
+    return false;
+}
+
+QString fourDigitYears(QString pattern)
+{
+    // "yy" alone becomes "yyyy"; "yyyy" stays.
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        qsizetype run = 1;
+        while (pattern[i] == QLatin1Char('y') && i + run < pattern.size() && pattern[i + run] == QLatin1Char('y'))
+            ++run;
+        if (pattern[i] == QLatin1Char('y') && run == 2)
+            out += QStringLiteral("yyyy");
+        else
+            out += pattern.mid(i, run);
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+LocaleFormat::LocaleFormat(const QLocale& locale)
+    : m_locale(locale), m_decimalPoint(locale.decimalPoint().at(0)), m_amText(locale.amText()),
+      m_pmText(locale.pmText())
+{
+    if (locale.language() == QLocale::C) {
+        m_datePattern = QStringLiteral("yyyy-MM-dd");
+        m_timePattern = QStringLiteral("HH:mm:ss");
+    } else {
+        m_datePattern = fourDigitYears(locale.dateFormat(QLocale::ShortFormat));
+        m_timePattern = locale.timeFormat(QLocale::LongFormat);
+    }
+    const bool dateKnown = compilePattern(m_datePattern, m_date);
+    const bool timeKnown = compilePattern(m_timePattern, m_time);
+    m_useQLocale = !dateKnown || !timeKnown;
+    if (m_useQLocale) {
+        // Rebuild the time pattern without its zone name for QLocale.
+        m_timePattern.remove(QLatin1Char('t'));
+        m_timePattern = m_timePattern.trimmed();
+    }
+}
+
+QString LocaleFormat::unixTimeText(qint64 seconds) const
+{
+    const CivilTime t = civilTime(seconds);
+    const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+    if (m_useQLocale) {
+        const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+        QString text = m_locale.toString(dt.date(), m_datePattern);
+        if (!midnight)
+            text += QLatin1Char(' ') + m_locale.toString(dt.time(), m_timePattern);
+        return text;
+    }
+    QString out;
+    out.reserve(32);
+    auto render = [&](const std::vector<Token>& tokens) {
+        const bool amPm = hasAmPm(tokens);
+        for (const Token& tok : tokens) {
+            const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+            const QString& amPmText = t.hour < 12 ? m_amText : m_pmText;
+            switch (tok.kind) {
+            case Token::Literal: out += tok.text; break;
+            case Token::Day: appendNumber(out, t.day, 1); break;
+            case Token::Day2: appendNumber(out, t.day, 2); break;
+            case Token::Month: appendNumber(out, t.month, 1); break;
+            case Token::Month2: appendNumber(out, t.month, 2); break;
+            case Token::Year4: appendNumber(out, t.year, 4); break;
+            case Token::Hour: appendNumber(out, t.hour, 1); break;
+            case Token::Hour2: appendNumber(out, t.hour, 2); break;
+            case Token::Hour12: appendNumber(out, amPm ? hour12 : t.hour, 1); break;
+            case Token::Hour12x2: appendNumber(out, amPm ? hour12 : t.hour, 2); break;
+            case Token::Minute: appendNumber(out, t.minute, 1); break;
+            case Token::Minute2: appendNumber(out, t.minute, 2); break;
+            case Token::Second: appendNumber(out, t.second, 1); break;
+            case Token::Second2: appendNumber(out, t.second, 2); break;
+            case Token::AmPmUpper: out += amPmText.toUpper(); break;
+            case Token::AmPmLower: out += amPmText.toLower(); break;
+            case Token::AmPmAsIs: out += amPmText; break;
+            }
+        }
+    };
+    render(m_date);
+    if (!midnight) {
+        out += QLatin1Char(' ');
+        render(m_time);
+    }
+    return out;
+}
+
+QString LocaleFormat::numberText(double value) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    // 15 significant digits: d.dddddddddddddde±XX
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    char digits[15];
+    int nd = 0;
+    for (const char* p = buf; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[nd++] = *p;
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    while (nd > 1 && digits[nd - 1] == '0')
+        --nd;
+
+    QString out;
+    out.reserve(24);
+    if (value < 0)
+        out += QLatin1Char('-');
+    if (exponent < -4 || exponent >= 15) {
+        out += QLatin1Char(digits[0]);
+        if (nd > 1) {
+            out += m_decimalPoint;
+            for (int i = 1; i < nd; ++i)
+                out += QLatin1Char(digits[i]);
+        }
+        out += QLatin1Char('E');
+        out += exponent < 0 ? QLatin1Char('-') : QLatin1Char('+');
+        appendNumber(out, std::abs(exponent), 2);
+        return out;
+    }
+    if (exponent < 0) {
+        out += QLatin1Char('0');
+        out += m_decimalPoint;
+        for (int i = -1; i > exponent; --i)
+            out += QLatin1Char('0');
+        for (int i = 0; i < nd; ++i)
+            out += QLatin1Char(digits[i]);
+        return out;
+    }
+    for (int i = 0; i <= exponent; ++i)
+        out += QLatin1Char(i < nd ? digits[i] : '0');
+    if (nd > exponent + 1) {
+        out += m_decimalPoint;
+        for (int i = exponent + 1; i < nd; ++i)
+            out += QLatin1Char(digits[i]);
+    }
+    return out;
+}
+
+QString LocaleFormat::fixed2Text(double value) const
+{
+    if (!std::isfinite(value))
+        return numberText(value);
+    double hundredths = value * 100;
+    // A value exactly halfway between two hundredths goes away from zero.
+    if (std::fabs(hundredths - std::trunc(hundredths)) == 0.5)
+        hundredths += value > 0 ? 0.5 : -0.5;
+    else
+        hundredths = std::nearbyint(hundredths);
+    if (hundredths == 0)
+        hundredths = 0; // no "-0.00"
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100);
+    QString out = QString::fromLatin1(buf);
+    if (out.startsWith(QLatin1String("-0.00")) && out.size() == 5)
+        out.remove(0, 1);
+    out[out.size() - 3] = m_decimalPoint;
+    return out;
+}
+
+QString hexByte(quint8 value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const QChar text[2] = {QLatin1Char(digits[value >> 4]), QLatin1Char(digits[value & 15])};
+    return QString(text, 2);
+}
+
+qint32 parseHexText(QByteArrayView text)
+{
+    if (text.size() >= 2) {
+        const char a = text[0];
+        const char b = static_cast<char>(text[1] & ~0x20);
+        if ((a == '0' && b == 'X') || (a == '&' && b == 'H'))
+            text = text.sliced(2);
+    }
+    quint32 result = 0;
+    int significant = 0;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        if (result != 0 || digit != 0)
+            ++significant;
+        if (significant > 8)
+            return 0;
+        result = (result << 4) | static_cast<quint32>(digit);
+    }
+    return static_cast<qint32>(result);
+}
+
+QString utcMillisecondsText(quint64 milliseconds)
+{
+    constexpr quint64 endOfYear9999 = 253402300800000ULL;
+    if (milliseconds >= endOfYear9999)
+        return {};
+    const CivilTime t = civilTime(static_cast<qint64>(milliseconds / 1000));
+    QString out;
+    out.reserve(19);
+    appendNumber(out, t.year, 4);
+    out += QLatin1Char('-');
+    appendNumber(out, t.month, 2);
+    out += QLatin1Char('-');
+    appendNumber(out, t.day, 2);
+    out += QLatin1Char(' ');
+    appendNumber(out, t.hour, 2);
+    out += QLatin1Char(':');
+    appendNumber(out, t.minute, 2);
+    out += QLatin1Char(':');
+    appendNumber(out, t.second, 2);
+    return out;
+}
+
+} // namespace tavrik

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <vector>
+
+namespace tavrik {
+
+// The texts that depend on the user's locale: beacon times, the general number text of the
+// value boxes and the two-decimal number of the CSV export. Built once from a QLocale; the
+// patterns are compiled so that rendering 15000 time texts costs no locale look-ups.
+class LocaleFormat
+{
+public:
+    explicit LocaleFormat(const QLocale& locale = QLocale());
+
+    // Seconds since 1970-01-01 00:00:00, no time-zone shift, as "short date, a space, long time":
+    // the locale's short date with a four-digit year and its long time without a zone name, or
+    // the date alone when the time of day is 00:00:00. 17.12.2017 04:40:02 under de_DE;
+    // 2017-12-17 04:40:02 under the C locale.
+    QString unixTimeText(qint64 seconds) const;
+
+    // Up to 15 significant digits, no trailing zeros, the locale's decimal separator; exponent
+    // form (1E-05, 1.5E+15) below 0.0001 and from 1E+15 on. NaN and infinities read "NaN",
+    // "Infinity" and "-Infinity".
+    QString numberText(double value) const;
+
+    // The CSV cell pattern "0.00": two decimals, ties away from zero, no grouping, the locale's
+    // decimal separator; a value that rounds to zero has no minus sign. Not finite: as numberText.
+    QString fixed2Text(double value) const;
+
+    QChar decimalPoint() const { return m_decimalPoint; }
+    const QLocale& locale() const { return m_locale; }
+
+    // One piece of a compiled date or time pattern.
+    struct Token
+    {
+        enum Kind { Literal, Day, Day2, Month, Month2, Year4, Hour, Hour2, Hour12, Hour12x2,
+                    Minute, Minute2, Second, Second2, AmPmUpper, AmPmLower, AmPmAsIs };
+        Kind kind;
+        QString text; // for Literal
+    };
+
+private:
+    QLocale m_locale;
+    QChar m_decimalPoint;
+    QString m_amText;
+    QString m_pmText;
+    std::vector<Token> m_date;
+    std::vector<Token> m_time;
+    // Patterns with tokens the fast renderer does not know (month names, weekday names) are
+    // rendered by QLocale instead.
+    bool m_useQLocale = false;
+    QString m_datePattern;
+    QString m_timePattern;
+};
+
+// Two upper-case hex digits: 10 gives "0A", 200 gives "C8".
+QString hexByte(quint8 value);
+
+// Reads "0x1F", "&H10" or plain hex digits; the longest run of hex digits counts, so "00a0:" and
+// "c8\r" read 160 and 200. No digit, or more than eight significant digits, reads 0.
+qint32 parseHexText(QByteArrayView text);
+
+// Milliseconds since 1970 as UTC yyyy-MM-dd HH:mm:ss, or an empty text past the year 9999.
+QString utcMillisecondsText(quint64 milliseconds);
+
+} // namespace tavrik

@@ -1,0 +1,135 @@
+#include "GrSatellitesReader.h"
+
+#include "RecordingFiles.h"
+#include "decode/Session.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace tavrik {
+
+namespace {
+
+constexpr int BeaconLength = 216;
+constexpr int TextBase = 0; // packet byte k at buffer position k
+constexpr std::string_view EndMark = "*********************************"; // 33 asterisks
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The decimal number at the start of text after leading blanks: sign, digits, a decimal point and
+// an exponent, up to the first character that cannot continue it. Rounded half to even; nothing
+// when it does not fit a signed 16-bit integer.
+std::optional<qint16> decimalNumber(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    std::string number;
+    auto digits = [&] {
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            number += text[i++];
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+    digits();
+    if (i < text.size() && text[i] == '.') {
+        number += text[i++];
+        digits();
+    }
+    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        const size_t mark = number.size();
+        number += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            number += text[i++];
+        const size_t before = number.size();
+        digits();
+        if (number.size() == before)
+            number.resize(mark); // "e" without digits ends the number before it
+    }
+    const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+    if (!(value >= -32768 && value <= 32767))
+        return std::nullopt;
+    return static_cast<qint16>(value);
+}
+
+std::optional<qint16> lengthOfLine(std::string_view line)
+{
+    if (line.find("pdu_length") != std::string_view::npos)
+        return line.size() > 13 ? decimalNumber(line.substr(13)) : qint16(0);
+    if (line.find("pdu length") != std::string_view::npos) {
+        const size_t equals = line.find('=');
+        if (equals != std::string_view::npos)
+            return decimalNumber(line.substr(equals + 1));
+    }
+    return std::nullopt;
+}
+
+void storeHexLine(std::string_view line, FrameBuffer& buffer)
+{
+    // Tokens are split at every single space; token 0 is the offset with its colons removed.
+    size_t start = 0;
+    size_t end = line.find(' ');
+    std::string offsetText;
+    for (char c : line.substr(0, end))
+        if (c != ':')
+            offsetText += c;
+    const qint64 offset = parseHexText(offsetText);
+    for (int k = 0; k < 16 && end != std::string_view::npos; ++k) {
+        start = end + 1;
+        end = line.find(' ', start);
+        const std::string_view token = line.substr(start, end == std::string_view::npos ? end : end - start);
+        const qint32 value = parseHexText(QByteArrayView(token.data(), qsizetype(token.size())));
+        if (value >= 0 && value <= 255)
+            buffer.set(offset + k, static_cast<quint8>(value));
+    }
+}
+
+} // namespace
+
+LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options)
+{
+    LoadResult result;
+    qint16 pduLength = 0;
+    const std::string_view text(data.data(), static_cast<size_t>(data.size()));
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+
+        if (auto length = lengthOfLine(line))
+            pduLength = *length;
+        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
+            session.frameTimeText = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
+        if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
+            storeHexLine(line, session.frameBuffer);
+        if (line.find(EndMark) != std::string_view::npos && pduLength == BeaconLength) {
+            BeaconRecord* record = session.store.append();
+            if (!record) {
+                ++result.dropped;
+                continue;
+            }
+            decodeBeacon(session.frameBuffer, TextBase, session.format, *record);
+            record->fileName = options.fileName;
+            ++result.beacons;
+        }
+    }
+    return result;
+}
+
+LoadResult loadGrSatellitesFile(const QString& path, Session& session, const ReadOptions& options)
+{
+    QByteArray data;
+    if (auto failure = readRecording(path, data))
+        return *failure;
+    return readGrSatellites(data, session, options);
+}
+
+} // namespace tavrik

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "LoadResult.h"
+
+#include <QByteArrayView>
+
+namespace tavrik {
+
+struct Session;
+
+// Reads a gr-satellites text log, bytes taken as Latin-1 characters, lines split at LF (a CR before
+// it is tolerated). Every line is tested for each kind, in this order:
+//  - length line: holds "pdu_length"; the decimal number from character 14 on is the PDU length
+//    (GNU Radio 3.9 and later print "pdu length =        216 bytes": the number after "=");
+//  - time line: "20" at characters 1-2 and ":" at 14; its first 19 characters become the session's
+//    reception time;
+//  - hex dump line: "00" at characters 1-2; "offset: b0 b1 ... b15", byte k of the line goes to
+//    buffer position offset + k (so a packet's byte 0 has no position);
+//  - end line: holds 33 asterisks in a row; a packet whose last PDU length was 216 is decoded with
+//    its byte k at position k.
+// The PDU length starts at 0 for each file and carries over from block to block.
+LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options);
+
+// readGrSatellites on a whole file; a file that cannot be read changes nothing.
+LoadResult loadGrSatellitesFile(const QString& path, Session& session, const ReadOptions& options);
+
+} // namespace tavrik

@@ -1,0 +1,141 @@
+#include "CommandLine.h"
+
+#include "CsvExport.h"
+#include "JsonExport.h"
+#include "decode/Session.h"
+#include "input/BatchLoad.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace tavrik {
+
+namespace {
+
+struct Options
+{
+    QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
+    QCommandLineOption json{"json", "Write one JSON object per beacon to OUT (- for standard output).", "OUT"};
+    QCommandLineOption hexdump{"hexdump", "Write the hex line of every KISS beacon to OUT (- for standard output).",
+                               "OUT"};
+    QCommandLineOption addTimestamp{"add-timestamp", "Put the reception time in front of each hex line."};
+    QCommandLineOption kiss{"kiss", "Read every FILE as a KISS recording."};
+    QCommandLineOption text{"text", "Read every FILE as a gr-satellites text log."};
+    QCommandLineOption locale{"locale", "Locale of time and number texts, e.g. de_DE (default: the system's).",
+                              "NAME"};
+    QCommandLineOption config{"config", "Read the configuration from FILE instead of conf.ini beside the program.",
+                              "FILE"};
+    QCommandLineOption tcp{"tcp-server", "Start with the TCP listener switched on."};
+    QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
+    QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
+};
+
+bool writeOutput(const QString& out, const QByteArray& bytes, QIODevice& standardOutput, QTextStream& err)
+{
+    if (out == QLatin1String("-")) {
+        if (standardOutput.write(bytes) == bytes.size())
+            return true;
+        err << "standard output cannot be written\n";
+        return false;
+    }
+    QSaveFile file(out);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    err << out << " cannot be written\n";
+    return false;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    Options o;
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Decodes TAVRIK-1 beacons from KISS recordings (*.kss) and gr-satellites text "
+                                     "logs (*.txt). Without an export option the window opens with FILEs loaded.");
+    parser.addOptions({o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.tcp, o.help,
+                       o.version});
+    parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
+
+    CommandLine line;
+    auto usageError = [&line](const QString& message) {
+        line.mode = CommandLine::Mode::UsageError;
+        line.message = message;
+        return line;
+    };
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(o.help)) {
+        line.mode = CommandLine::Mode::Help;
+        line.message = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(o.version)) {
+        line.mode = CommandLine::Mode::Version;
+        return line;
+    }
+    if (parser.isSet(o.kiss) && parser.isSet(o.text))
+        return usageError("--kiss and --text cannot be given together.");
+
+    line.files = parser.positionalArguments();
+    line.csvOut = parser.value(o.csv);
+    line.jsonOut = parser.value(o.json);
+    line.hexdumpOut = parser.value(o.hexdump);
+    line.addTimestamp = parser.isSet(o.addTimestamp);
+    if (parser.isSet(o.kiss))
+        line.format = RecordingFormat::Kiss;
+    if (parser.isSet(o.text))
+        line.format = RecordingFormat::GrSatellitesText;
+    line.localeName = parser.value(o.locale);
+    line.configFile = parser.value(o.config);
+    line.tcpServer = parser.isSet(o.tcp);
+
+    const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut};
+    const bool headless = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump);
+    if (!headless)
+        return line;
+    if (line.files.isEmpty())
+        return usageError("An export option needs at least one FILE.");
+    for (const QString& out : outs) {
+        if (out.isEmpty() || out == QLatin1String("-"))
+            continue;
+        const QFileInfo outInfo(out);
+        for (const QString& file : line.files)
+            if (QFileInfo(file).absoluteFilePath() == outInfo.absoluteFilePath() ||
+                (outInfo.exists() && QFileInfo(file).canonicalFilePath() == outInfo.canonicalFilePath()))
+                return usageError(QStringLiteral("%1 is an input file and is never written.").arg(out));
+    }
+    line.mode = CommandLine::Mode::Headless;
+    return line;
+}
+
+int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
+{
+    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
+    const BatchResult batch =
+        loadRecordings(commandLine.files, session, BatchOptions{commandLine.format, commandLine.addTimestamp});
+    int exitCode = 0;
+    for (const QString& error : batch.errors) {
+        err << error << '\n';
+        exitCode = 1;
+    }
+    if (batch.dropped > 0)
+        err << batch.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
+            << " records were not loaded\n";
+
+    if (!commandLine.csvOut.isEmpty() &&
+        !writeOutput(commandLine.csvOut, csvText(session.store, session.format), standardOutput, err))
+        exitCode = 1;
+    if (!commandLine.jsonOut.isEmpty() &&
+        !writeOutput(commandLine.jsonOut, jsonLinesText(session.store), standardOutput, err))
+        exitCode = 1;
+    if (!commandLine.hexdumpOut.isEmpty() &&
+        !writeOutput(commandLine.hexdumpOut, session.hexDumpText.toUtf8(), standardOutput, err))
+        exitCode = 1;
+    err.flush();
+    return exitCode;
+}
+
+} // namespace tavrik

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace tavrik {
+
+class BeaconStore;
+class LocaleFormat;
+
+// The CSV export of records 1..count, every line ended by CR LF, every cell by ";":
+//  - heading: the captions of fields 2 to 94;
+//  - one line per record: its time text, then the values of fields 3 to 94 as "0.00".
+// The first column is headed "Board Temp #1" but holds the time text; fields 0-2 are not written.
+// UTF-8.
+QByteArray csvText(const BeaconStore& store, const LocaleFormat& format);
+
+} // namespace tavrik

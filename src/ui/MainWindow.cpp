@@ -1,0 +1,7 @@
+#include "MainWindow.h"
+
+namespace tavrik {
+
+MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), m_session(session) {}
+
+} // namespace tavrik
