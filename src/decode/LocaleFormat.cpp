@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace tavrik {
 
@@ -150,6 +151,9 @@ bool compilePattern(const QString& pattern, std::vector<Token>& tokens)
         tokens.pop_back();
     while (!tokens.empty() && blank(tokens.front()))
         tokens.erase(tokens.begin());
+    if (!tokens.empty() && tokens.back().kind == Token::Literal)
+        while (tokens.back().text.endsWith(QLatin1Char(' ')))
+            tokens.back().text.chop(1);
     return known;
 }
 
@@ -308,20 +312,44 @@ QString LocaleFormat::fixed2Text(double value) const
 {
     if (!std::isfinite(value))
         return numberText(value);
-    double hundredths = value * 100;
-    // A value exactly halfway between two hundredths goes away from zero.
-    if (std::fabs(hundredths - std::trunc(hundredths)) == 0.5)
-        hundredths += value > 0 ? 0.5 : -0.5;
-    else
-        hundredths = std::nearbyint(hundredths);
-    if (hundredths == 0)
-        hundredths = 0; // no "-0.00"
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.2f", hundredths / 100);
-    QString out = QString::fromLatin1(buf);
-    if (out.startsWith(QLatin1String("-0.00")) && out.size() == 5)
-        out.remove(0, 1);
-    out[out.size() - 3] = m_decimalPoint;
+    // Round the value's 15-digit decimal text, not its binary value, so that 2.675 and 1.005 go
+    // up the way a person reading them expects; ties go away from zero.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    for (const char* p = buf; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    // Keep the digits down to the hundredths.
+    const int keep = exponent + 3;
+    std::string hundredths;
+    if (keep >= 0) {
+        if (keep < static_cast<int>(digits.size())) {
+            const bool up = digits[static_cast<size_t>(keep)] >= '5';
+            hundredths = digits.substr(0, static_cast<size_t>(keep));
+            if (up) {
+                int i = static_cast<int>(hundredths.size()) - 1;
+                for (; i >= 0 && hundredths[static_cast<size_t>(i)] == '9'; --i)
+                    hundredths[static_cast<size_t>(i)] = '0';
+                if (i >= 0)
+                    ++hundredths[static_cast<size_t>(i)];
+                else
+                    hundredths.insert(hundredths.begin(), '1');
+            }
+        } else {
+            hundredths = digits + std::string(static_cast<size_t>(keep) - digits.size(), '0');
+        }
+    }
+    if (hundredths.size() < 3)
+        hundredths.insert(0, 3 - hundredths.size(), '0');
+    const bool zero = hundredths.find_first_not_of('0') == std::string::npos;
+    QString out;
+    if (value < 0 && !zero)
+        out += QLatin1Char('-');
+    out += QLatin1String(hundredths.data(), qsizetype(hundredths.size() - 2));
+    out += m_decimalPoint;
+    out += QLatin1String(hundredths.data() + hundredths.size() - 2, 2);
     return out;
 }
 

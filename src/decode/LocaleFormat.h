@@ -26,8 +26,9 @@ public:
     // "Infinity" and "-Infinity".
     QString numberText(double value) const;
 
-    // The CSV cell pattern "0.00": two decimals, ties away from zero, no grouping, the locale's
-    // decimal separator; a value that rounds to zero has no minus sign. Not finite: as numberText.
+    // The CSV cell pattern "0.00": two decimals, no grouping, the locale's decimal separator. The
+    // value's 15-digit decimal text is rounded, ties away from zero (2.675 gives 2.68); a value that
+    // rounds to zero has no minus sign. Not finite: as numberText.
     QString fixed2Text(double value) const;
 
     QChar decimalPoint() const { return m_decimalPoint; }

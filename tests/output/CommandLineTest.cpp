@@ -1,1 +1,168 @@
+#include "SampleGenerator.h"
+#include "output/CommandLine.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "../QtPrinters.h"
+
 #include <gtest/gtest.h>
+
+using namespace tavrik;
+
+namespace {
+
+CommandLine parse(const QString& arguments)
+{
+    return parseCommandLine(QStringList{"tavrik-decoder"} + arguments.split(' ', Qt::SkipEmptyParts));
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct HeadlessRun
+{
+    int exitCode;
+    QByteArray out;
+    QString err;
+};
+
+HeadlessRun run(const QString& arguments)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QString err;
+    QTextStream errStream(&err);
+    const CommandLine line = parse(arguments);
+    EXPECT_EQ(line.mode, CommandLine::Mode::Headless) << line.message.toStdString();
+    const int exitCode = runHeadless(line, out, errStream);
+    return {exitCode, out.data(), err};
+}
+
+} // namespace
+
+TEST(CommandLine, ParsesModesAndRejectsBadArguments)
+{
+    const struct
+    {
+        const char* arguments;
+        CommandLine::Mode mode;
+    } cases[] = {
+        {"", CommandLine::Mode::Window},
+        {"a.kss b.txt", CommandLine::Mode::Window},
+        {"--tcp-server a.kss", CommandLine::Mode::Window},
+        {"--csv - a.kss", CommandLine::Mode::Headless},
+        {"--json out.jsonl --hexdump - --add-timestamp --kiss --locale de_DE a b", CommandLine::Mode::Headless},
+        {"--help", CommandLine::Mode::Help},
+        {"--version", CommandLine::Mode::Version},
+        {"--bogus a.kss", CommandLine::Mode::UsageError},
+        {"--csv - ", CommandLine::Mode::UsageError},       // an export needs a FILE
+        {"--csv", CommandLine::Mode::UsageError},          // and an OUT
+        {"--kiss --text --csv - a", CommandLine::Mode::UsageError},
+        {"--csv a.kss a.kss", CommandLine::Mode::UsageError}, // never writes an input file
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(c.arguments).mode, c.mode) << c.arguments;
+    const CommandLine line = parse("--json out.jsonl --hexdump - --add-timestamp --text --locale de_DE a b");
+    EXPECT_EQ(line.jsonOut, "out.jsonl");
+    EXPECT_EQ(line.hexdumpOut, "-");
+    EXPECT_TRUE(line.addTimestamp);
+    EXPECT_EQ(line.format, RecordingFormat::GrSatellitesText);
+    EXPECT_EQ(line.localeName, "de_DE");
+    EXPECT_EQ(line.files, (QStringList{"a", "b"}));
+}
+
+TEST(CommandLine, BundledSamplesDecodeToTheSameValuesInBothFormats)
+{
+    const QString samples = QStringLiteral(TAVRIK_SAMPLES);
+    const HeadlessRun kiss = run("--json - " + samples + "/pass-2017-12-17.kss");
+    const HeadlessRun text = run("--json - " + samples + "/pass-2017-12-17.txt");
+    ASSERT_EQ(kiss.exitCode, 0);
+    ASSERT_EQ(text.exitCode, 0);
+    QByteArray kissOut = kiss.out, textOut = text.out;
+    kissOut.replace(".kss\"", "\"");
+    textOut.replace(".txt\"", "\"");
+    EXPECT_EQ(kissOut.count('\n'), 60);
+    EXPECT_EQ(kissOut, textOut);
+}
+
+TEST(CommandLine, FilesLoadInCaseInsensitiveOrderAndUnreadableOnesAreReported)
+{
+    QTemporaryDir dir;
+    const auto pass = samples::makePass(4);
+    // b.kss holds beacons 1-2, A.kss beacons 3-4 of the pass: A.kss must come first.
+    writeFile(dir.filePath("b.kss"), samples::kissRecording({pass[0], pass[1]}));
+    writeFile(dir.filePath("A.kss"), samples::kissRecording({pass[2], pass[3]}));
+    // A text log under another name is recognised by its content.
+    writeFile(dir.filePath("c.log"), samples::grSatellitesLog({pass[0]}));
+    const HeadlessRun r = run(QStringLiteral("--json - %1 %2 %3 %4")
+                          .arg(dir.filePath("b.kss"), dir.filePath("missing.kss"), dir.filePath("c.log"),
+                               dir.filePath("A.kss")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, dir.filePath("missing.kss") + " cannot be read\n");
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].contains("\"file\":\"A.kss\",\"time\":1513485662"));
+    EXPECT_TRUE(lines[2].contains("\"file\":\"b.kss\",\"time\":1513485602"));
+    EXPECT_TRUE(lines[4].contains("\"file\":\"c.log\",\"time\":1513485602"));
+}
+
+TEST(CommandLine, CsvAndHexdumpGoToFilesAndTheInputsStayUntouched)
+{
+    QTemporaryDir dir;
+    const QByteArray recording = samples::kissRecording(samples::makePass(3));
+    writeFile(dir.filePath("pass.kss"), recording);
+    const HeadlessRun r = run(QStringLiteral("--locale de_DE --csv %1 --hexdump %2 --add-timestamp %3")
+                          .arg(dir.filePath("out.csv"), dir.filePath("out.hex"), dir.filePath("pass.kss")));
+    EXPECT_EQ(r.exitCode, 0);
+    QFile csv(dir.filePath("out.csv")), hex(dir.filePath("out.hex")), input(dir.filePath("pass.kss"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly) && hex.open(QIODevice::ReadOnly) && input.open(QIODevice::ReadOnly));
+    const QByteArray csvText = csv.readAll();
+    EXPECT_EQ(csvText.count("\r\n"), 4);
+    EXPECT_TRUE(csvText.contains("\r\n17.12.2017 04:40:02;"));
+    const QByteArray hexText = hex.readAll();
+    EXPECT_EQ(hexText.count("\r\n"), 3);
+    EXPECT_TRUE(hexText.startsWith("2017-12-17 04:40:03 | 00 54 56 52 31 "));
+    EXPECT_EQ(input.readAll(), recording);
+}
+
+TEST(CommandLine, UnwritableOutputFails)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(1)));
+    const HeadlessRun r = run("--csv /nonexistent/dir/out.csv " + dir.filePath("pass.kss"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "/nonexistent/dir/out.csv cannot be written\n");
+}
+
+TEST(CommandLine, ProgramExitCodes)
+{
+    const QString program = QStringLiteral(TAVRIK_DECODER);
+    const struct
+    {
+        QStringList arguments;
+        int exitCode;
+        const char* output; // expected at the start of stdout, or in stderr for failures
+    } cases[] = {
+        {{"--version"}, 0, "tavrik-decoder 0.6.1"},
+        {{"--bogus"}, 2, "Unknown option 'bogus'."},
+        {{"--json", "-"}, 2, "An export option needs at least one FILE."},
+        {{"--json", "-", QStringLiteral(TAVRIK_SAMPLES "/pass-2017-12-17.kss")}, 0, "{\"record\":1,"},
+    };
+    for (const auto& c : cases) {
+        QProcess process;
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
+        const QByteArray text = c.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+        EXPECT_TRUE(text.startsWith(c.output)) << text.left(200).constData();
+    }
+}
