@@ -1,27 +1,36 @@
 // Writes the bundled sample recordings: one pass of 60 beacons, 30 s apart, as a KISS recording
-// and as a gr-satellites text log. Usage: make-samples [FOLDER] (default: samples)
+// and as a gr-satellites text log.
+// Usage: make-samples [FOLDER [COUNT]]  (default: samples; with COUNT, pass-COUNT.kss and .txt of
+// COUNT beacons, for benchmarks)
 #include "SampleGenerator.h"
 
 #include <QFile>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     using namespace tavrik::samples;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("samples");
-    const auto pass = makePass(60);
+    const int count = argc > 2 ? std::atoi(argv[2]) : 60;
+    if (count < 1) {
+        std::fprintf(stderr, "usage: make-samples [FOLDER [COUNT]]\n");
+        return 2;
+    }
+    const auto pass = makePass(count);
+    const QString base = argc > 2 ? QStringLiteral("pass-%1").arg(count) : QStringLiteral("pass-2017-12-17");
     const struct
     {
-        const char* name;
+        QString name;
         QByteArray bytes;
     } files[] = {
-        {"pass-2017-12-17.kss", kissRecording(pass)},
-        {"pass-2017-12-17.txt", grSatellitesLog(pass)},
+        {base + ".kss", kissRecording(pass)},
+        {base + ".txt", grSatellitesLog(pass)},
     };
     for (const auto& f : files) {
-        QFile file(folder + QLatin1Char('/') + QLatin1String(f.name));
+        QFile file(folder + QLatin1Char('/') + f.name);
         if (!file.open(QIODevice::WriteOnly) || file.write(f.bytes) != f.bytes.size()) {
             std::fprintf(stderr, "%s cannot be written\n", qPrintable(file.fileName()));
             return 1;

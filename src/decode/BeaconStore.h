@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace tavrik {
@@ -22,34 +23,60 @@ struct BeaconRecord
     QString fileName;                         // name of the recording it came from
 };
 
-// The decoded beacons of the last load: slots 1..Capacity, allocated once. A reset only sets the
-// count to 0, so slots above the count still hold an earlier load's beacons.
+// The decoded beacons of the last load: slots 1..Capacity, reserved once at start and never moved.
+// A reset only sets the count to 0, so slots above the count still hold an earlier load's beacons.
+// A slot that no load has reached yet reads as an empty record (all values 0, empty texts); its
+// memory is only touched when a beacon first lands in it.
 class BeaconStore
 {
 public:
     static constexpr int Capacity = 15000;
 
-    BeaconStore() : m_slots(Capacity + 1) {}
+    BeaconStore() { m_slots.reserve(Capacity + 1); }
+
+    // From now on every decoded record is handed to listener(n, record) and none is kept: the slots
+    // stay empty and one scratch record is reused. For runs that write records out as they come.
+    using Listener = std::function<void(int n, const BeaconRecord& record)>;
+    void passRecordsTo(Listener listener) { m_listener = std::move(listener); }
 
     int count() const { return m_count; }
     bool isFull() const { return m_count >= Capacity; }
+    int freeSlots() const { return Capacity - m_count; }
     void reset() { m_count = 0; }
 
     // Slot n, 0..Capacity; slot 0 is never filled.
-    const BeaconRecord& record(int n) const { return m_slots[static_cast<size_t>(n)]; }
-    BeaconRecord& record(int n) { return m_slots[static_cast<size_t>(n)]; }
+    const BeaconRecord& record(int n) const
+    {
+        static const BeaconRecord empty;
+        return n < static_cast<int>(m_slots.size()) ? m_slots[static_cast<size_t>(n)] : empty;
+    }
+    BeaconRecord& record(int n)
+    {
+        while (static_cast<int>(m_slots.size()) <= n)
+            m_slots.emplace_back();
+        return m_slots[static_cast<size_t>(n)];
+    }
 
     // Raises the count and returns the new record's slot, or nullptr when the store is full.
     BeaconRecord* append()
     {
         if (isFull())
             return nullptr;
-        return &m_slots[static_cast<size_t>(++m_count)];
+        ++m_count;
+        return m_listener ? &m_scratch : &record(m_count);
+    }
+    // Called by a reader once the record append() gave it is complete.
+    void decoded(const BeaconRecord& record)
+    {
+        if (m_listener)
+            m_listener(m_count, record);
     }
 
 private:
-    std::vector<BeaconRecord> m_slots;
+    std::vector<BeaconRecord> m_slots; // capacity Capacity + 1, so slots never move
     int m_count = 0;
+    Listener m_listener;
+    BeaconRecord m_scratch;
 };
 
 // Decodes the beacon whose byte k stands at buffer position base + k into record: the time text,

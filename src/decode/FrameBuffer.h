@@ -38,11 +38,39 @@ private:
 };
 
 // Big-endian readers. Each returns nothing when a byte lies outside 1..512, except readF32BE,
-// which counts such a byte as 0. Integer readers give exact integers.
-std::optional<double> readU8(const FrameBuffer& buffer, int position);
-std::optional<double> readU16BE(const FrameBuffer& buffer, int position);
-std::optional<double> readS16BE(const FrameBuffer& buffer, int position);
-std::optional<double> readS32BE(const FrameBuffer& buffer, int position);
+// which counts such a byte as 0. Integer readers give exact integers; only readS16BE and
+// readS32BE read two's complement.
+inline std::optional<double> readU8(const FrameBuffer& buffer, int position)
+{
+    if (position < 1 || position > FrameBuffer::Size)
+        return std::nullopt;
+    return buffer.data()[position];
+}
+
+inline std::optional<double> readU16BE(const FrameBuffer& buffer, int position)
+{
+    if (position < 1 || position > FrameBuffer::Size - 1)
+        return std::nullopt;
+    const quint8* b = buffer.data() + position;
+    return (b[0] << 8) | b[1];
+}
+
+inline std::optional<double> readS16BE(const FrameBuffer& buffer, int position)
+{
+    if (position < 1 || position > FrameBuffer::Size - 1)
+        return std::nullopt;
+    const quint8* b = buffer.data() + position;
+    return static_cast<qint16>((b[0] << 8) | b[1]);
+}
+
+inline std::optional<double> readS32BE(const FrameBuffer& buffer, int position)
+{
+    if (position < 1 || position > FrameBuffer::Size - 3)
+        return std::nullopt;
+    const quint8* b = buffer.data() + position;
+    return static_cast<qint32>(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]);
+}
+
 double readF32BE(const FrameBuffer& buffer, int position);
 
 // Little-endian accumulation of bytes[first..last] (1-based; bytes[k] is element k - 1 of the

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace tavrik {
 
@@ -185,7 +184,8 @@ QString fourDigitYears(QString pattern)
 } // namespace
 
 LocaleFormat::LocaleFormat(const QLocale& locale)
-    : m_locale(locale), m_decimalPoint(locale.decimalPoint().at(0)), m_amText(locale.amText()),
+    : m_locale(locale), m_decimalPoint(locale.decimalPoint().at(0)),
+      m_decimalPointUtf8(locale.decimalPoint().left(4).toUtf8()), m_amText(locale.amText()),
       m_pmText(locale.pmText())
 {
     if (locale.language() == QLocale::C) {
@@ -308,49 +308,69 @@ QString LocaleFormat::numberText(double value) const
     return out;
 }
 
-QString LocaleFormat::fixed2Text(double value) const
+int LocaleFormat::writeFixed2(double value, char* out) const
 {
-    if (!std::isfinite(value))
-        return numberText(value);
+    if (!std::isfinite(value)) {
+        const char* text = std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity";
+        const int n = static_cast<int>(std::strlen(text));
+        std::memcpy(out, text, static_cast<size_t>(n));
+        return n;
+    }
     // Round the value's 15-digit decimal text, not its binary value, so that 2.675 and 1.005 go
     // up the way a person reading them expects; ties go away from zero.
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    std::string digits;
+    char digits[16];
+    int nd = 0;
     for (const char* p = buf; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9')
-            digits += *p;
+            digits[nd++] = *p;
     const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-    // Keep the digits down to the hundredths.
+    // The digits down to the hundredths, at least three of them ("050" for 0.5).
     const int keep = exponent + 3;
-    std::string hundredths;
-    if (keep >= 0) {
-        if (keep < static_cast<int>(digits.size())) {
-            const bool up = digits[static_cast<size_t>(keep)] >= '5';
-            hundredths = digits.substr(0, static_cast<size_t>(keep));
-            if (up) {
-                int i = static_cast<int>(hundredths.size()) - 1;
-                for (; i >= 0 && hundredths[static_cast<size_t>(i)] == '9'; --i)
-                    hundredths[static_cast<size_t>(i)] = '0';
-                if (i >= 0)
-                    ++hundredths[static_cast<size_t>(i)];
-                else
-                    hundredths.insert(hundredths.begin(), '1');
-            }
+    char kept[400];
+    int nk = 0;
+    bool up = false;
+    for (int i = 0; i < keep; ++i)
+        kept[nk++] = i < nd ? digits[i] : '0';
+    if (keep >= 0 && keep < nd)
+        up = digits[keep] >= '5';
+    if (up) {
+        int i = nk - 1;
+        for (; i >= 0 && kept[i] == '9'; --i)
+            kept[i] = '0';
+        if (i >= 0) {
+            ++kept[i];
         } else {
-            hundredths = digits + std::string(static_cast<size_t>(keep) - digits.size(), '0');
+            std::memmove(kept + 1, kept, static_cast<size_t>(nk));
+            kept[0] = '1';
+            ++nk;
         }
     }
-    if (hundredths.size() < 3)
-        hundredths.insert(0, 3 - hundredths.size(), '0');
-    const bool zero = hundredths.find_first_not_of('0') == std::string::npos;
-    QString out;
+    if (nk < 3) {
+        std::memmove(kept + 3 - nk, kept, static_cast<size_t>(nk));
+        std::memset(kept, '0', static_cast<size_t>(3 - nk));
+        nk = 3;
+    }
+    bool zero = true;
+    for (int i = 0; i < nk; ++i)
+        zero = zero && kept[i] == '0';
+    char* p = out;
     if (value < 0 && !zero)
-        out += QLatin1Char('-');
-    out += QLatin1String(hundredths.data(), qsizetype(hundredths.size() - 2));
-    out += m_decimalPoint;
-    out += QLatin1String(hundredths.data() + hundredths.size() - 2, 2);
-    return out;
+        *p++ = '-';
+    std::memcpy(p, kept, static_cast<size_t>(nk - 2));
+    p += nk - 2;
+    std::memcpy(p, m_decimalPointUtf8.constData(), static_cast<size_t>(m_decimalPointUtf8.size()));
+    p += m_decimalPointUtf8.size();
+    *p++ = kept[nk - 2];
+    *p++ = kept[nk - 1];
+    return static_cast<int>(p - out);
+}
+
+QString LocaleFormat::fixed2Text(double value) const
+{
+    char text[Fixed2MaxSize];
+    return QString::fromUtf8(text, writeFixed2(value, text));
 }
 
 QString hexByte(quint8 value)

@@ -30,6 +30,9 @@ public:
     // value's 15-digit decimal text is rounded, ties away from zero (2.675 gives 2.68); a value that
     // rounds to zero has no minus sign. Not finite: as numberText.
     QString fixed2Text(double value) const;
+    // The same text as UTF-8 into out, which has room for Fixed2MaxSize bytes; returns its length.
+    int writeFixed2(double value, char* out) const;
+    static constexpr int Fixed2MaxSize = 420;
 
     QChar decimalPoint() const { return m_decimalPoint; }
     const QLocale& locale() const { return m_locale; }
@@ -46,6 +49,7 @@ public:
 private:
     QLocale m_locale;
     QChar m_decimalPoint;
+    QByteArray m_decimalPointUtf8;
     QString m_amText;
     QString m_pmText;
     std::vector<Token> m_date;

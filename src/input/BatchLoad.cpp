@@ -22,7 +22,7 @@ BatchResult loadRecordings(const QStringList& paths, Session& session, const Bat
             batch.errors << failure->error;
             continue;
         }
-        const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName()};
+        const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
         const RecordingFormat format = options.format.value_or(recordingFormat(path, data));
         const LoadResult result = format == RecordingFormat::Kiss ? readKiss(data, session, read)
                                                                   : readGrSatellites(data, session, read);

@@ -15,6 +15,7 @@ struct BatchOptions
 {
     std::optional<RecordingFormat> format; // force one format; otherwise by name and content
     bool addTimestamp = false;
+    bool hexDump = true; // build the hex dump text of KISS beacons
 };
 
 struct BatchResult

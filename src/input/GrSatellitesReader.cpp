@@ -70,6 +70,26 @@ std::optional<qint16> lengthOfLine(std::string_view line)
     return std::nullopt;
 }
 
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The usual token, two hex digits, without the general parser.
+std::optional<qint32> hexPair(std::string_view token)
+{
+    if (token.size() != 2)
+        return std::nullopt;
+    const int high = hexDigit(token[0]);
+    const int low = hexDigit(token[1]);
+    if (high < 0 || low < 0)
+        return std::nullopt;
+    return high * 16 + low;
+}
+
 void storeHexLine(std::string_view line, FrameBuffer& buffer)
 {
     // Tokens are split at every single space; token 0 is the offset with its colons removed.
@@ -84,7 +104,8 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
         start = end + 1;
         end = line.find(' ', start);
         const std::string_view token = line.substr(start, end == std::string_view::npos ? end : end - start);
-        const qint32 value = parseHexText(QByteArrayView(token.data(), qsizetype(token.size())));
+        const auto pair = hexPair(token);
+        const qint32 value = pair ? *pair : parseHexText(QByteArrayView(token.data(), qsizetype(token.size())));
         if (value >= 0 && value <= 255)
             buffer.set(offset + k, static_cast<quint8>(value));
     }
@@ -118,6 +139,7 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOpt
             }
             decodeBeacon(session.frameBuffer, TextBase, session.format, *record);
             record->fileName = options.fileName;
+            session.store.decoded(*record);
             ++result.beacons;
         }
     }

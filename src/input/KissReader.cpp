@@ -3,6 +3,8 @@
 #include "RecordingFiles.h"
 #include "decode/Session.h"
 
+#include <algorithm>
+
 namespace tavrik {
 
 namespace {
@@ -82,6 +84,13 @@ LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& op
     if (i < 0)
         return result;
     ++i;
+    if (options.hexDump) {
+        // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up to
+        // the store's free slots, saves copying a text of many megabytes as it grows.
+        const qsizetype beacons = std::min<qsizetype>(n / BeaconFrameLength, session.store.freeSlots());
+        const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
+        session.hexDumpText.reserve(session.hexDumpText.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
+    }
     while (i < n) {
         qsizetype length = 0;
         while (i < n && bytes[i] != Fend) {
@@ -104,9 +113,12 @@ LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& op
                 ++result.dropped;
                 continue;
             }
-            appendHexLine(session.hexDumpText, frame, length, options.addTimestamp ? &session.frameTimeText : nullptr);
+            if (options.hexDump)
+                appendHexLine(session.hexDumpText, frame, length,
+                              options.addTimestamp ? &session.frameTimeText : nullptr);
             decodeBeacon(session.frameBuffer, KissBase, session.format, *record);
             record->fileName = options.fileName;
+            session.store.decoded(*record);
             ++result.beacons;
         }
     }

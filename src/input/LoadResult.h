@@ -18,6 +18,7 @@ struct ReadOptions
 {
     bool addTimestamp = false; // put the reception time in front of each hex line
     QString fileName;          // the recording's name, kept with every record
+    bool hexDump = true;       // append a hex line per KISS beacon to the session's hex dump
 };
 
 } // namespace tavrik

@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <memory>
+#include <optional>
+
 namespace tavrik {
 
 namespace {
@@ -32,20 +35,35 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-bool writeOutput(const QString& out, const QByteArray& bytes, QIODevice& standardOutput, QTextStream& err)
+// One export's destination: standard output, or a file that replaces OUT only once it is complete.
+class Output
 {
-    if (out == QLatin1String("-")) {
-        if (standardOutput.write(bytes) == bytes.size())
+public:
+    Output(const QString& path, QIODevice& standardOutput) : m_path(path)
+    {
+        if (path == QLatin1String("-")) {
+            m_device = &standardOutput;
+        } else {
+            m_file = std::make_unique<QSaveFile>(path);
+            if (m_file->open(QIODevice::WriteOnly))
+                m_device = m_file.get();
+        }
+    }
+    QIODevice* device() const { return m_device; }
+    // Commits the file when everything was written; otherwise reports OUT on err.
+    bool finish(bool written, QTextStream& err)
+    {
+        if (written && m_device && (!m_file || m_file->commit()))
             return true;
-        err << "standard output cannot be written\n";
+        err << (m_file ? m_path : QStringLiteral("standard output")) << " cannot be written\n";
         return false;
     }
-    QSaveFile file(out);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    err << out << " cannot be written\n";
-    return false;
-}
+
+private:
+    QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
+    QIODevice* m_device = nullptr;
+};
 
 } // namespace
 
@@ -107,6 +125,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
                 (outInfo.exists() && QFileInfo(file).canonicalFilePath() == outInfo.canonicalFilePath()))
                 return usageError(QStringLiteral("%1 is an input file and is never written.").arg(out));
     }
+    if (outs.count(QStringLiteral("-")) > 1)
+        return usageError("Only one export can go to standard output.");
     line.mode = CommandLine::Mode::Headless;
     return line;
 }
@@ -114,8 +134,33 @@ CommandLine parseCommandLine(const QStringList& arguments)
 int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
-    const BatchResult batch =
-        loadRecordings(commandLine.files, session, BatchOptions{commandLine.format, commandLine.addTimestamp});
+
+    // The CSV and JSON exports are written as the beacons are decoded; no record needs keeping.
+    std::optional<Output> csvOut, jsonOut, hexdumpOut;
+    std::optional<CsvWriter> csv;
+    std::optional<JsonLinesWriter> json;
+    if (!commandLine.csvOut.isEmpty()) {
+        csvOut.emplace(commandLine.csvOut, standardOutput);
+        if (csvOut->device())
+            csv.emplace(*csvOut->device(), session.format);
+    }
+    if (!commandLine.jsonOut.isEmpty()) {
+        jsonOut.emplace(commandLine.jsonOut, standardOutput);
+        if (jsonOut->device())
+            json.emplace(*jsonOut->device());
+    }
+    if (!commandLine.hexdumpOut.isEmpty())
+        hexdumpOut.emplace(commandLine.hexdumpOut, standardOutput);
+    session.store.passRecordsTo([&csv, &json](int n, const BeaconRecord& record) {
+        if (csv)
+            csv->add(record);
+        if (json)
+            json->add(n, record);
+    });
+
+    const BatchResult batch = loadRecordings(commandLine.files, session,
+                                             BatchOptions{commandLine.format, commandLine.addTimestamp,
+                                                          hexdumpOut && hexdumpOut->device()});
     int exitCode = 0;
     for (const QString& error : batch.errors) {
         err << error << '\n';
@@ -125,15 +170,16 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         err << batch.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
             << " records were not loaded\n";
 
-    if (!commandLine.csvOut.isEmpty() &&
-        !writeOutput(commandLine.csvOut, csvText(session.store, session.format), standardOutput, err))
+    if (csvOut && !csvOut->finish(csv && csv->finish(), err))
         exitCode = 1;
-    if (!commandLine.jsonOut.isEmpty() &&
-        !writeOutput(commandLine.jsonOut, jsonLinesText(session.store), standardOutput, err))
+    if (jsonOut && !jsonOut->finish(json && json->finish(), err))
         exitCode = 1;
-    if (!commandLine.hexdumpOut.isEmpty() &&
-        !writeOutput(commandLine.hexdumpOut, session.hexDumpText.toUtf8(), standardOutput, err))
-        exitCode = 1;
+    if (hexdumpOut) {
+        const QByteArray text = session.hexDumpText.toUtf8();
+        QIODevice* device = hexdumpOut->device();
+        if (!hexdumpOut->finish(device && device->write(text) == text.size(), err))
+            exitCode = 1;
+    }
     err.flush();
     return exitCode;
 }

@@ -2,70 +2,140 @@
 
 #include "decode/BeaconStore.h"
 
+#include <QBuffer>
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tavrik {
 
 namespace {
 
-void appendString(QByteArray& out, const QString& text)
+// Writes straight into a buffer that has been made large enough for one record.
+class Writer
 {
-    out += '"';
-    for (char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static constexpr char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+public:
+    explicit Writer(char* p) : m_p(p) {}
+    char* end() const { return m_p; }
 
-template <typename T>
-void appendNumber(QByteArray& out, T value)
-{
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
-    out.append(buf, end - buf);
-}
+    void raw(const char* text)
+    {
+        const size_t n = std::strlen(text);
+        std::memcpy(m_p, text, n);
+        m_p += n;
+    }
+    void string(const QByteArray& utf8)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        *m_p++ = '"';
+        for (char c : utf8) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                *m_p++ = '\\';
+                *m_p++ = c;
+            } else if (u < 0x20) {
+                raw("\\u00");
+                *m_p++ = hex[u >> 4];
+                *m_p++ = hex[u & 15];
+            } else {
+                *m_p++ = c;
+            }
+        }
+        *m_p++ = '"';
+    }
+    template <typename T>
+    void number(T value)
+    {
+        m_p = std::to_chars(m_p, m_p + 32, value).ptr;
+    }
+    void value(double v)
+    {
+        // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
+        // 100000) has no shorter text than its digits: print those as integers, which is faster.
+        if (v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)) &&
+            (std::fabs(v) < 1e5 || static_cast<qint64>(v) % 10 != 0))
+            number(static_cast<qint64>(v));
+        else if (std::isfinite(v))
+            number(v);
+        else
+            raw("null");
+    }
+
+private:
+    char* m_p;
+};
+
+// Room for the fixed parts and 95 numbers of at most 32 characters each.
+constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
+constexpr qsizetype ChunkSize = 1 << 18;
 
 } // namespace
+
+JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
+{
+    m_chunk.resize(ChunkSize + FixedRecordSize);
+}
+
+void JsonLinesWriter::add(int n, const BeaconRecord& record)
+{
+    const QByteArray file = record.fileName.toUtf8();
+    const QByteArray timeText = record.timeText.toUtf8();
+    const QByteArray icao = record.icaoText.toUtf8();
+    // A character may grow to six when escaped.
+    const qsizetype room = FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size());
+    if (m_chunk.size() < m_used + room)
+        m_chunk.resize(m_used + room);
+
+    Writer w(m_chunk.data() + m_used);
+    w.raw("{\"record\":");
+    w.number(n);
+    w.raw(",\"file\":");
+    w.string(file);
+    w.raw(",\"time\":");
+    w.number(record.beaconTime);
+    w.raw(",\"timeText\":");
+    w.string(timeText);
+    w.raw(",\"icao\":");
+    w.string(icao);
+    w.raw(",\"values\":[");
+    for (size_t i = 0; i < record.values.size(); ++i) {
+        if (i > 0)
+            w.raw(",");
+        w.value(record.values[i]);
+    }
+    w.raw("]}\n");
+    m_used = w.end() - m_chunk.data();
+    if (m_used >= ChunkSize)
+        flush();
+}
+
+void JsonLinesWriter::flush()
+{
+    m_ok = m_ok && m_device.write(m_chunk.constData(), m_used) == m_used;
+    m_used = 0;
+}
+
+bool JsonLinesWriter::finish()
+{
+    flush();
+    return m_ok;
+}
+
+bool writeJsonLines(const BeaconStore& store, QIODevice& device)
+{
+    JsonLinesWriter writer(device);
+    for (int n = 1; n <= store.count(); ++n)
+        writer.add(n, store.record(n));
+    return writer.finish();
+}
 
 QByteArray jsonLinesText(const BeaconStore& store)
 {
     QByteArray out;
-    out.reserve(qsizetype(store.count()) * 1200);
-    for (int n = 1; n <= store.count(); ++n) {
-        const BeaconRecord& record = store.record(n);
-        out += "{\"record\":";
-        appendNumber(out, n);
-        out += ",\"file\":";
-        appendString(out, record.fileName);
-        out += ",\"time\":";
-        appendNumber(out, record.beaconTime);
-        out += ",\"timeText\":";
-        appendString(out, record.timeText);
-        out += ",\"icao\":";
-        appendString(out, record.icaoText);
-        out += ",\"values\":[";
-        for (size_t i = 0; i < record.values.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            if (std::isfinite(record.values[i]))
-                appendNumber(out, record.values[i]);
-            else
-                out += "null";
-        }
-        out += "]}\n";
-    }
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    writeJsonLines(store, buffer);
     return out;
 }
 

@@ -2,14 +2,39 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 namespace tavrik {
 
 class BeaconStore;
+struct BeaconRecord;
 
 // JSON Lines, one object per record 1..count in store order:
 // {"record":1,"file":"pass.kss","time":1513485602,"timeText":"...","icao":"4B0AC3","values":[...]}
 // time is the beacon's signed 32-bit seconds; values are the 95 stored values in field order, each
 // the shortest text that reads back as the same double, null when not finite. UTF-8, LF endings.
+// Lines are written to the device in chunks as records are added.
+class JsonLinesWriter
+{
+public:
+    explicit JsonLinesWriter(QIODevice& device);
+    void add(int recordNumber, const BeaconRecord& record);
+    // Writes what is left; false when the device did not take every byte.
+    bool finish();
+
+private:
+    void flush();
+
+    QIODevice& m_device;
+    QByteArray m_chunk;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+// Records 1..count of the store; false when the device did not take every byte.
+bool writeJsonLines(const BeaconStore& store, QIODevice& device);
+
+// The same lines as one text.
 QByteArray jsonLinesText(const BeaconStore& store);
 
 } // namespace tavrik

@@ -68,6 +68,7 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
         {"--csv", CommandLine::Mode::UsageError},          // and an OUT
         {"--kiss --text --csv - a", CommandLine::Mode::UsageError},
         {"--csv a.kss a.kss", CommandLine::Mode::UsageError}, // never writes an input file
+        {"--csv - --json - a.kss", CommandLine::Mode::UsageError}, // one export on standard output
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.arguments).mode, c.mode) << c.arguments;
