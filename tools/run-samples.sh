@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds tavrik-decoder and runs it on the bundled sample recordings: the window where there is
+# a display, otherwise the decoded beacons as CSV on the terminal. Installs missing Debian packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev fonts-liberation2
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF
+cmake --build build/release -j "$(nproc)"
+
+samples=(samples/pass-2017-12-17.kss samples/pass-2017-12-17.txt)
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build/release/app/tavrik-decoder "${samples[@]}"
+fi
+echo "No display: decoding the samples to the terminal."
+exec build/release/app/tavrik-decoder --csv - "${samples[@]}"

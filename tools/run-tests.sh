@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds tavrik-decoder and runs every test twice: in a build with warnings as errors, and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev libgtest-dev \
+    libbenchmark-dev fonts-liberation2
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Build with warnings as errors"
+cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON
+cmake --build build/ci -j "$jobs"
+ctest --test-dir build/ci --output-on-failure -j "$jobs"
+
+echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON -DTAVRIK_SANITIZE=ON -DTAVRIK_BENCH=OFF
+cmake --build build/ci-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
+    ctest --test-dir build/ci-asan --output-on-failure -j "$jobs"
