@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+namespace tavrik {
+
+// The settings of conf.ini.
+struct Config
+{
+    QString imagePath;                      // put in front of screenshot file names, used unchanged
+    std::optional<bool> screenshotButton;   // shown or hidden; nothing: as laid out (shown)
+    QString tcpAddress;                     // address the TCP listener binds; empty: loopback
+};
+
+// The defaults: imagePath is the program's folder followed by a separator.
+Config defaultConfig(const QString& programFolder);
+
+// Applies conf.ini text, line by line: an empty line or one with "#" in its first column is
+// skipped; key and value are split at the first "=" and trimmed; keys are found without regard to
+// case; the last line of a key wins; unknown keys and lines without "=" are ignored.
+// IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
+// (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
+// TCP_ADDRESS is kept as written.
+void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
+
+// Whether this platform's file names are case-sensitive.
+bool fileNamesAreCaseSensitive();
+
+// The defaults, then the file at path if it can be read; a missing or unreadable file leaves the
+// defaults.
+Config loadConfig(const QString& path, const QString& programFolder);
+
+} // namespace tavrik

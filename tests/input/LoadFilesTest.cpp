@@ -1,0 +1,97 @@
+#include "../QtPrinters.h"
+#include "input/FileSelection.h"
+#include "input/TextLogFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(TextLogFile, OnlyLogsWithoutAnyCrLfAreRewritten)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        LineEnds outcome;
+        QByteArray onDisk;
+    } cases[] = {
+        {"lf.txt", "a\nbc\n", LineEnds::Rewritten, "a\r\nbc\r\n"},
+        {"mixed.txt", "a\r\nb\nc\n", LineEnds::Kept, "a\r\nb\nc\n"},
+        {"kiss.kss", QByteArray("\xC0\x00\n\x01\xC0", 5), LineEnds::NotALog, QByteArray("\xC0\x00\n\x01\xC0", 5)},
+        {"nul.txt", QByteArray("a\n\0b\n", 5), LineEnds::NotALog, QByteArray("a\n\0b\n", 5)},
+        {"one-line.txt", "no line end", LineEnds::Kept, "no line end"},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeFile(dir, c.name, c.bytes);
+        QByteArray data = c.bytes;
+        EXPECT_EQ(normalizeLineEnds(path, data), c.outcome) << c.name;
+        EXPECT_EQ(readFile(path), c.onDisk) << c.name;
+        EXPECT_EQ(data, c.onDisk) << c.name;
+    }
+}
+
+TEST(TextLogFile, RewriteKeepsPermissionsAndLeavesReadOnlyFilesAlone)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "log.txt", "a\nb\n");
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(path, permissions);
+    QByteArray data = "a\nb\n";
+    EXPECT_EQ(normalizeLineEnds(path, data), LineEnds::Rewritten);
+    EXPECT_EQ(QFile::permissions(path) & 0x0FFF, permissions);
+
+    const QString readOnly = writeFile(dir, "ro.txt", "a\nb\n");
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    data = "a\nb\n";
+    if (QFileInfo(readOnly).isWritable())
+        GTEST_SKIP() << "running with rights that ignore read-only files";
+    EXPECT_EQ(normalizeLineEnds(readOnly, data), LineEnds::ReadOnly);
+    EXPECT_EQ(data, "a\nb\n");
+    EXPECT_EQ(readFile(readOnly), "a\nb\n");
+}
+
+TEST(FileSelection, SortedListTooManyFilesAndCancel)
+{
+    FileSelection selection;
+    EXPECT_EQ(selection.filesAfterCancel(LoadCommand::Kiss), QStringList());
+    ASSERT_EQ(selection.choose(LoadCommand::Kiss, {"/rec/b.kss", "/rec/A.kss", "/rec/c.kss"}),
+              FileSelection::Outcome::Load);
+    EXPECT_EQ(selection.files(), (QStringList{"/rec/A.kss", "/rec/b.kss", "/rec/c.kss"}));
+    EXPECT_EQ(selection.filesAfterCancel(LoadCommand::Kiss), selection.files());
+    EXPECT_EQ(selection.filesAfterCancel(LoadCommand::Text), QStringList()); // the other format's files
+
+    // The folder "/recs" and names of 10 characters, each with its separator: 5 + 185 * 11 = 2040
+    // characters fit, 5 + 187 * 11 = 2062 do not.
+    QStringList many;
+    for (int i = 0; i < 187; ++i)
+        many << QStringLiteral("/recs/p%1.kss").arg(i, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(FileSelection::selectionTextLength(many.mid(0, 185)), 2040);
+    EXPECT_EQ(selection.choose(LoadCommand::Text, many.mid(0, 185)), FileSelection::Outcome::Load);
+    EXPECT_EQ(selection.choose(LoadCommand::Text, many), FileSelection::Outcome::TooManyFiles);
+    EXPECT_EQ(selection.files().size(), 185); // the earlier list stays
+    EXPECT_EQ(FileSelection::selectionTextLength({"/recs/one.kss"}), 13);
+}
