@@ -62,7 +62,10 @@ TEST(TextLogFile, RewriteKeepsPermissionsAndLeavesReadOnlyFilesAlone)
     QFile::setPermissions(path, permissions);
     QByteArray data = "a\nb\n";
     EXPECT_EQ(normalizeLineEnds(path, data), LineEnds::Rewritten);
-    EXPECT_EQ(QFile::permissions(path) & 0x0FFF, permissions);
+    const auto ownerGroupOther = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, permissions);
 
     const QString readOnly = writeFile(dir, "ro.txt", "a\nb\n");
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);

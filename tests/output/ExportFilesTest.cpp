@@ -44,7 +44,7 @@ TEST(ExportFiles, ExportPathReplacesOnlyTheFileNamesExtension)
         {"/passes/pass7.kss", "/passes/pass7.csv"},
         {"/set.2/a.kss", "/set.2/a.csv"},
         {"./pass.kss", "./pass.csv"},
-        {"/rec/pass.2017.12.txt", "/rec/pass.2017.csv"},
+        {"/rec/pass.2017.12.txt", "/rec/pass.2017.12.csv"},
         {"/rec/pass", "/rec/pass.csv"},
         {"/rec.d/pass", "/rec.d/pass.csv"},
         {"/rec/.hidden", "/rec/.hidden.csv"},

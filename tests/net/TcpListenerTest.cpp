@@ -1,0 +1,142 @@
+#include "net/TcpListener.h"
+
+#include "../QtPrinters.h"
+#include "PeerSocket.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+using namespace tavrik::testing;
+
+TEST(ConnectionStatusTest, TableGivesTextAndLampByStateNumber)
+{
+    struct Row
+    {
+        int state;
+        const char* text;
+        QColor lamp;
+    };
+    const QColor grey(192, 192, 192), yellow(255, 255, 0), green(0, 255, 0), red(255, 0, 0);
+    const Row rows[] = {
+        {0, "Closed", grey},
+        {1, "Open", yellow},
+        {2, "Listening", yellow},
+        {3, "Connection pending", yellow},
+        {4, "Resolving host", yellow},
+        {5, "Host resolved", yellow},
+        {6, "Connecting", yellow},
+        {7, "Connected", green},
+        {8, "Peer is closing the connection", red},
+        {9, "Error", red},
+    };
+    for (const Row& row : rows) {
+        const ConnectionStatus status = statusForState(row.state);
+        EXPECT_EQ(status.text, QString::fromLatin1(row.text)) << "state " << row.state;
+        ASSERT_TRUE(status.lamp.has_value()) << "state " << row.state;
+        EXPECT_EQ(status.lamp->rgb(), row.lamp.rgb()) << "state " << row.state;
+    }
+    for (int outside : {-1, 10, 255}) {
+        const ConnectionStatus status = statusForState(outside);
+        EXPECT_TRUE(status.text.isEmpty()) << "state " << outside;
+        EXPECT_FALSE(status.lamp.has_value()) << "state " << outside;
+    }
+}
+
+TEST(TcpListenerSwitchTest, ListensOnLoopbackOnlyWhileSwitchedOn)
+{
+    TcpListener listener(QHostAddress(QHostAddress::LocalHost), 0);
+    EXPECT_EQ(listener.state(), SocketState::Closed);
+    EXPECT_EQ(TcpListener().listenAddress(), QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(TcpListener().port(), 50050);
+
+    listener.switchOn();
+    ASSERT_EQ(listener.state(), SocketState::Listening) << listener.errorString().toStdString();
+    ASSERT_NE(listener.boundPort(), 0);
+
+    listener.switchOff();
+    EXPECT_EQ(listener.state(), SocketState::Closed);
+    EXPECT_TRUE(connectionRefused(listener.boundPort()));
+}
+
+// A listener switched on at a free loopback port, with one connected peer.
+class TcpListenerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_listener.switchOn();
+        ASSERT_EQ(m_listener.state(), SocketState::Listening) << m_listener.errorString().toStdString();
+        m_peer = startPeer(m_listener.boundPort());
+        ASSERT_TRUE(waitFor([&] { return m_listener.state() == SocketState::Connected; }));
+    }
+
+    // Sends bytes from peer and waits until the listener has read all of them.
+    void send(QTcpSocket& peer, const QByteArray& bytes)
+    {
+        const qint64 expected = m_listener.receivedBytes() + bytes.size();
+        peer.write(bytes);
+        ASSERT_TRUE(waitFor([&] { return m_listener.receivedBytes() >= expected; }));
+    }
+
+    TcpListener m_listener{QHostAddress(QHostAddress::LocalHost), 0};
+    std::unique_ptr<QTcpSocket> m_peer;
+};
+
+TEST_F(TcpListenerTest, EachReadBecomesOneEntryClosedByCrLf)
+{
+    send(*m_peer, "abc");
+    EXPECT_EQ(m_listener.logText(), "abc\r\n");
+    send(*m_peer, "def");
+    EXPECT_EQ(m_listener.logText(), "abc\r\ndef\r\n");
+    EXPECT_EQ(m_listener.lastReceivedText(), "def");
+
+    // Two lines in one read stay one entry, with the sender's own line break.
+    send(*m_peer, "one\r\ntwo");
+    EXPECT_EQ(m_listener.logText(), "abc\r\ndef\r\none\r\ntwo\r\n");
+}
+
+TEST_F(TcpListenerTest, DecodesUtf8AcrossReadsAndReplacesInvalidBytes)
+{
+    // The euro sign E2 82 AC split over two reads: nothing is logged until it is complete.
+    send(*m_peer, "\xE2\x82");
+    EXPECT_EQ(m_listener.appendedCount(), 0);
+    send(*m_peer, "\xAC\xFF!");
+    EXPECT_EQ(m_listener.logText(), QString::fromUtf8("\u20AC\uFFFD!\r\n"));
+}
+
+TEST_F(TcpListenerTest, SecondPeerIsNotAcceptedWhileFirstIsConnected)
+{
+    EXPECT_TRUE(connectionRefused(m_listener.boundPort()));
+    EXPECT_EQ(m_listener.state(), SocketState::Connected);
+
+    send(*m_peer, "first");
+    EXPECT_EQ(m_listener.logText(), "first\r\n");
+}
+
+TEST_F(TcpListenerTest, SwitchOffEndsTheConnection)
+{
+    m_listener.switchOff();
+    EXPECT_EQ(m_listener.state(), SocketState::Closed);
+    EXPECT_TRUE(waitFor([&] { return m_peer->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(TcpListenerTest, PeerCloseIsReportedOnceThenListensAgainOnTheSamePort)
+{
+    const quint16 port = m_listener.boundPort();
+    m_peer->write("bye");
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m_listener.state() == SocketState::PeerClosing; }));
+    EXPECT_EQ(m_listener.logText(), "bye\r\n");
+
+    // Until the status is next read, nobody else is taken.
+    EXPECT_TRUE(connectionRefused(port));
+
+    EXPECT_EQ(m_listener.connectionStatus().text, "Peer is closing the connection");
+    EXPECT_EQ(m_listener.state(), SocketState::Listening);
+    EXPECT_EQ(m_listener.boundPort(), port);
+
+    auto next = startPeer(port);
+    ASSERT_TRUE(waitFor([&] { return m_listener.state() == SocketState::Connected; }));
+    send(*next, "again");
+    EXPECT_EQ(m_listener.logText(), "bye\r\nagain\r\n");
+}

@@ -1,0 +1,226 @@
+#include "net/TcpPanel.h"
+
+#include "../QtPrinters.h"
+#include "PeerSocket.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace tavrik;
+using namespace tavrik::testing;
+
+namespace {
+
+const QColor LightGrey(192, 192, 192);
+const QColor Yellow(255, 255, 0);
+const QColor Green(0, 255, 0);
+const QColor Red(255, 0, 0);
+
+} // namespace
+
+// A 750 x 768 window holding the panel, which listens on a free loopback port once switched on.
+class TcpPanelTest : public ::testing::Test
+{
+protected:
+    TcpPanelTest()
+    {
+        m_window.setFixedSize(750, 768);
+        m_panel = new TcpPanel(&m_window, QHostAddress(QHostAddress::LocalHost), 0);
+        m_window.show();
+    }
+
+    void expectStatus(const char* text, const QColor& lamp)
+    {
+        EXPECT_EQ(m_panel->label10()->text(), QString::fromLatin1(text));
+        EXPECT_EQ(m_panel->lampColour().rgb(), lamp.rgb()) << "lamp for " << text;
+    }
+
+    // Switches on and connects a peer; the next tick shows "Connected".
+    std::unique_ptr<QTcpSocket> switchOnAndConnect()
+    {
+        m_panel->setListening(true);
+        auto peer = startPeer(m_panel->listener()->boundPort());
+        EXPECT_TRUE(waitFor([&] { return m_panel->listener()->state() == SocketState::Connected; }));
+        return peer;
+    }
+
+    QWidget m_window;
+    TcpPanel* m_panel;
+};
+
+TEST_F(TcpPanelTest, StartsClosedOutsideTheVisibleWindow)
+{
+    ASSERT_EQ(m_window.findChild<QCheckBox*>("Check5"), m_panel->check5());
+    ASSERT_EQ(m_window.findChild<QPlainTextEdit*>("Text10"), m_panel->text10());
+    ASSERT_EQ(m_window.findChild<QLabel*>("Label10"), m_panel->label10());
+    ASSERT_EQ(m_window.findChild<QFrame*>("Shape2"), m_panel->shape2());
+    for (QWidget* control : {static_cast<QWidget*>(m_panel->check5()), static_cast<QWidget*>(m_panel->text10()),
+                             static_cast<QWidget*>(m_panel->label10()), static_cast<QWidget*>(m_panel->shape2())})
+        EXPECT_GE(control->x(), 750) << control->objectName().toStdString();
+
+    EXPECT_EQ(m_panel->check5()->text(), "TCP server");
+    EXPECT_FALSE(m_panel->check5()->isChecked());
+    EXPECT_TRUE(m_panel->text10()->toPlainText().isEmpty());
+    EXPECT_TRUE(m_panel->timer1()->isActive());
+    EXPECT_EQ(m_panel->timer1()->interval(), 1000);
+    expectStatus("Label10", LightGrey);
+
+    m_panel->tick();
+    expectStatus("Closed", LightGrey);
+    m_panel->tick();
+    expectStatus("Closed", LightGrey);
+}
+
+TEST_F(TcpPanelTest, SwitchOffWhileConnectedKeepsTheLastStatus)
+{
+    auto peer = switchOnAndConnect();
+    EXPECT_TRUE(m_panel->check5()->isChecked());
+    m_panel->tick();
+    expectStatus("Connected", Green);
+
+    m_panel->setListening(false);
+    EXPECT_FALSE(m_panel->timer1()->isActive());
+    EXPECT_EQ(m_panel->listener()->state(), SocketState::Closed);
+    EXPECT_TRUE(waitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    expectStatus("Connected", Green);
+
+    m_panel->setListening(true);
+    EXPECT_TRUE(m_panel->timer1()->isActive());
+    m_panel->tick();
+    expectStatus("Listening", Yellow);
+}
+
+TEST_F(TcpPanelTest, PeerClosePassesThroughPeerClosingToListening)
+{
+    auto peer = switchOnAndConnect();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return m_panel->listener()->state() == SocketState::PeerClosing; }));
+
+    m_panel->tick();
+    expectStatus("Peer is closing the connection", Red);
+    m_panel->tick();
+    expectStatus("Listening", Yellow);
+
+    auto next = startPeer(m_panel->listener()->boundPort());
+    ASSERT_TRUE(waitFor([&] { return m_panel->listener()->state() == SocketState::Connected; }));
+    m_panel->tick();
+    expectStatus("Connected", Green);
+}
+
+TEST_F(TcpPanelTest, PortTakenShowsErrorUntilSwitchedOffAndOn)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    m_panel->listener()->setPort(other.serverPort());
+
+    m_panel->setListening(true);
+    m_panel->tick();
+    expectStatus("Error", Red);
+    other.close();
+    m_panel->tick();
+    expectStatus("Error", Red);
+
+    m_panel->setListening(false);
+    m_panel->setListening(true);
+    m_panel->tick();
+    expectStatus("Listening", Yellow);
+}
+
+TEST_F(TcpPanelTest, StateOutsideTheTableEmptiesLabelAndKeepsLamp)
+{
+    m_panel->showStatus(statusForState(7));
+    m_panel->showStatus(statusForState(10));
+    expectStatus("", Green);
+}
+
+TEST_F(TcpPanelTest, LogBoxShowsEveryEntry)
+{
+    auto peer = switchOnAndConnect();
+    peer->write("abc");
+    ASSERT_TRUE(waitFor([&] { return m_panel->listener()->receivedBytes() == 3; }));
+    peer->write("def");
+    EXPECT_TRUE(waitFor([&] { return m_panel->text10()->toPlainText() == "abc\ndef\n"; }))
+        << m_panel->text10()->toPlainText().toStdString();
+}
+
+// A peer on its own thread sends 50 MB as fast as it can and closes.
+TEST_F(TcpPanelTest, FloodKeepsTheLastMegabyteAndTheWindowAnswers)
+{
+    m_panel->setListening(true);
+    const quint16 port = m_panel->listener()->boundPort();
+    // The stream is a, b, ..., z over and over; a chunk holds whole alphabets.
+    constexpr qint64 ChunkSize = 26 * 2048;
+    constexpr qint64 Total = ChunkSize * 1000;
+    std::atomic<bool> sent = false;
+    std::atomic<bool> stop = false;
+    std::thread sender([port, &sent, &stop] {
+        QByteArray chunk(ChunkSize, Qt::Uninitialized);
+        for (qint64 i = 0; i < ChunkSize; ++i)
+            chunk[i] = char('a' + i % 26);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (!socket.waitForConnected(WaitMs))
+            return;
+        for (qint64 written = 0; written < Total && !stop; written += ChunkSize) {
+            socket.write(chunk);
+            while (socket.bytesToWrite() > 4 * ChunkSize && socket.waitForBytesWritten(WaitMs)) {
+            }
+        }
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(WaitMs)) {
+        }
+        sent = socket.bytesToWrite() == 0;
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected(WaitMs);
+    });
+
+    // While the flood goes on, the window keeps handling timers: Timer1's tick among them.
+    QList<qint64> receivedAtTicks;
+    QStringList shownAtTicks;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        receivedAtTicks << m_panel->listener()->receivedBytes();
+        m_panel->tick();
+        shownAtTicks << m_panel->label10()->text();
+    });
+    probe.start(1);
+    const bool allRead = waitFor([&] { return m_panel->listener()->receivedBytes() == Total; }, 30000);
+    probe.stop();
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(allRead) << m_panel->listener()->receivedBytes();
+
+    const bool tickedMidFlood = std::any_of(receivedAtTicks.begin(), receivedAtTicks.end(),
+                                            [&](qint64 received) { return received > 0 && received < Total; });
+    EXPECT_TRUE(tickedMidFlood);
+    EXPECT_TRUE(shownAtTicks.contains("Connected"));
+
+    // The log is the stream's last characters, cut into entries.
+    const QString log = m_panel->listener()->logText();
+    EXPECT_GE(log.size(), TcpListener::LogCapacity - 1);
+    EXPECT_LE(log.size(), TcpListener::LogCapacity);
+    EXPECT_TRUE(log.endsWith("\r\n"));
+    QString stream = log;
+    stream.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    ASSERT_GT(stream.size(), TcpListener::LogCapacity / 2);
+    qsizetype faults = 0;
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        const qint64 offset = Total - stream.size() + i;
+        faults += stream.at(i) != QLatin1Char(char('a' + offset % 26));
+    }
+    EXPECT_EQ(faults, 0);
+
+    m_panel->syncLogBox();
+    QString shown = log;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    EXPECT_TRUE(m_panel->text10()->toPlainText() == shown);
+}

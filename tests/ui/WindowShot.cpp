@@ -1,0 +1,51 @@
+// Opens the main window on a generated pass, for looking at it: with an output folder it saves a
+// picture of each tab there and ends, without one it stays open.
+//   ui_window_shot [folder] [beacons] [field] [line]
+#include "SampleGenerator.h"
+#include "decode/Session.h"
+#include "input/KissReader.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/TabContainer.h"
+#include "ui/WindowLook.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScrollBar>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    tavrik::applyApplicationLook(app);
+    const QStringList args = app.arguments();
+    const QString folder = args.value(1);
+    const int beacons = args.value(2, QStringLiteral("57")).toInt();
+    const int field = args.value(3, QStringLiteral("21")).toInt();
+    const bool line = args.value(4) == QLatin1String("line");
+
+    tavrik::Session session(QLocale(QLocale::German, QLocale::Germany));
+    tavrik::readKiss(tavrik::samples::kissRecording(tavrik::samples::makePass(beacons)), session, {});
+    tavrik::MainWindow window(session);
+    window.setHexDumpText(session.hexDumpText);
+    window.setRecordCount(session.store.count());
+    window.recordSlider()->setValue(std::min(12, session.store.count()));
+    window.showSliderRecord();
+    window.barCheck()->setChecked(!line);
+    window.optionButton(field)->setChecked(true);
+    window.statusLine()->setText(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
+    window.show();
+    if (folder.isEmpty())
+        return QApplication::exec();
+    for (int tab = 0; tab < 3; ++tab) {
+        window.tabs()->setCurrentIndex(tab);
+        QApplication::processEvents();
+        window.grab().save(QStringLiteral("%1/window-tab%2.png").arg(folder).arg(tab));
+    }
+    window.showInfo();
+    QApplication::processEvents();
+    window.aboutWindow()->grab().save(folder + QStringLiteral("/about.png"));
+    return 0;
+}
