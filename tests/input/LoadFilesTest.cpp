@@ -54,7 +54,7 @@ TEST(TextLogFile, OnlyLogsWithoutAnyCrLfAreRewritten)
     }
 }
 
-TEST(TextLogFile, RewriteKeepsPermissionsAndLeavesReadOnlyFilesAlone)
+TEST(TextLogFile, RewriteKeepsPermissions)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "log.txt", "a\nb\n");
@@ -66,7 +66,12 @@ TEST(TextLogFile, RewriteKeepsPermissionsAndLeavesReadOnlyFilesAlone)
                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, permissions);
+}
 
+TEST(TextLogFile, ReadOnlyLogIsLeftAlone)
+{
+    QTemporaryDir dir;
+    QByteArray data;
     const QString readOnly = writeFile(dir, "ro.txt", "a\nb\n");
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
     data = "a\nb\n";
