@@ -2,6 +2,7 @@
 
 #include "CsvExport.h"
 #include "JsonExport.h"
+#include "RecordPipeline.h"
 #include "decode/Session.h"
 #include "input/BatchLoad.h"
 
@@ -151,16 +152,19 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     }
     if (!commandLine.hexdumpOut.isEmpty())
         hexdumpOut.emplace(commandLine.hexdumpOut, standardOutput);
-    session.store.passRecordsTo([&csv, &json](int n, const BeaconRecord& record) {
+    // Formatting the exports runs beside the decoding, on a second thread.
+    RecordPipeline pipeline([&csv, &json](int n, const BeaconRecord& record) {
         if (csv)
             csv->add(record);
         if (json)
             json->add(n, record);
     });
+    session.store.passRecordsTo([&pipeline](int n, const BeaconRecord& record) { pipeline.add(n, record); });
 
     const BatchResult batch = loadRecordings(commandLine.files, session,
                                              BatchOptions{commandLine.format, commandLine.addTimestamp,
                                                           hexdumpOut && hexdumpOut->device()});
+    pipeline.finish();
     int exitCode = 0;
     for (const QString& error : batch.errors) {
         err << error << '\n';
