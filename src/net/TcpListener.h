@@ -2,6 +2,7 @@
 
 #include "ConnectionStatus.h"
 
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -80,7 +81,7 @@ private:
     void closeAll();
     void acceptConnection();
     void readConnection();
-    void connectionFailed();
+    void connectionFailed(QAbstractSocket::SocketError error);
     void appendEntry(const QString& text);
     qsizetype tailStart(qsizetype count) const;
 

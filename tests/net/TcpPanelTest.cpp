@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace tavrik;
@@ -35,6 +36,10 @@ protected:
         m_window.setFixedSize(750, 768);
         m_panel = new TcpPanel(&m_window, QHostAddress(QHostAddress::LocalHost), 0);
         m_window.show();
+        m_timerRanAtStart = m_panel->timer1()->isActive();
+        m_timerIntervalAtStart = m_panel->timer1()->interval();
+        // The tests tick by hand; Timer1 itself must not tick in between.
+        m_panel->timer1()->setInterval(std::numeric_limits<int>::max());
     }
 
     void expectStatus(const char* text, const QColor& lamp)
@@ -54,6 +59,8 @@ protected:
 
     QWidget m_window;
     TcpPanel* m_panel;
+    bool m_timerRanAtStart = false;
+    int m_timerIntervalAtStart = 0;
 };
 
 TEST_F(TcpPanelTest, StartsClosedOutsideTheVisibleWindow)
@@ -69,13 +76,13 @@ TEST_F(TcpPanelTest, StartsClosedOutsideTheVisibleWindow)
     EXPECT_EQ(m_panel->check5()->text(), "TCP server");
     EXPECT_FALSE(m_panel->check5()->isChecked());
     EXPECT_TRUE(m_panel->text10()->toPlainText().isEmpty());
-    EXPECT_TRUE(m_panel->timer1()->isActive());
-    EXPECT_EQ(m_panel->timer1()->interval(), 1000);
+    EXPECT_TRUE(m_timerRanAtStart);
+    EXPECT_EQ(m_timerIntervalAtStart, 1000);
     expectStatus("Label10", LightGrey);
 
-    m_panel->tick();
-    expectStatus("Closed", LightGrey);
-    m_panel->tick();
+    // Timer1's own ticks show the status.
+    m_panel->timer1()->start(1);
+    EXPECT_TRUE(waitFor([&] { return m_panel->label10()->text() == "Closed"; }));
     expectStatus("Closed", LightGrey);
 }
 
