@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "MainWindow.h"
+#include "WindowLook.h"
 #include "decode/Session.h"
 #include "output/CommandLine.h"
 
@@ -11,6 +12,7 @@ namespace tavrik {
 int runWindow(int& argc, char** argv, const CommandLine& commandLine)
 {
     QApplication app(argc, argv);
+    applyApplicationLook(app);
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     MainWindow window(session);
     window.show();

@@ -1,19 +1,147 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
 
 namespace tavrik {
 
+class AboutDialog;
+class CaptionFrame;
+class FieldChart;
+class FieldPanels;
+class TabContainer;
 struct Session;
 
+// The main window Form1: the menu, the tab container with the six field panels and the hex dump,
+// the chart under the tabs and the bottom row with the screenshot button, status line, record
+// counter and record slider, on a fixed client area of 750 x 768 pixels. It shows the session's
+// store: one record at a time in the field rows, one field over all records in the chart.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    static constexpr int ClientWidth = 750;
+    static constexpr int ClientHeight = 768;
+    // The slider's maximum until the first load sets the record count.
+    static constexpr int InitialSliderMaximum = 32767;
+
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Menu commands, by their design names: MnuOpenKissFile, MenuFileOpen, MenuFileExit (closes
+    // the window), WriteCSVFile and WriteTLMFile (in the hidden, disabled "TLM File" menu) and
+    // MnuInfo (opens the About window).
+    QAction* openKissAction() const { return m_openKiss; }
+    QAction* openTextAction() const { return m_openText; }
+    QAction* exitAction() const { return m_exit; }
+    QAction* writeCsvAction() const { return m_writeCsv; }
+    QAction* writeTlmAction() const { return m_writeTlm; }
+    QAction* infoAction() const { return m_info; }
+    QMenu* tlmMenu() const { return m_tlmMenu; }
+
+    // Controls other parts of the program read and write.
+    QLineEdit* statusLine() const { return m_statusLine; }          // Text4
+    QLineEdit* recordCounter() const { return m_recordCounter; }    // Text2
+    QScrollBar* recordSlider() const { return m_slider; }           // HScroll1
+    QCheckBox* barCheck() const { return m_barCheck; }              // Check1 "B"
+    QCheckBox* addTimestampCheck() const { return m_addTimestamp; } // Check2
+    bool addTimestamp() const;
+    QPushButton* screenshotButton() const { return m_screenshot; } // Command1
+    QPlainTextEdit* hexDumpBox() const { return m_hexDump; }       // Text8
+    QLabel* timeLabel() const { return m_timeLabel; }              // Label4
+    CaptionFrame* chartFrame() const { return m_chartFrame; }      // Frame1
+    FieldChart* chart() const { return m_chart; }                  // MSChart1
+    TabContainer* tabs() const { return m_tabs; }                  // SSTab1
+    QWidget* clientArea() const { return centralWidget(); }
+    // The About window while it exists, else nullptr.
+    AboutDialog* aboutWindow() const;
+
+    // Field rows by field index 0..94: Option1(i), Text1(i), Label1(i) (nullptr for field 59).
+    QRadioButton* optionButton(int fieldIndex) const;
+    QLineEdit* valueBox(int fieldIndex) const;
+    QLabel* unitLabel(int fieldIndex) const;
+
+    // Writes every field's caption and unit into its row.
+    void applyFieldTable();
+    // Empties the 95 value boxes.
+    void clearValueBoxes();
+
+    // Sets the record slider's maximum to count (the slider cannot go below 1, so a count under 1
+    // leaves it at 1 while the counter shows the count). A value above it moves down, which runs
+    // the slider change.
+    void setRecordCount(int count);
+    // The record counter's text: "#", the slider's value, " / ", its maximum (#12 / 57).
+    void updateRecordCounter();
+    // What a change of the slider does: the counter is updated and the record at the slider shown.
+    void showSliderRecord();
+
+    // Shows store slot recordNumber in the value boxes and its time text in Label4. A number
+    // outside the store's slots (0..15000) changes nothing.
+    void showRecord(int recordNumber);
+
+    // Makes fieldIndex the selected field: its value box yellow and every other white, every other
+    // option button cleared (its own is left as it is), and its chart drawn.
+    void selectField(int fieldIndex);
+    int selectedField() const { return m_selectedField; }
+
+    // Charts field fieldIndex over records 1..count, as bars when "B" is ticked, else as a line,
+    // and names it in the chart frame's caption.
+    void drawFieldChart(int fieldIndex);
+
+    // Replaces the text of the Hexdump tab.
+    void setHexDumpText(const QString& text);
+
+    // Opens the About window, or brings the open one to the front.
+    void showInfo();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildMenu();
+    void buildTabs(QWidget& client);
+    void buildBeaconRow(QWidget& client);
+    void buildChart(QWidget& client);
+    void buildBottomRow(QWidget& client);
+    void connectControls();
+    void loadConfig();
+
     Session& m_session;
+    std::unique_ptr<FieldPanels> m_panels;
+    int m_selectedField = 0;
+    int m_recordMaximum = InitialSliderMaximum;
+
+    QAction* m_openKiss = nullptr;
+    QAction* m_openText = nullptr;
+    QAction* m_exit = nullptr;
+    QAction* m_writeCsv = nullptr;
+    QAction* m_writeTlm = nullptr;
+    QAction* m_info = nullptr;
+    QMenu* m_tlmMenu = nullptr;
+
+    TabContainer* m_tabs = nullptr;
+    QPlainTextEdit* m_hexDump = nullptr;
+    QCheckBox* m_addTimestamp = nullptr;
+    QLabel* m_timeLabel = nullptr;
+    CaptionFrame* m_chartFrame = nullptr;
+    FieldChart* m_chart = nullptr;
+    QCheckBox* m_barCheck = nullptr;
+    QPushButton* m_screenshot = nullptr;
+    QLineEdit* m_statusLine = nullptr;
+    QLineEdit* m_recordCounter = nullptr;
+    QScrollBar* m_slider = nullptr;
+    QPointer<AboutDialog> m_about;
 };
 
 } // namespace tavrik

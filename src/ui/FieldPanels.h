@@ -1,0 +1,68 @@
+#pragma once
+
+#include "decode/FieldTable.h"
+
+#include <QPalette>
+#include <array>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QWidget;
+
+namespace tavrik {
+
+class CaptionFrame;
+class LocaleFormat;
+class TabContainer;
+struct BeaconRecord;
+
+// The 95 field rows of the main window: for every field index i an option button Option1(i), a
+// value box Text1(i) and a unit label Label1(i), laid out from the PanelTable in six panels on the
+// first two tabs. Field 0's row and field 60's unit label lie in the window right of its visible
+// area; field 59 has no unit label. The 95 option buttons form one exclusive group across panels
+// and tabs, with field 0's button selected at start.
+class FieldPanels
+{
+public:
+    // Builds the panels on pages 0 and 1 of tabs and the hidden controls in window.
+    FieldPanels(TabContainer& tabs, QWidget& window);
+
+    QRadioButton* optionButton(int fieldIndex) const { return m_options[static_cast<size_t>(fieldIndex)]; }
+    QLineEdit* valueBox(int fieldIndex) const { return m_values[static_cast<size_t>(fieldIndex)]; }
+    // nullptr for field 59.
+    QLabel* unitLabel(int fieldIndex) const { return m_units[static_cast<size_t>(fieldIndex)]; }
+    // Panel 0..5 in PanelTable order (Frame2 .. Frame7).
+    CaptionFrame* panel(int panelIndex) const { return m_panels[static_cast<size_t>(panelIndex)]; }
+    // The group of all 95 option buttons; a button's id is its field index.
+    QButtonGroup* group() const { return m_group; }
+
+    // Writes every field's caption into its option button and every non-empty unit into its unit
+    // label; labels of fields without a unit keep their text.
+    void applyFieldTable();
+
+    // Writes the value text of every field of record into its value box, in field order.
+    void showValues(const BeaconRecord& record, const LocaleFormat& format);
+
+    // Empties all 95 value boxes.
+    void clearValues();
+
+    // Turns the box of fieldIndex pale yellow and all others white, and clears every option button
+    // but the one of fieldIndex (which it does not set).
+    void highlight(int fieldIndex);
+
+private:
+    void buildPanel(int panelIndex, TabContainer& tabs, QWidget& window);
+    void buildRow(int fieldIndex, QWidget& rowParent, QWidget& window);
+
+    std::array<QRadioButton*, FieldCount> m_options{};
+    std::array<QLineEdit*, FieldCount> m_values{};
+    std::array<QLabel*, FieldCount> m_units{};
+    std::array<CaptionFrame*, 6> m_panels{};
+    QButtonGroup* m_group = nullptr;
+    QPalette m_whiteBox;
+    QPalette m_yellowBox;
+};
+
+} // namespace tavrik

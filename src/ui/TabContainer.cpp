@@ -1,0 +1,72 @@
+#include "TabContainer.h"
+
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace tavrik {
+
+namespace {
+
+// A tab bar whose tabs all have the same width.
+class EqualTabBar : public QTabBar
+{
+public:
+    EqualTabBar(int tabWidth, QWidget* parent) : QTabBar(parent), m_tabWidth(tabWidth) {}
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        size.setWidth(m_tabWidth);
+        return size;
+    }
+
+private:
+    int m_tabWidth;
+};
+
+} // namespace
+
+TabContainer::TabContainer(int tabWidth, QWidget* parent) : QTabWidget(parent)
+{
+    setTabBar(new EqualTabBar(tabWidth, this));
+}
+
+QWidget* TabContainer::addPage(const QString& caption)
+{
+    auto* page = new QWidget;
+    addTab(page, caption);
+    return page;
+}
+
+void TabContainer::place(int tab, QWidget* w, const QRect& rect)
+{
+    w->setParent(widget(tab));
+    m_placed.push_back({w, rect});
+    updatePlaces();
+}
+
+void TabContainer::resizeEvent(QResizeEvent* event)
+{
+    QTabWidget::resizeEvent(event);
+    updatePlaces();
+}
+
+void TabContainer::showEvent(QShowEvent* event)
+{
+    QTabWidget::showEvent(event);
+    updatePlaces();
+}
+
+void TabContainer::updatePlaces()
+{
+    // Every page fills the stack, so one offset serves all tabs.
+    const auto* stack = findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    const QPoint offset = stack != nullptr ? stack->geometry().topLeft() : QPoint();
+    for (const Placed& placed : m_placed) {
+        if (placed.widget)
+            placed.widget->setGeometry(placed.rect.translated(-offset));
+    }
+}
+
+} // namespace tavrik

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QRect>
+#include <QTabWidget>
+#include <vector>
+
+namespace tavrik {
+
+// The tab container of the main window. Its tab headers all have the width tabWidth, and controls
+// on a tab are placed by their position from the container's top left corner, above the headers,
+// as the window's design measures them; the container shifts them onto the tab's page.
+class TabContainer : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit TabContainer(int tabWidth, QWidget* parent = nullptr);
+
+    // Adds a tab with this caption and returns its page.
+    QWidget* addPage(const QString& caption);
+
+    // Puts widget onto the page of tab `tab` at rect, measured from the container's corner.
+    void place(int tab, QWidget* widget, const QRect& rect);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updatePlaces();
+
+    struct Placed
+    {
+        QPointer<QWidget> widget;
+        QRect rect;
+    };
+    std::vector<Placed> m_placed;
+};
+
+} // namespace tavrik
