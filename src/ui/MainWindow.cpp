@@ -78,7 +78,6 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     connectControls();
 
     applyFieldTable();
-    loadConfig();
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
@@ -195,8 +194,6 @@ void MainWindow::connectControls()
     connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_selectedField); });
     connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_selectedField); });
 }
-
-void MainWindow::loadConfig() {}
 
 AboutDialog* MainWindow::aboutWindow() const
 {

@@ -115,7 +115,6 @@ private:
     void buildChart(QWidget& client);
     void buildBottomRow(QWidget& client);
     void connectControls();
-    void loadConfig();
 
     Session& m_session;
     std::unique_ptr<FieldPanels> m_panels;

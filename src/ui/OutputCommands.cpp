@@ -1,0 +1,107 @@
+#include "OutputCommands.h"
+
+#include "LoadCommands.h"
+#include "MainWindow.h"
+#include "decode/Session.h"
+#include "output/CsvExport.h"
+#include "output/ExportFiles.h"
+#include "output/Screenshot.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace tavrik {
+
+namespace {
+
+const QString NoInputFile = QStringLiteral("no input file");
+
+} // namespace
+
+OutputCommands::OutputCommands(MainWindow& window, Session& session, const LoadCommands& loads)
+    : QObject(&window), m_window(window), m_session(session), m_loads(loads),
+      m_imagePath(defaultConfig(QCoreApplication::applicationDirPath()).imagePath),
+      m_converterMissing([&window] {
+          QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
+                          QMessageBox::Ok, &window);
+          box.exec();
+      })
+{
+    connect(window.writeCsvAction(), &QAction::triggered, this, &OutputCommands::writeCsvFile);
+    connect(window.writeTlmAction(), &QAction::triggered, this, &OutputCommands::writeTlmFile);
+    connect(window.screenshotButton(), &QPushButton::clicked, this, &OutputCommands::saveScreenshot);
+}
+
+void OutputCommands::applyConfig(const Config& config)
+{
+    m_imagePath = config.imagePath;
+    if (config.screenshotButton)
+        m_window.screenshotButton()->setVisible(*config.screenshotButton);
+}
+
+void OutputCommands::status(const QString& text)
+{
+    m_window.statusLine()->setText(text);
+}
+
+void OutputCommands::writeCsvFile()
+{
+    if (m_loads.currentPath().isEmpty())
+        return status(NoInputFile);
+    const QString path = exportPath(m_loads.currentPath(), QStringLiteral(".csv"));
+    const bool written = writeFileAtomically(path, csvText(m_session.store, m_session.format));
+    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+}
+
+void OutputCommands::writeTlmFile()
+{
+    if (m_loads.currentPath().isEmpty())
+        return status(NoInputFile);
+    // The listing shows the beacon exactly as the window does.
+    std::array<TlmField, FieldCount> fields;
+    for (int i = 0; i < FieldCount; ++i) {
+        const QLabel* unit = m_window.unitLabel(i);
+        fields[static_cast<size_t>(i)] = {m_window.optionButton(i)->text(), m_window.valueBox(i)->text(),
+                                          unit ? unit->text() : QString()};
+    }
+    const QString title = QStringLiteral("  ") + m_window.recordCounter()->text() + QStringLiteral("  ") +
+                          m_window.timeLabel()->text();
+    const QString path = exportPath(m_loads.currentPath(), QStringLiteral(".tlm"));
+    const bool written = writeFileAtomically(path, tlmText(title.trimmed().isEmpty() ? QString() : title, fields));
+    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+}
+
+void OutputCommands::saveScreenshot()
+{
+    // Without a loaded recording there is no name for the picture.
+    if (m_loads.currentPath().isEmpty())
+        return status(NoInputFile);
+    // "B", "S" and the slider stay out of the picture, which is drawn from the widgets themselves.
+    QWidget* hidden[] = {m_window.barCheck(), m_window.screenshotButton(), m_window.recordSlider()};
+    bool shown[std::size(hidden)];
+    for (size_t i = 0; i < std::size(hidden); ++i) {
+        shown[i] = !hidden[i]->isHidden();
+        hidden[i]->hide();
+    }
+    const QImage image = m_window.clientArea()->grab().toImage();
+    for (size_t i = 0; i < std::size(hidden); ++i)
+        hidden[i]->setVisible(shown[i]);
+
+    const ScreenshotFiles files = screenshotFiles(m_imagePath, m_loads.currentPath());
+    if (!image.save(files.bitmap, "BMP"))
+        return status(files.bitmap + QStringLiteral(" cannot be written"));
+    status(files.bitmap + QStringLiteral(" saved"));
+    // Started as a program with an argument list, never through a shell.
+    if (!QProcess::startDetached(ConverterProgram, converterArguments(files.bitmap)))
+        return m_converterMissing();
+    status(files.png + QStringLiteral(" converted and saved"));
+}
+
+} // namespace tavrik
