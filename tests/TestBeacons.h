@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SampleGenerator.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -23,17 +25,7 @@ inline BeaconBytes beacon(std::initializer_list<std::pair<int, quint8>> bytes)
 // One KISS frame of type 0 around a beacon, with FEND and FESC bytes escaped.
 inline QByteArray kissFrame(const BeaconBytes& b)
 {
-    QByteArray out("\xC0\x00", 2);
-    for (quint8 byte : b) {
-        if (byte == 0xC0)
-            out.append("\xDB\xDC", 2);
-        else if (byte == 0xDB)
-            out.append("\xDB\xDD", 2);
-        else
-            out.append(static_cast<char>(byte));
-    }
-    out.append('\xC0');
-    return out;
+    return samples::kissBeaconFrame(b);
 }
 
 // A gr-satellites PDU block (GNU Radio 3.8 style) with the given length line and line end.

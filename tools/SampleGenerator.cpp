@@ -199,6 +199,15 @@ std::vector<PassBeacon> makePass(int count, qint32 startTime, int stepSeconds, q
     return pass;
 }
 
+QByteArray kissBeaconFrame(const Beacon& beacon)
+{
+    QByteArray out("\xC0\x00", 2);
+    for (quint8 byte : beacon)
+        appendEscaped(out, byte);
+    out.append('\xC0');
+    return out;
+}
+
 QByteArray kissRecording(const std::vector<PassBeacon>& pass, TimestampForm form)
 {
     QByteArray out;
@@ -214,11 +223,7 @@ QByteArray kissRecording(const std::vector<PassBeacon>& pass, TimestampForm form
                 appendEscaped(out, static_cast<quint8>(ms >> shift));
         }
         out.append('\xC0');
-        out.append('\xC0');
-        out.append('\x00');
-        for (quint8 byte : beacon.bytes)
-            appendEscaped(out, byte);
-        out.append('\xC0');
+        out.append(kissBeaconFrame(beacon.bytes));
     }
     return out;
 }
@@ -242,7 +247,7 @@ QByteArray grSatellitesLog(const std::vector<PassBeacon>& pass, LogStyle style, 
             line("pdu vector contents = ");
         }
         for (size_t offset = 0; offset < beacon.bytes.size(); offset += 16) {
-            char text[8];
+            char text[24];
             std::snprintf(text, sizeof text, "%04zx:", offset);
             QByteArray hex(text);
             for (size_t k = offset; k < std::min(offset + 16, beacon.bytes.size()); ++k) {

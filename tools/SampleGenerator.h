@@ -25,6 +25,9 @@ enum class TimestampForm {
     Milliseconds  // type-9 frame with a big-endian 64-bit count of milliseconds, as gr-satellites writes
 };
 
+// One KISS frame of type 0 around a beacon, FEND and FESC bytes escaped, between two FENDs.
+QByteArray kissBeaconFrame(const Beacon& beacon);
+
 // A KISS recording: a type-9 timestamp frame before every beacon frame (type byte 0 + 216 bytes),
 // FEND and FESC bytes escaped.
 QByteArray kissRecording(const std::vector<PassBeacon>& pass, TimestampForm form = TimestampForm::Text);
