@@ -17,15 +17,23 @@ BatchResult loadRecordings(const QStringList& paths, Session& session, const Bat
     BatchResult batch;
     session.store.reset();
     for (const QString& path : sortedRecordingPaths(fullPaths)) {
-        QByteArray data;
-        if (auto failure = readRecording(path, data)) {
-            batch.errors << failure->error;
-            continue;
-        }
         const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
-        const RecordingFormat format = options.format.value_or(recordingFormat(path, data));
-        const LoadResult result = format == RecordingFormat::Kiss ? readKiss(data, session, read)
-                                                                  : readGrSatellites(data, session, read);
+        const std::optional<RecordingFormat> format =
+            options.format ? options.format : recordingFormatByName(path);
+        LoadResult result;
+        if (format == RecordingFormat::Kiss) {
+            result = loadKissFile(path, session, read);
+        } else {
+            QByteArray data;
+            if (auto failure = readRecording(path, data))
+                result = *failure;
+            else if (format.value_or(recordingFormat(path, data)) == RecordingFormat::Kiss)
+                result = readKiss(data, session, read);
+            else
+                result = readGrSatellites(data, session, read);
+        }
+        if (!result.ok)
+            batch.errors << result.error;
         batch.beacons += result.beacons;
         batch.dropped += result.dropped;
     }

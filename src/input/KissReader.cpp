@@ -3,6 +3,8 @@
 #include "RecordingFiles.h"
 #include "decode/Session.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace tavrik {
@@ -70,67 +72,144 @@ void takeTimestamp(Session& session, qsizetype length)
     session.frameTimeText = QString::fromLatin1(reinterpret_cast<const char*>(frame + 2), 19);
 }
 
+// Splits a byte stream into frames and handles each; the stream may arrive in any number of
+// pieces, so a frame or an escape can span two of them.
+class KissStream
+{
+public:
+    KissStream(Session& session, const ReadOptions& options, qint64 totalBytes)
+        : m_session(session), m_options(options), m_frame(session.frameBuffer.data())
+    {
+        if (options.hexDump) {
+            // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up
+            // to the store's free slots, saves copying a text of many megabytes as it grows.
+            const qsizetype beacons = std::min<qsizetype>(totalBytes / BeaconFrameLength, session.store.freeSlots());
+            const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
+            QString& text = session.hexDumpText;
+            text.reserve(text.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
+        }
+    }
+
+    void feed(QByteArrayView piece)
+    {
+        const auto* bytes = reinterpret_cast<const quint8*>(piece.data());
+        const qsizetype n = piece.size();
+        qsizetype i = 0;
+        if (!m_started) {
+            // Bytes before the first FEND belong to no frame.
+            const qsizetype first = piece.indexOf(static_cast<char>(Fend));
+            if (first < 0)
+                return;
+            m_started = true;
+            i = first + 1;
+        }
+        for (; i < n; ++i) {
+            const quint8 b = bytes[i];
+            if (b == Fend) {
+                if (m_escape)
+                    store(Fesc);
+                m_escape = false;
+                endFrame();
+            } else if (m_escape) {
+                // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays
+                // and the byte after it is read afresh.
+                m_escape = false;
+                if (b == Tfend || b == Tfesc) {
+                    store(b == Tfend ? Fend : Fesc);
+                } else {
+                    store(Fesc);
+                    take(b);
+                }
+            } else {
+                take(b);
+            }
+        }
+    }
+
+    // The last frame may be closed by the end of the file instead of a FEND.
+    LoadResult finish()
+    {
+        if (m_escape)
+            store(Fesc);
+        m_escape = false;
+        endFrame();
+        return m_result;
+    }
+
+private:
+    void take(quint8 b)
+    {
+        if (b == Fesc)
+            m_escape = true;
+        else
+            store(b);
+    }
+    void store(quint8 b)
+    {
+        if (++m_length <= FrameBuffer::Size)
+            m_frame[m_length] = b;
+    }
+
+    void endFrame()
+    {
+        const qsizetype length = m_length;
+        m_length = 0;
+        if (length == 0)
+            return;
+        if (m_frame[1] == TimestampType) {
+            takeTimestamp(m_session, length);
+        } else if (length == BeaconFrameLength) {
+            BeaconRecord* record = m_session.store.append();
+            if (!record) {
+                ++m_result.dropped;
+                return;
+            }
+            if (m_options.hexDump)
+                appendHexLine(m_session.hexDumpText, m_frame, length,
+                              m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+            decodeBeacon(m_session.frameBuffer, KissBase, m_session.format, *record);
+            record->fileName = m_options.fileName;
+            m_session.store.decoded(*record);
+            ++m_result.beacons;
+        }
+    }
+
+    Session& m_session;
+    const ReadOptions& m_options;
+    quint8* m_frame;
+    LoadResult m_result;
+    qsizetype m_length = 0;
+    bool m_started = false;
+    bool m_escape = false;
+};
+
 } // namespace
 
 LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)
 {
-    LoadResult result;
-    const auto* bytes = reinterpret_cast<const quint8*>(data.data());
-    const qsizetype n = data.size();
-    quint8* frame = session.frameBuffer.data();
-
-    // Bytes before the first FEND belong to no frame.
-    qsizetype i = data.indexOf(static_cast<char>(Fend));
-    if (i < 0)
-        return result;
-    ++i;
-    if (options.hexDump) {
-        // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up to
-        // the store's free slots, saves copying a text of many megabytes as it grows.
-        const qsizetype beacons = std::min<qsizetype>(n / BeaconFrameLength, session.store.freeSlots());
-        const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
-        session.hexDumpText.reserve(session.hexDumpText.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
-    }
-    while (i < n) {
-        qsizetype length = 0;
-        while (i < n && bytes[i] != Fend) {
-            quint8 b = bytes[i++];
-            // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays.
-            if (b == Fesc && i < n && (bytes[i] == Tfend || bytes[i] == Tfesc))
-                b = bytes[i++] == Tfend ? Fend : Fesc;
-            if (++length <= FrameBuffer::Size)
-                frame[length] = b;
-        }
-        ++i; // past the closing FEND (or the end of the data)
-        if (length == 0)
-            continue;
-
-        if (frame[1] == TimestampType) {
-            takeTimestamp(session, length);
-        } else if (length == BeaconFrameLength) {
-            BeaconRecord* record = session.store.append();
-            if (!record) {
-                ++result.dropped;
-                continue;
-            }
-            if (options.hexDump)
-                appendHexLine(session.hexDumpText, frame, length,
-                              options.addTimestamp ? &session.frameTimeText : nullptr);
-            decodeBeacon(session.frameBuffer, KissBase, session.format, *record);
-            record->fileName = options.fileName;
-            session.store.decoded(*record);
-            ++result.beacons;
-        }
-    }
-    return result;
+    KissStream stream(session, options, data.size());
+    stream.feed(data);
+    return stream.finish();
 }
 
 LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions& options)
 {
-    QByteArray data;
-    if (auto failure = readRecording(path, data))
-        return *failure;
-    return readKiss(data, session, options);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(path);
+    // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
+    constexpr qint64 PieceSize = 1 << 18;
+    KissStream stream(session, options, file.size());
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), PieceSize);
+        if (n < 0)
+            return readFailure(path);
+        if (n == 0)
+            break;
+        stream.feed(QByteArrayView(piece.constData(), n));
+    }
+    return stream.finish();
 }
 
 } // namespace tavrik

@@ -7,6 +7,14 @@
 
 namespace tavrik {
 
+LoadResult readFailure(const QString& path)
+{
+    LoadResult result;
+    result.ok = false;
+    result.error = path + QStringLiteral(" cannot be read");
+    return result;
+}
+
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data)
 {
     auto failure = [&path](const QString& what) {
@@ -26,13 +34,20 @@ std::optional<LoadResult> readRecording(const QString& path, QByteArray& data)
     return std::nullopt;
 }
 
-RecordingFormat recordingFormat(const QString& path, QByteArrayView data)
+std::optional<RecordingFormat> recordingFormatByName(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
     if (suffix.compare(QLatin1String("kss"), Qt::CaseInsensitive) == 0)
         return RecordingFormat::Kiss;
     if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
         return RecordingFormat::GrSatellitesText;
+    return std::nullopt;
+}
+
+RecordingFormat recordingFormat(const QString& path, QByteArrayView data)
+{
+    if (auto format = recordingFormatByName(path))
+        return *format;
     return data.contains('\xC0') ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
 }
 

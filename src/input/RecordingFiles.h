@@ -15,11 +15,16 @@ enum class RecordingFormat { Kiss, GrSatellitesText };
 // about 3.3 MB as KISS and 10 MB as a text log.
 inline constexpr qint64 MaxRecordingSize = qint64(1) << 30;
 
+// The failure "<path> cannot be read".
+LoadResult readFailure(const QString& path);
+
 // Reads a whole recording into data. Returns the failure ("<path> cannot be read") or nothing.
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);
 
-// .kss is KISS and .txt a text log (letters in any case); any other file is KISS when it holds a
-// FEND byte and a text log otherwise.
+// .kss is KISS and .txt a text log (letters in any case); nothing for any other name.
+std::optional<RecordingFormat> recordingFormatByName(const QString& path);
+
+// By name, and for any other file by content: KISS when it holds a FEND byte, a text log otherwise.
 RecordingFormat recordingFormat(const QString& path, QByteArrayView data);
 
 // Paths in ascending order of the full path, letters compared without regard to case.

@@ -8,7 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QFile>
 #include <QTextStream>
 
 #include <memory>
@@ -36,7 +36,9 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-// One export's destination: standard output, or a file that replaces OUT only once it is complete.
+// One export's destination: standard output, or the file OUT, written as it comes, as a shell
+// redirection would. (The window's exports, which replace files beside a recording, go through a
+// temporary file instead.)
 class Output
 {
 public:
@@ -45,16 +47,21 @@ public:
         if (path == QLatin1String("-")) {
             m_device = &standardOutput;
         } else {
-            m_file = std::make_unique<QSaveFile>(path);
-            if (m_file->open(QIODevice::WriteOnly))
+            m_file = std::make_unique<QFile>(path);
+            if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
                 m_device = m_file.get();
         }
     }
     QIODevice* device() const { return m_device; }
-    // Commits the file when everything was written; otherwise reports OUT on err.
+    // Closes the file; reports OUT on err unless everything was written.
     bool finish(bool written, QTextStream& err)
     {
-        if (written && m_device && (!m_file || m_file->commit()))
+        if (m_file && m_device) {
+            written = m_file->flush() && written;
+            m_file->close();
+            written = written && m_file->error() == QFileDevice::NoError;
+        }
+        if (written && m_device)
             return true;
         err << (m_file ? m_path : QStringLiteral("standard output")) << " cannot be written\n";
         return false;
@@ -62,7 +69,7 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFile> m_file;
     QIODevice* m_device = nullptr;
 };
 

@@ -25,21 +25,42 @@ public:
         std::memcpy(m_p, text, n);
         m_p += n;
     }
-    void string(const QByteArray& utf8)
+    // A JSON string of UTF-16 text, written as UTF-8; needs room for 6 bytes per character.
+    void string(const QString& text)
     {
         static constexpr char hex[] = "0123456789abcdef";
         *m_p++ = '"';
-        for (char c : utf8) {
-            const auto u = static_cast<unsigned char>(c);
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const char16_t* end = p + text.size();
+        for (; p < end; ++p) {
+            char32_t c = *p;
+            if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+                ++p;
+            } else if (c >= 0xD800 && c < 0xE000) {
+                c = 0xFFFD; // a lone surrogate
+            }
             if (c == '"' || c == '\\') {
                 *m_p++ = '\\';
-                *m_p++ = c;
-            } else if (u < 0x20) {
+                *m_p++ = static_cast<char>(c);
+            } else if (c < 0x20) {
                 raw("\\u00");
-                *m_p++ = hex[u >> 4];
-                *m_p++ = hex[u & 15];
+                *m_p++ = hex[c >> 4];
+                *m_p++ = hex[c & 15];
+            } else if (c < 0x80) {
+                *m_p++ = static_cast<char>(c);
+            } else if (c < 0x800) {
+                *m_p++ = static_cast<char>(0xC0 | (c >> 6));
+                *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *m_p++ = static_cast<char>(0xE0 | (c >> 12));
+                *m_p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
             } else {
-                *m_p++ = c;
+                *m_p++ = static_cast<char>(0xF0 | (c >> 18));
+                *m_p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *m_p++ = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
         *m_p++ = '"';
@@ -79,10 +100,10 @@ JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
 
 void JsonLinesWriter::add(int n, const BeaconRecord& record)
 {
-    const QByteArray file = record.fileName.toUtf8();
-    const QByteArray timeText = record.timeText.toUtf8();
-    const QByteArray icao = record.icaoText.toUtf8();
-    // A character may grow to six when escaped.
+    const QString& file = record.fileName;
+    const QString& timeText = record.timeText;
+    const QString& icao = record.icaoText;
+    // A character may grow to six bytes when escaped.
     const qsizetype room = FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size());
     if (m_chunk.size() < m_used + room)
         m_chunk.resize(m_used + room);

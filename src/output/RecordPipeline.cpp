@@ -27,9 +27,15 @@ void RecordPipeline::handOver()
     // A bounded queue keeps memory small when writing is slower than decoding.
     m_changed.wait(lock, [this] { return m_queue.size() < MaxQueuedBlocks; });
     m_queue.push_back(std::move(m_filling));
+    m_filling = Block();
+    if (!m_spare.empty()) {
+        m_filling = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     m_changed.notify_all();
     lock.unlock();
-    m_filling = Block();
+    m_filling.numbers.clear();
+    m_filling.records.clear();
     m_filling.numbers.reserve(BlockSize);
     m_filling.records.reserve(BlockSize);
 }
@@ -63,6 +69,8 @@ void RecordPipeline::work()
         m_changed.notify_all();
         for (size_t i = 0; i < block.records.size(); ++i)
             m_consumer(block.numbers[i], block.records[i]);
+        std::lock_guard lock(m_mutex);
+        m_spare.push_back(std::move(block));
     }
 }
 

@@ -45,6 +45,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Block> m_queue;
+    std::vector<Block> m_spare; // blocks the worker is done with, reused to spare fresh memory
     bool m_finished = false;
     std::thread m_worker;
 };
