@@ -72,118 +72,103 @@ void takeTimestamp(Session& session, qsizetype length)
     session.frameTimeText = QString::fromLatin1(reinterpret_cast<const char*>(frame + 2), 19);
 }
 
-// Splits a byte stream into frames and handles each; the stream may arrive in any number of
-// pieces, so a frame or an escape can span two of them.
-class KissStream
-{
-public:
-    KissStream(Session& session, const ReadOptions& options, qint64 totalBytes)
-        : m_session(session), m_options(options), m_frame(session.frameBuffer.data())
-    {
-        if (options.hexDump) {
-            // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up
-            // to the store's free slots, saves copying a text of many megabytes as it grows.
-            const qsizetype beacons = std::min<qsizetype>(totalBytes / BeaconFrameLength, session.store.freeSlots());
-            const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
-            QString& text = session.hexDumpText;
-            text.reserve(text.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
-        }
-    }
+} // namespace
 
-    void feed(QByteArrayView piece)
-    {
-        const auto* bytes = reinterpret_cast<const quint8*>(piece.data());
-        const qsizetype n = piece.size();
-        qsizetype i = 0;
-        if (!m_started) {
-            // Bytes before the first FEND belong to no frame.
-            const qsizetype first = piece.indexOf(static_cast<char>(Fend));
-            if (first < 0)
-                return;
-            m_started = true;
-            i = first + 1;
-        }
-        for (; i < n; ++i) {
-            const quint8 b = bytes[i];
-            if (b == Fend) {
-                if (m_escape)
-                    store(Fesc);
-                m_escape = false;
-                endFrame();
-            } else if (m_escape) {
-                // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays
-                // and the byte after it is read afresh.
-                m_escape = false;
-                if (b == Tfend || b == Tfesc) {
-                    store(b == Tfend ? Fend : Fesc);
-                } else {
-                    store(Fesc);
-                    take(b);
-                }
+KissStream::KissStream(Session& session, const ReadOptions& options, qint64 totalBytes)
+    : m_session(session), m_options(options), m_frame(session.frameBuffer.data())
+{
+    if (options.hexDump) {
+        // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up to
+        // the store's free slots, saves copying a text of many megabytes as it grows.
+        const qsizetype beacons = std::min<qsizetype>(totalBytes / BeaconFrameLength, session.store.freeSlots());
+        const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
+        QString& text = session.hexDumpText;
+        text.reserve(text.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
+    }
+}
+
+void KissStream::feed(QByteArrayView piece)
+{
+    const auto* bytes = reinterpret_cast<const quint8*>(piece.data());
+    const qsizetype n = piece.size();
+    qsizetype i = 0;
+    if (!m_started) {
+        // Bytes before the first FEND belong to no frame.
+        const qsizetype first = piece.indexOf(static_cast<char>(Fend));
+        if (first < 0)
+            return;
+        m_started = true;
+        i = first + 1;
+    }
+    for (; i < n; ++i) {
+        const quint8 b = bytes[i];
+        if (b == Fend) {
+            if (m_escape)
+                store(Fesc);
+            m_escape = false;
+            endFrame();
+        } else if (m_escape) {
+            // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays
+            // and the byte after it is read afresh.
+            m_escape = false;
+            if (b == Tfend || b == Tfesc) {
+                store(b == Tfend ? Fend : Fesc);
             } else {
+                store(Fesc);
                 take(b);
             }
+        } else {
+            take(b);
         }
     }
+}
 
-    // The last frame may be closed by the end of the file instead of a FEND.
-    LoadResult finish()
-    {
-        if (m_escape)
-            store(Fesc);
-        m_escape = false;
-        endFrame();
-        return m_result;
-    }
+LoadResult KissStream::finish()
+{
+    if (m_escape)
+        store(Fesc);
+    m_escape = false;
+    endFrame();
+    return m_result;
+}
 
-private:
-    void take(quint8 b)
-    {
-        if (b == Fesc)
-            m_escape = true;
-        else
-            store(b);
-    }
-    void store(quint8 b)
-    {
-        if (++m_length <= FrameBuffer::Size)
-            m_frame[m_length] = b;
-    }
+void KissStream::take(quint8 b)
+{
+    if (b == Fesc)
+        m_escape = true;
+    else
+        store(b);
+}
 
-    void endFrame()
-    {
-        const qsizetype length = m_length;
-        m_length = 0;
-        if (length == 0)
+void KissStream::store(quint8 b)
+{
+    if (++m_length <= FrameBuffer::Size)
+        m_frame[m_length] = b;
+}
+
+void KissStream::endFrame()
+{
+    const qsizetype length = m_length;
+    m_length = 0;
+    if (length == 0)
+        return;
+    if (m_frame[1] == TimestampType) {
+        takeTimestamp(m_session, length);
+    } else if (length == BeaconFrameLength) {
+        BeaconRecord* record = m_session.store.append();
+        if (!record) {
+            ++m_result.dropped;
             return;
-        if (m_frame[1] == TimestampType) {
-            takeTimestamp(m_session, length);
-        } else if (length == BeaconFrameLength) {
-            BeaconRecord* record = m_session.store.append();
-            if (!record) {
-                ++m_result.dropped;
-                return;
-            }
-            if (m_options.hexDump)
-                appendHexLine(m_session.hexDumpText, m_frame, length,
-                              m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
-            decodeBeacon(m_session.frameBuffer, KissBase, m_session.format, *record);
-            record->fileName = m_options.fileName;
-            m_session.store.decoded(*record);
-            ++m_result.beacons;
         }
+        if (m_options.hexDump)
+            appendHexLine(m_session.hexDumpText, m_frame, length,
+                          m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+        decodeBeacon(m_session.frameBuffer, KissBase, m_session.format, *record);
+        record->fileName = m_options.fileName;
+        m_session.store.decoded(*record);
+        ++m_result.beacons;
     }
-
-    Session& m_session;
-    const ReadOptions& m_options;
-    quint8* m_frame;
-    LoadResult m_result;
-    qsizetype m_length = 0;
-    bool m_started = false;
-    bool m_escape = false;
-};
-
-} // namespace
+}
 
 LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)
 {

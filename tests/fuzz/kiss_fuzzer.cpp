@@ -1,25 +1,48 @@
-// Feeds arbitrary bytes to the KISS reader, twice into one session so that the frame buffer,
-// the reception time and the hex dump carry over as they do from file to file.
+// Feeds arbitrary bytes to the KISS reader: once whole, once in pieces whose size the first byte
+// picks. Both must give the same beacons, frame buffer, reception time and hex dump.
 #include "decode/Session.h"
 #include "input/KissReader.h"
 
 #include <cstdlib>
+#include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// Sessions are emptied for every input: building a fresh store each time is slow under ASan.
+void empty(tavrik::Session& session)
 {
-    // One session, emptied for every input: building a fresh store each time is slow under ASan.
-    static tavrik::Session session(QLocale::c());
     session.store.reset();
     session.frameBuffer = tavrik::FrameBuffer();
     session.frameTimeText.clear();
     session.hexDumpText.clear();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static tavrik::Session whole(QLocale::c());
+    static tavrik::Session pieces(QLocale::c());
+    empty(whole);
+    empty(pieces);
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const bool addTimestamp = size > 0 && (data[0] & 1);
-    int beacons = 0;
-    for (int pass = 0; pass < 2; ++pass)
-        beacons += tavrik::readKiss(bytes, session, tavrik::ReadOptions{addTimestamp, {}, true}).beacons;
-    // Every stored beacon has exactly one hex line.
-    if (session.store.count() != beacons || session.hexDumpText.count(QLatin1String("\r\n")) < beacons)
+    const tavrik::ReadOptions options{size > 0 && (data[0] & 1), {}, true};
+
+    const int beacons = tavrik::readKiss(bytes, whole, options).beacons;
+    tavrik::KissStream stream(pieces, options);
+    const qsizetype pieceSize = size > 0 ? 1 + data[0] % 64 : 1;
+    for (qsizetype i = 0; i < bytes.size(); i += pieceSize)
+        stream.feed(bytes.sliced(i, std::min(pieceSize, bytes.size() - i)));
+    stream.finish();
+
+    if (whole.store.count() != beacons || pieces.store.count() != beacons ||
+        whole.hexDumpText != pieces.hexDumpText || whole.frameTimeText != pieces.frameTimeText ||
+        std::memcmp(whole.frameBuffer.data(), pieces.frameBuffer.data(), tavrik::FrameBuffer::Size + 1) != 0 ||
+        whole.hexDumpText.count(QLatin1String("\r\n")) != beacons)
         std::abort();
+    for (int n = 1; n <= beacons; ++n)
+        if (std::memcmp(whole.store.record(n).values.data(), pieces.store.record(n).values.data(),
+                        sizeof(double) * tavrik::FieldCount) != 0)
+            std::abort();
     return 0;
 }

@@ -171,3 +171,27 @@ TEST(KissReader, MissingFileIsReportedAndChangesNothing)
     EXPECT_EQ(result.error, "/nonexistent/pass.kss cannot be read");
     EXPECT_EQ(session.store.count(), 0);
 }
+
+TEST(KissReader, PiecesOfAnySizeGiveTheSameRecords)
+{
+    // Escapes, a junk prefix, a lone FESC before a FEND, and a last frame closed by the end.
+    const auto pass = samples::makePass(6);
+    const QByteArray data = "junk" + samples::kissRecording(pass, samples::TimestampForm::Milliseconds) +
+                            QByteArray("\xC0\x05\xDB\xC0\x00\x01\xDB", 7);
+    Session whole;
+    readKiss(data, whole, ReadOptions{true, {}, true});
+    for (qsizetype pieceSize : {1, 2, 3, 7, 216, 217, 1000}) {
+        Session pieces;
+        KissStream stream(pieces, ReadOptions{true, {}, true});
+        for (qsizetype i = 0; i < data.size(); i += pieceSize)
+            stream.feed(QByteArrayView(data).sliced(i, std::min(pieceSize, data.size() - i)));
+        EXPECT_EQ(stream.finish().beacons, 6) << pieceSize;
+        ASSERT_EQ(pieces.store.count(), whole.store.count());
+        for (int n = 1; n <= whole.store.count(); ++n)
+            EXPECT_EQ(pieces.store.record(n).values, whole.store.record(n).values) << pieceSize;
+        EXPECT_EQ(pieces.hexDumpText, whole.hexDumpText) << pieceSize;
+        EXPECT_EQ(pieces.frameTimeText, whole.frameTimeText) << pieceSize;
+        EXPECT_EQ(QByteArrayView(reinterpret_cast<const char*>(pieces.frameBuffer.data()), 513),
+                  QByteArrayView(reinterpret_cast<const char*>(whole.frameBuffer.data()), 513));
+    }
+}
