@@ -188,8 +188,14 @@ LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions
     QByteArray piece(PieceSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(piece.data(), PieceSize);
-        if (n < 0)
-            return readFailure(path);
+        if (n < 0) {
+            // What was read so far stays decoded.
+            const LoadResult partial = stream.finish();
+            LoadResult failure = readFailure(path);
+            failure.beacons = partial.beacons;
+            failure.dropped = partial.dropped;
+            return failure;
+        }
         if (n == 0)
             break;
         stream.feed(QByteArrayView(piece.constData(), n));

@@ -26,7 +26,7 @@ private:
     void endFrame();
 
     Session& m_session;
-    const ReadOptions& m_options;
+    const ReadOptions m_options;
     quint8* m_frame;
     LoadResult m_result;
     qsizetype m_length = 0;
