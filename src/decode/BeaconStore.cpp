@@ -43,10 +43,16 @@ void decodeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& forma
     for (const FieldDef& field : FieldTable) {
         if (field.reader == Reader::IcaoBytes) {
             // The aircraft address is kept as text; the field's value slot stays as it is.
-            record.icaoText.clear();
-            for (int k = 0; k < 3; ++k)
-                if (auto byte = buffer.at(base + field.offset + k))
-                    record.icaoText += hexByte(*byte);
+            static constexpr char digits[] = "0123456789ABCDEF";
+            QChar text[6];
+            qsizetype length = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (auto byte = buffer.at(base + field.offset + k)) {
+                    text[length++] = QLatin1Char(digits[*byte >> 4]);
+                    text[length++] = QLatin1Char(digits[*byte & 15]);
+                }
+            }
+            record.icaoText = QString(text, length);
             continue;
         }
         if (auto value = readField(buffer, field, base + field.offset))

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavrik {
 
@@ -100,26 +101,32 @@ void KissStream::feed(QByteArrayView piece)
         m_started = true;
         i = first + 1;
     }
-    for (; i < n; ++i) {
-        const quint8 b = bytes[i];
-        if (b == Fend) {
-            if (m_escape)
-                store(Fesc);
-            m_escape = false;
-            endFrame();
-        } else if (m_escape) {
+    while (i < n) {
+        if (m_escape) {
             // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays
             // and the byte after it is read afresh.
             m_escape = false;
+            const quint8 b = bytes[i];
             if (b == Tfend || b == Tfesc) {
                 store(b == Tfend ? Fend : Fesc);
+                ++i;
             } else {
                 store(Fesc);
-                take(b);
             }
-        } else {
-            take(b);
+            continue;
         }
+        // A run of ordinary bytes is copied at once.
+        qsizetype end = i;
+        while (end < n && bytes[end] != Fend && bytes[end] != Fesc)
+            ++end;
+        storeRun(bytes + i, end - i);
+        if (end == n)
+            break;
+        if (bytes[end] == Fend)
+            endFrame();
+        else
+            m_escape = true;
+        i = end + 1;
     }
 }
 
@@ -132,12 +139,12 @@ LoadResult KissStream::finish()
     return m_result;
 }
 
-void KissStream::take(quint8 b)
+void KissStream::storeRun(const quint8* bytes, qsizetype count)
 {
-    if (b == Fesc)
-        m_escape = true;
-    else
-        store(b);
+    // Bytes beyond position 512 are dropped but still count towards the frame's length.
+    if (m_length < FrameBuffer::Size)
+        std::memcpy(m_frame + m_length + 1, bytes, static_cast<size_t>(std::min<qsizetype>(count, FrameBuffer::Size - m_length)));
+    m_length += count;
 }
 
 void KissStream::store(quint8 b)

@@ -21,7 +21,7 @@ public:
     LoadResult finish();
 
 private:
-    void take(quint8 b);
+    void storeRun(const quint8* bytes, qsizetype count);
     void store(quint8 b);
     void endFrame();
 
