@@ -44,16 +44,10 @@ int main(int argc, char** argv)
     case tavrik::CommandLine::Mode::UsageError:
         err << commandLine.message << "\nTry 'tavrik-decoder --help'.\n";
         return 2;
-    case tavrik::CommandLine::Mode::Help:
-        out << commandLine.message;
-        return 0;
-    case tavrik::CommandLine::Mode::Version:
-        out << "tavrik-decoder " << TAVRIK_VERSION << '\n';
-        return 0;
-    case tavrik::CommandLine::Mode::Window:
-        return runWindow(argc, argv, commandLine, err);
-    case tavrik::CommandLine::Mode::Headless:
-        break;
+    case tavrik::CommandLine::Mode::Help: out << commandLine.message; return 0;
+    case tavrik::CommandLine::Mode::Version: out << "tavrik-decoder " << TAVRIK_VERSION << '\n'; return 0;
+    case tavrik::CommandLine::Mode::Window: return runWindow(argc, argv, commandLine, err);
+    case tavrik::CommandLine::Mode::Headless: break;
     }
     // Headless: no application object is needed to read files and write exports.
     QFile standardOutput;

@@ -76,8 +76,8 @@ struct Aircraft
 };
 
 constexpr Aircraft Traffic[] = {
-    {0x4B0AC3, 47.45, 8.56, 36000}, {0x3C6589, 50.03, 8.57, 38000}, {0x40621D, 51.47, -0.45, 35000},
-    {0x484C55, 52.31, 4.76, 37000}, {0x4CA7B5, 53.42, -6.27, 34000}, {0x39CEAA, 48.72, 2.38, 39000},
+    {0x4B0AC3, 47.45, 8.56, 36000},  {0x3C6589, 50.03, 8.57, 38000},  {0x40621D, 51.47, -0.45, 35000},
+    {0x484C55, 52.31, 4.76, 37000},  {0x4CA7B5, 53.42, -6.27, 34000}, {0x39CEAA, 48.72, 2.38, 39000},
     {0x4409E2, 48.11, 16.57, 33000}, {0x000AFF, 45.63, 8.72, 31000},
 };
 
@@ -96,7 +96,7 @@ std::vector<PassBeacon> makePass(int count, qint32 startTime, int stepSeconds, q
         BeaconWriter w(beacon.bytes);
         const qint64 time = static_cast<qint64>(startTime) + qint64(n) * stepSeconds;
         const double phase = 2 * std::numbers::pi * n / 47.0; // a slow tumble
-        const double sun = 0.5 + 0.5 * std::sin(phase);         // 0 in shadow, 1 facing the sun
+        const double sun = 0.5 + 0.5 * std::sin(phase);       // 0 in shadow, 1 facing the sun
 
         w.u8(0, 0x54); // header bytes 0-3: not decoded
         w.u8(1, 0x56);

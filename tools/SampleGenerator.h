@@ -21,8 +21,8 @@ struct PassBeacon
 std::vector<PassBeacon> makePass(int count, qint32 startTime = 1513485602, int stepSeconds = 30, quint32 seed = 1);
 
 enum class TimestampForm {
-    Text,         // type-9 frame with the 19 characters yyyy-MM-dd HH:mm:ss
-    Milliseconds  // type-9 frame with a big-endian 64-bit count of milliseconds, as gr-satellites writes
+    Text,        // type-9 frame with the 19 characters yyyy-MM-dd HH:mm:ss
+    Milliseconds // type-9 frame with a big-endian 64-bit count of milliseconds, as gr-satellites writes
 };
 
 // One KISS frame of type 0 around a beacon, FEND and FESC bytes escaped, between two FENDs.

@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+
 #include <benchmark/benchmark.h>
+
 #include <memory>
 
 namespace {

@@ -16,11 +16,11 @@ class LocaleFormat;
 // One decoded beacon.
 struct BeaconRecord
 {
-    QString timeText;                         // the beacon's own time (bytes 4-7) as a time text
-    QString icaoText;                         // six upper-case hex digits of bytes 125-127
-    std::array<double, FieldCount> values{};  // scaled values by field index; 59 is never written
-    qint32 beaconTime = 0;                    // bytes 4-7: seconds since 1970
-    QString fileName;                         // name of the recording it came from
+    QString timeText;                        // the beacon's own time (bytes 4-7) as a time text
+    QString icaoText;                        // six upper-case hex digits of bytes 125-127
+    std::array<double, FieldCount> values{}; // scaled values by field index; 59 is never written
+    qint32 beaconTime = 0;                   // bytes 4-7: seconds since 1970
+    QString fileName;                        // name of the recording it came from
 };
 
 // The decoded beacons of the last load: slots 1..Capacity, reserved once at start and never moved.

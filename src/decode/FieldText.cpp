@@ -25,12 +25,9 @@ QString fieldValueText(const BeaconRecord& record, int fieldIndex, const LocaleF
         if (!std::isfinite(value))
             return format.numberText(value);
         return QStringLiteral("0x") + QString::number(static_cast<qint64>(value), 16).toUpper();
-    case ShownAs::IcaoText:
-        return record.icaoText;
-    case ShownAs::TimeText:
-        return format.unixTimeText(static_cast<qint64>(value));
-    case ShownAs::Number:
-        break;
+    case ShownAs::IcaoText: return record.icaoText;
+    case ShownAs::TimeText: return format.unixTimeText(static_cast<qint64>(value));
+    case ShownAs::Number: break;
     }
     return format.numberText(value);
 }

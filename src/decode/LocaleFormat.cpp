@@ -35,8 +35,8 @@ CivilTime civilTime(qint64 seconds)
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-            static_cast<int>(rest % 60)};
+    return {
+        year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
 }
 
 void appendNumber(QString& out, qint64 value, int minDigits)
@@ -109,21 +109,11 @@ bool compilePattern(const QString& pattern, std::vector<Token>& tokens)
                 known = false;
             tokens.push_back({two(Token::Month, Token::Month2), {}});
             break;
-        case 'y':
-            tokens.push_back({Token::Year4, {}});
-            break;
-        case 'H':
-            tokens.push_back({two(Token::Hour, Token::Hour2), {}});
-            break;
-        case 'h':
-            tokens.push_back({two(Token::Hour12, Token::Hour12x2), {}});
-            break;
-        case 'm':
-            tokens.push_back({two(Token::Minute, Token::Minute2), {}});
-            break;
-        case 's':
-            tokens.push_back({two(Token::Second, Token::Second2), {}});
-            break;
+        case 'y': tokens.push_back({Token::Year4, {}}); break;
+        case 'H': tokens.push_back({two(Token::Hour, Token::Hour2), {}}); break;
+        case 'h': tokens.push_back({two(Token::Hour12, Token::Hour12x2), {}}); break;
+        case 'm': tokens.push_back({two(Token::Minute, Token::Minute2), {}}); break;
+        case 's': tokens.push_back({two(Token::Second, Token::Second2), {}}); break;
         case 'A':
         case 'a': {
             const bool pair = i + 1 < pattern.size() && pattern[i + 1].toLower() == QLatin1Char('p');
@@ -133,14 +123,9 @@ bool compilePattern(const QString& pattern, std::vector<Token>& tokens)
             i += pair ? 2 : 1;
             continue;
         }
-        case 't':
-            break; // the time zone name is not shown
-        case 'z':
-            known = false;
-            break;
-        default:
-            literal(QString(run, c));
-            break;
+        case 't': break; // the time zone name is not shown
+        case 'z': known = false; break;
+        default: literal(QString(run, c)); break;
         }
         i += run;
     }
@@ -185,8 +170,7 @@ QString fourDigitYears(QString pattern)
 
 LocaleFormat::LocaleFormat(const QLocale& locale)
     : m_locale(locale), m_decimalPoint(locale.decimalPoint().at(0)),
-      m_decimalPointUtf8(locale.decimalPoint().left(4).toUtf8()), m_amText(locale.amText()),
-      m_pmText(locale.pmText())
+      m_decimalPointUtf8(locale.decimalPoint().left(4).toUtf8()), m_amText(locale.amText()), m_pmText(locale.pmText())
 {
     if (locale.language() == QLocale::C) {
         m_datePattern = QStringLiteral("yyyy-MM-dd");

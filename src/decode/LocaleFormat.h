@@ -40,8 +40,25 @@ public:
     // One piece of a compiled date or time pattern.
     struct Token
     {
-        enum Kind { Literal, Day, Day2, Month, Month2, Year4, Hour, Hour2, Hour12, Hour12x2,
-                    Minute, Minute2, Second, Second2, AmPmUpper, AmPmLower, AmPmAsIs };
+        enum Kind {
+            Literal,
+            Day,
+            Day2,
+            Month,
+            Month2,
+            Year4,
+            Hour,
+            Hour2,
+            Hour12,
+            Hour12x2,
+            Minute,
+            Minute2,
+            Second,
+            Second2,
+            AmPmUpper,
+            AmPmLower,
+            AmPmAsIs
+        };
         Kind kind;
         QString text; // for Literal
     };

@@ -18,8 +18,7 @@ BatchResult loadRecordings(const QStringList& paths, Session& session, const Bat
     session.store.reset();
     for (const QString& path : sortedRecordingPaths(fullPaths)) {
         const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
-        const std::optional<RecordingFormat> format =
-            options.format ? options.format : recordingFormatByName(path);
+        const std::optional<RecordingFormat> format = options.format ? options.format : recordingFormatByName(path);
         LoadResult result;
         if (format == RecordingFormat::Kiss) {
             result = loadKissFile(path, session, read);

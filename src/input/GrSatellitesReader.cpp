@@ -13,7 +13,7 @@ namespace tavrik {
 namespace {
 
 constexpr int BeaconLength = 216;
-constexpr int TextBase = 0; // packet byte k at buffer position k
+constexpr int TextBase = 0;                                               // packet byte k at buffer position k
 constexpr std::string_view EndMark = "*********************************"; // 33 asterisks
 
 bool isBlank(char c)

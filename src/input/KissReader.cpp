@@ -143,7 +143,8 @@ void KissStream::storeRun(const quint8* bytes, qsizetype count)
 {
     // Bytes beyond position 512 are dropped but still count towards the frame's length.
     if (m_length < FrameBuffer::Size)
-        std::memcpy(m_frame + m_length + 1, bytes, static_cast<size_t>(std::min<qsizetype>(count, FrameBuffer::Size - m_length)));
+        std::memcpy(m_frame + m_length + 1, bytes,
+                    static_cast<size_t>(std::min<qsizetype>(count, FrameBuffer::Size - m_length)));
     m_length += count;
 }
 

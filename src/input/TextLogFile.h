@@ -6,11 +6,11 @@
 namespace tavrik {
 
 enum class LineEnds {
-    Kept,        // the log already holds a CR LF pair somewhere
-    Rewritten,   // LF line ends were rewritten as CR LF on disk
-    NotALog,     // a NUL or FEND byte: no text log (a KISS recording, say); never rewritten
-    ReadOnly,    // the log holds LF line ends only but cannot be rewritten
-    WriteFailed  // rewriting failed; the original file is intact
+    Kept,       // the log already holds a CR LF pair somewhere
+    Rewritten,  // LF line ends were rewritten as CR LF on disk
+    NotALog,    // a NUL or FEND byte: no text log (a KISS recording, say); never rewritten
+    ReadOnly,   // the log holds LF line ends only but cannot be rewritten
+    WriteFailed // rewriting failed; the original file is intact
 };
 
 // A gr-satellites log that holds no CR LF pair gets CR LF line ends on disk. The file is replaced

@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <algorithm>
 
 namespace tavrik {
@@ -44,16 +45,11 @@ SocketState TcpListener::state() const
         case QAbstractSocket::ClosingState:
             // Only the peer ends a connection while we hold it.
             return SocketState::PeerClosing;
-        case QAbstractSocket::HostLookupState:
-            return SocketState::ResolvingHost;
-        case QAbstractSocket::ConnectingState:
-            return SocketState::Connecting;
-        case QAbstractSocket::ConnectedState:
-            return SocketState::Connected;
-        case QAbstractSocket::BoundState:
-            return SocketState::Open;
-        case QAbstractSocket::ListeningState:
-            return SocketState::Listening;
+        case QAbstractSocket::HostLookupState: return SocketState::ResolvingHost;
+        case QAbstractSocket::ConnectingState: return SocketState::Connecting;
+        case QAbstractSocket::ConnectedState: return SocketState::Connected;
+        case QAbstractSocket::BoundState: return SocketState::Open;
+        case QAbstractSocket::ListeningState: return SocketState::Listening;
         }
     }
     if (m_server->isListening())

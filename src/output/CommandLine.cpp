@@ -7,8 +7,8 @@
 #include "input/BatchLoad.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
@@ -27,8 +27,7 @@ struct Options
     QCommandLineOption addTimestamp{"add-timestamp", "Put the reception time in front of each hex line."};
     QCommandLineOption kiss{"kiss", "Read every FILE as a KISS recording."};
     QCommandLineOption text{"text", "Read every FILE as a gr-satellites text log."};
-    QCommandLineOption locale{"locale", "Locale of time and number texts, e.g. de_DE (default: the system's).",
-                              "NAME"};
+    QCommandLineOption locale{"locale", "Locale of time and number texts, e.g. de_DE (default: the system's).", "NAME"};
     QCommandLineOption config{"config", "Read the configuration from FILE instead of conf.ini beside the program.",
                               "FILE"};
     QCommandLineOption tcp{"tcp-server", "Start with the TCP listener switched on."};
@@ -81,8 +80,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes TAVRIK-1 beacons from KISS recordings (*.kss) and gr-satellites text "
                                      "logs (*.txt). Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.tcp, o.help,
-                       o.version});
+    parser.addOptions(
+        {o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.tcp, o.help, o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     CommandLine line;
@@ -168,9 +167,9 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     });
     session.store.passRecordsTo([&pipeline](int n, const BeaconRecord& record) { pipeline.add(n, record); });
 
-    const BatchResult batch = loadRecordings(commandLine.files, session,
-                                             BatchOptions{commandLine.format, commandLine.addTimestamp,
-                                                          hexdumpOut && hexdumpOut->device()});
+    const BatchResult batch =
+        loadRecordings(commandLine.files, session,
+                       BatchOptions{commandLine.format, commandLine.addTimestamp, hexdumpOut && hexdumpOut->device()});
     pipeline.finish();
     int exitCode = 0;
     for (const QString& error : batch.errors) {

@@ -20,13 +20,13 @@ struct CommandLine
     Mode mode = Mode::Window;
     QString message; // the help text, or what is wrong with the arguments
     QStringList files;
-    QString csvOut;     // "-" for standard output
+    QString csvOut; // "-" for standard output
     QString jsonOut;
     QString hexdumpOut;
     bool addTimestamp = false;
     std::optional<RecordingFormat> format;
-    QString localeName; // empty: the system's
-    QString configFile; // empty: conf.ini beside the program
+    QString localeName;     // empty: the system's
+    QString configFile;     // empty: conf.ini beside the program
     bool tcpServer = false; // start with the TCP listener switched on
 };
 

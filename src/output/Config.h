@@ -10,9 +10,9 @@ namespace tavrik {
 // The settings of conf.ini.
 struct Config
 {
-    QString imagePath;                      // put in front of screenshot file names, used unchanged
-    std::optional<bool> screenshotButton;   // shown or hidden; nothing: as laid out (shown)
-    QString tcpAddress;                     // address the TCP listener binds; empty: loopback
+    QString imagePath;                    // put in front of screenshot file names, used unchanged
+    std::optional<bool> screenshotButton; // shown or hidden; nothing: as laid out (shown)
+    QString tcpAddress;                   // address the TCP listener binds; empty: loopback
 };
 
 // The defaults: imagePath is the program's folder followed by a separator.

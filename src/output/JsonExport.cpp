@@ -65,11 +65,7 @@ public:
         }
         *m_p++ = '"';
     }
-    template <typename T>
-    void number(T value)
-    {
-        m_p = std::to_chars(m_p, m_p + 32, value).ptr;
-    }
+    template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
     void value(double v)
     {
         // Most fields are whole numbers, and a whole number that does not end in 0 (or is below

@@ -15,10 +15,17 @@ ScreenshotFiles screenshotFiles(const QString& imagePath, const QString& loadedP
 QStringList converterArguments(const QString& bitmapPath)
 {
     // The window's background colour, RGB(240, 240, 240), becomes transparent.
-    return {QStringLiteral("-out"),    QStringLiteral("png"), QStringLiteral("-transpcolor"),
-            QStringLiteral("240"),     QStringLiteral("240"), QStringLiteral("240"),
-            QStringLiteral("-colors"), QStringLiteral("256"), QStringLiteral("-quiet"),
-            QStringLiteral("-D"),      bitmapPath};
+    return {QStringLiteral("-out"),
+            QStringLiteral("png"),
+            QStringLiteral("-transpcolor"),
+            QStringLiteral("240"),
+            QStringLiteral("240"),
+            QStringLiteral("240"),
+            QStringLiteral("-colors"),
+            QStringLiteral("256"),
+            QStringLiteral("-quiet"),
+            QStringLiteral("-D"),
+            bitmapPath};
 }
 
 } // namespace tavrik

@@ -3,6 +3,7 @@
 #include "decode/FieldTable.h"
 
 #include <QPalette>
+
 #include <array>
 
 class QButtonGroup;

@@ -146,10 +146,11 @@ bool LoadCommands::loadFile(std::optional<LoadCommand> chosenCommand, const QStr
 void LoadCommands::report(const QString& path, int dropped)
 {
     if (dropped > 0)
-        m_window.statusLine()->setText(QStringLiteral("%1: %2 beacons beyond the capacity of %3 records were not loaded")
-                                           .arg(path)
-                                           .arg(dropped)
-                                           .arg(BeaconStore::Capacity));
+        m_window.statusLine()->setText(
+            QStringLiteral("%1: %2 beacons beyond the capacity of %3 records were not loaded")
+                .arg(path)
+                .arg(dropped)
+                .arg(BeaconStore::Capacity));
 }
 
 bool LoadCommands::eventFilter(QObject* watched, QEvent* event)

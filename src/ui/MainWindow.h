@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+
 #include <memory>
 
 class QAction;

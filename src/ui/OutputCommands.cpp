@@ -27,8 +27,7 @@ const QString NoInputFile = QStringLiteral("no input file");
 
 OutputCommands::OutputCommands(MainWindow& window, Session& session, const LoadCommands& loads)
     : QObject(&window), m_window(window), m_session(session), m_loads(loads),
-      m_imagePath(defaultConfig(QCoreApplication::applicationDirPath()).imagePath),
-      m_converterMissing([&window] {
+      m_imagePath(defaultConfig(QCoreApplication::applicationDirPath()).imagePath), m_converterMissing([&window] {
           QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
                           QMessageBox::Ok, &window);
           box.exec();
@@ -71,8 +70,8 @@ void OutputCommands::writeTlmFile()
         fields[static_cast<size_t>(i)] = {m_window.optionButton(i)->text(), m_window.valueBox(i)->text(),
                                           unit ? unit->text() : QString()};
     }
-    const QString title = QStringLiteral("  ") + m_window.recordCounter()->text() + QStringLiteral("  ") +
-                          m_window.timeLabel()->text();
+    const QString title =
+        QStringLiteral("  ") + m_window.recordCounter()->text() + QStringLiteral("  ") + m_window.timeLabel()->text();
     const QString path = exportPath(m_loads.currentPath(), QStringLiteral(".tlm"));
     const bool written = writeFileAtomically(path, tlmText(title.trimmed().isEmpty() ? QString() : title, fields));
     status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));

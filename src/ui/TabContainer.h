@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QTabWidget>
+
 #include <vector>
 
 namespace tavrik {

@@ -1,8 +1,7 @@
+#include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "decode/FieldText.h"
 #include "decode/Session.h"
-
-#include "../QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +25,15 @@ BeaconRecord decoded(const tavrik::test::BeaconBytes& bytes, int base = 2)
 
 TEST(BeaconDecode, ScalesAndIrregularPlaces)
 {
-    const BeaconRecord r = decoded(beacon({{4, 0x5A}, {5, 0x35}, {6, 0xF5}, {7, 0x22},  // beacon time
-                                           {11, 0x00}, {12, 0x5A},                       // Board Temp #1
-                                           {39, 0xFF}, {40, 0x9C},                       // last  RSSI
-                                           {43, 0x03}, {44, 0x20},                       // last Batt Volt
-                                           {55, 0x1F}, {56, 0x40},                       // Batt Voltage
-                                           {120, 0xFF}, {121, 0xFF}, {122, 0xFF}, {123, 0xFE},
-                                           {125, 0x4B}, {126, 0x0A}, {127, 0xC3},        // ICAO
-                                           {132, 0x3F}, {133, 0x80},                     // last Latitude 1.0
-                                           {152, 0xFF}, {153, 0x80}, {154, 0x02}}));     // Temperature
+    const BeaconRecord r = decoded(
+        beacon({{4, 0x5A},   {5, 0x35},   {6, 0xF5},   {7, 0x22}, // beacon time
+                {11, 0x00},  {12, 0x5A},                          // Board Temp #1
+                {39, 0xFF},  {40, 0x9C},                          // last  RSSI
+                {43, 0x03},  {44, 0x20},                          // last Batt Volt
+                {55, 0x1F},  {56, 0x40},                          // Batt Voltage
+                {120, 0xFF}, {121, 0xFF}, {122, 0xFF}, {123, 0xFE}, {125, 0x4B}, {126, 0x0A}, {127, 0xC3}, // ICAO
+                {132, 0x3F}, {133, 0x80},                 // last Latitude 1.0
+                {152, 0xFF}, {153, 0x80}, {154, 0x02}})); // Temperature
     EXPECT_EQ(r.values[2], 22.5);
     EXPECT_EQ(r.values[16], 65436); // unsigned, as the satellite's value is read
     EXPECT_EQ(r.values[18], 8);

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream.feed(bytes.sliced(i, std::min(pieceSize, bytes.size() - i)));
     stream.finish();
 
-    if (whole.store.count() != beacons || pieces.store.count() != beacons ||
-        whole.hexDumpText != pieces.hexDumpText || whole.frameTimeText != pieces.frameTimeText ||
+    if (whole.store.count() != beacons || pieces.store.count() != beacons || whole.hexDumpText != pieces.hexDumpText ||
+        whole.frameTimeText != pieces.frameTimeText ||
         std::memcmp(whole.frameBuffer.data(), pieces.frameBuffer.data(), tavrik::FrameBuffer::Size + 1) != 0 ||
         whole.hexDumpText.count(QLatin1String("\r\n")) != beacons)
         std::abort();

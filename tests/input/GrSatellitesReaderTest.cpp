@@ -1,10 +1,10 @@
+#include "input/GrSatellitesReader.h"
+
+#include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
 #include "decode/Session.h"
-#include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
-
-#include "../QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +47,15 @@ TEST(GrSatellitesReader, PduLengthDecidesAndCarriesOverFromBlockToBlock)
         int records;
     } cases[] = {
         {textBlock(b, "pdu_length = 215"), 0},
-        {textBlock(b) + textBlock(b, ""), 2},                      // the second block has no length line
+        {textBlock(b) + textBlock(b, ""), 2}, // the second block has no length line
         {textBlock(b, "pdu_length = 215") + textBlock(b, ""), 0},
-        {textBlock(b, "pdu_length = 216.4"), 1},                  // rounded
-        {textBlock(b) + textBlock(b, "pdu_length = 99999"), 2},   // too large for 16 bits: unchanged
-        {textBlock(b, "pdu_length =   216"), 1},                  // blanks before the number
-        {textBlock(b, "pdu_length=216"), 0},                      // the number must start at character 14
-        {textBlock(b, "pdu length =        216 bytes"), 1},       // GNU Radio 3.9 and later
+        {textBlock(b, "pdu_length = 216.4"), 1},                // rounded
+        {textBlock(b) + textBlock(b, "pdu_length = 99999"), 2}, // too large for 16 bits: unchanged
+        {textBlock(b, "pdu_length =   216"), 1},                // blanks before the number
+        {textBlock(b, "pdu_length=216"), 0},                    // the number must start at character 14
+        {textBlock(b, "pdu length =        216 bytes"), 1},     // GNU Radio 3.9 and later
         {textBlock(b, "pdu length =        215 bytes"), 0},
-        {textBlock(b, "no length here"), 0},                      // starts at 0 for every file
+        {textBlock(b, "no length here"), 0},                                 // starts at 0 for every file
         {textBlock(b).replace(QByteArray(35, '*'), QByteArray(32, '*')), 0}, // no end line
         {textBlock(b).replace(QByteArray(35, '*'), "end " + QByteArray(33, '*')), 1},
     };
@@ -73,8 +73,8 @@ TEST(GrSatellitesReader, HexLineOffsetPlacesTheBytes)
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(session.frameBuffer.at(16 + k), k + 1);
     EXPECT_EQ(session.frameBuffer.at(32), 0xFF);
-    EXPECT_EQ(session.frameBuffer.at(33), 0);    // an empty token stores 0
-    EXPECT_EQ(session.frameBuffer.at(34), 0);    // 1ff is above 255: skipped, still 0
+    EXPECT_EQ(session.frameBuffer.at(33), 0); // an empty token stores 0
+    EXPECT_EQ(session.frameBuffer.at(34), 0); // 1ff is above 255: skipped, still 0
     EXPECT_EQ(session.frameBuffer.at(35), 7);
     EXPECT_EQ(session.frameBuffer.at(48), 0xC8); // a trailing CR ends the number
 }

@@ -1,9 +1,9 @@
-#include "../TestBeacons.h"
-#include "SampleGenerator.h"
-#include "decode/Session.h"
 #include "input/KissReader.h"
 
 #include "../QtPrinters.h"
+#include "../TestBeacons.h"
+#include "SampleGenerator.h"
+#include "decode/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(KissReader, OnlyFramesOfExactly217BytesAreBeacons)
 {
     Session session;
     QByteArray data = QByteArray("\xC0\x00", 2) + QByteArray(215, '\x01') + '\xC0'; // 216 bytes
-    data += QByteArray("\x00", 1) + QByteArray(217, '\x01') + '\xC0';                   // 218 bytes
+    data += QByteArray("\x00", 1) + QByteArray(217, '\x01') + '\xC0';               // 218 bytes
     readKiss(data, session, {});
     EXPECT_EQ(session.store.count(), 0);
     EXPECT_TRUE(session.hexDumpText.isEmpty());

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
+
 #include <memory>
 
 namespace tavrik::testing {

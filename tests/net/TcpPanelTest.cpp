@@ -10,8 +10,10 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <limits>
 #include <thread>
 

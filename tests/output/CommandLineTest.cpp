@@ -1,5 +1,7 @@
-#include "SampleGenerator.h"
 #include "output/CommandLine.h"
+
+#include "../QtPrinters.h"
+#include "SampleGenerator.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -7,8 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include "../QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +64,10 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
         {"--help", CommandLine::Mode::Help},
         {"--version", CommandLine::Mode::Version},
         {"--bogus a.kss", CommandLine::Mode::UsageError},
-        {"--csv - ", CommandLine::Mode::UsageError},       // an export needs a FILE
-        {"--csv", CommandLine::Mode::UsageError},          // and an OUT
+        {"--csv - ", CommandLine::Mode::UsageError}, // an export needs a FILE
+        {"--csv", CommandLine::Mode::UsageError},    // and an OUT
         {"--kiss --text --csv - a", CommandLine::Mode::UsageError},
-        {"--csv a.kss a.kss", CommandLine::Mode::UsageError}, // never writes an input file
+        {"--csv a.kss a.kss", CommandLine::Mode::UsageError},      // never writes an input file
         {"--csv - --json - a.kss", CommandLine::Mode::UsageError}, // one export on standard output
     };
     for (const auto& c : cases)
@@ -104,9 +104,9 @@ TEST(CommandLine, FilesLoadInCaseInsensitiveOrderAndUnreadableOnesAreReported)
     writeFile(dir.filePath("A.kss"), samples::kissRecording({pass[2], pass[3]}));
     // A text log under another name is recognised by its content.
     writeFile(dir.filePath("c.log"), samples::grSatellitesLog({pass[0]}));
-    const HeadlessRun r = run(QStringLiteral("--json - %1 %2 %3 %4")
-                          .arg(dir.filePath("b.kss"), dir.filePath("missing.kss"), dir.filePath("c.log"),
-                               dir.filePath("A.kss")));
+    const HeadlessRun r =
+        run(QStringLiteral("--json - %1 %2 %3 %4")
+                .arg(dir.filePath("b.kss"), dir.filePath("missing.kss"), dir.filePath("c.log"), dir.filePath("A.kss")));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, dir.filePath("missing.kss") + " cannot be read\n");
     const QList<QByteArray> lines = r.out.split('\n');
@@ -122,7 +122,7 @@ TEST(CommandLine, CsvAndHexdumpGoToFilesAndTheInputsStayUntouched)
     const QByteArray recording = samples::kissRecording(samples::makePass(3));
     writeFile(dir.filePath("pass.kss"), recording);
     const HeadlessRun r = run(QStringLiteral("--locale de_DE --csv %1 --hexdump %2 --add-timestamp %3")
-                          .arg(dir.filePath("out.csv"), dir.filePath("out.hex"), dir.filePath("pass.kss")));
+                                  .arg(dir.filePath("out.csv"), dir.filePath("out.hex"), dir.filePath("pass.kss")));
     EXPECT_EQ(r.exitCode, 0);
     QFile csv(dir.filePath("out.csv")), hex(dir.filePath("out.hex")), input(dir.filePath("pass.kss"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly) && hex.open(QIODevice::ReadOnly) && input.open(QIODevice::ReadOnly));

@@ -1,3 +1,5 @@
+#include "output/ExportFiles.h"
+
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "decode/FieldText.h"
@@ -5,7 +7,6 @@
 #include "input/KissReader.h"
 #include "output/Config.h"
 #include "output/CsvExport.h"
-#include "output/ExportFiles.h"
 #include "output/Screenshot.h"
 
 #include <QDir>

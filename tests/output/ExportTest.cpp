@@ -1,3 +1,4 @@
+#include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "decode/Session.h"
 #include "input/KissReader.h"
@@ -7,8 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include "../QtPrinters.h"
 
 #include <gtest/gtest.h>
 

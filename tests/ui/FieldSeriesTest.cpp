@@ -3,9 +3,10 @@
 #include "../QtPrinters.h"
 #include "decode/BeaconStore.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 using namespace tavrik;

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace tavrik;

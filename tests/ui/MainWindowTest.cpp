@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 using namespace tavrik;

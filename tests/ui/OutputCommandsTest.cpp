@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace tavrik;
@@ -145,8 +146,8 @@ TEST_F(OutputCommandsTest, ScreenshotSavesABitmapAndStartsTheConverterWithOneArg
     EXPECT_EQ(status(), folder + "two-beacons.png converted and saved");
     const QImage image(bitmap, "BMP");
     EXPECT_EQ(image.size(), QSize(MainWindow::ClientWidth, MainWindow::ClientHeight));
-    EXPECT_EQ(converter.arguments(), (QStringList{"-out", "png", "-transpcolor", "240", "240", "240", "-colors",
-                                                  "256", "-quiet", "-D", bitmap}));
+    EXPECT_EQ(converter.arguments(), (QStringList{"-out", "png", "-transpcolor", "240", "240", "240", "-colors", "256",
+                                                  "-quiet", "-D", bitmap}));
     EXPECT_FALSE(QFile::exists(dir.path() + "/x"));
     EXPECT_FALSE(window.barCheck()->isHidden());
     EXPECT_FALSE(window.screenshotButton()->isHidden());

@@ -1,6 +1,7 @@
 #include "ui/PanelLayout.h"
 
 #include <gtest/gtest.h>
+
 #include <map>
 
 using namespace tavrik;

@@ -1,6 +1,7 @@
 #include "ui/WindowLook.h"
 
 #include <QApplication>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
