@@ -93,17 +93,19 @@ std::optional<qint32> hexPair(std::string_view token)
 void storeHexLine(std::string_view line, FrameBuffer& buffer)
 {
     // Tokens are split at every single space; token 0 is the offset with its colons removed.
-    size_t start = 0;
-    size_t end = line.find(' ');
+    const char* p = line.data();
+    const char* const end = p + line.size();
     std::string offsetText;
-    for (char c : line.substr(0, end))
-        if (c != ':')
-            offsetText += c;
+    for (; p < end && *p != ' '; ++p)
+        if (*p != ':')
+            offsetText += *p;
     const qint64 offset = parseHexText(offsetText);
-    for (int k = 0; k < 16 && end != std::string_view::npos; ++k) {
-        start = end + 1;
-        end = line.find(' ', start);
-        const std::string_view token = line.substr(start, end == std::string_view::npos ? end : end - start);
+    // p stands on the space before token k + 1, or at the end when there is none.
+    for (int k = 0; k < 16 && p < end; ++k) {
+        const char* const start = p + 1;
+        for (p = start; p < end && *p != ' ';)
+            ++p;
+        const std::string_view token(start, static_cast<size_t>(p - start));
         const auto pair = hexPair(token);
         const qint32 value = pair ? *pair : parseHexText(QByteArrayView(token.data(), qsizetype(token.size())));
         if (value >= 0 && value <= 255)
