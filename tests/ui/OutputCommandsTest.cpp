@@ -66,7 +66,11 @@ public:
     {
         QFile script(folder + "/nconvert");
         script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1'\n").arg(m_log).toUtf8());
+        // The log appears whole, under its name, only once every argument is in it.
+        script.write(
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.part' && mv '%1.part' '%1'\n")
+                .arg(m_log)
+                .toUtf8());
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         qputenv("PATH", folder.toUtf8() + ':' + m_path);
@@ -75,9 +79,8 @@ public:
     // The arguments it was given, once it has run.
     QStringList arguments() const
     {
-        for (int i = 0; i < 500 && !QFile::exists(m_log); ++i)
+        for (int i = 0; i < 1000 && !QFile::exists(m_log); ++i)
             QThread::msleep(10);
-        QThread::msleep(50);
         return QString::fromUtf8(read(m_log)).split('\n', Qt::SkipEmptyParts);
     }
 
