@@ -57,6 +57,26 @@ void appendNumber(QString& out, qint64 value, int minDigits)
         out += QLatin1Char(digits[--n]);
 }
 
+// The magnitude of a value rounded to 15 significant digits: d.dddddddddddddd times 10^exponent.
+struct DecimalDigits
+{
+    char digits[15];
+    int exponent;
+};
+
+DecimalDigits fifteenDigits(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+    DecimalDigits decimal{};
+    int n = 0;
+    for (const char* p = text; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            decimal.digits[n++] = *p;
+    decimal.exponent = std::atoi(std::strchr(text, 'e') + 1);
+    return decimal;
+}
+
 using Token = LocaleFormat::Token;
 
 // Splits a Qt date/time pattern into tokens. Two-digit years become four-digit years and time
@@ -245,15 +265,10 @@ QString LocaleFormat::numberText(double value) const
     if (value == 0)
         return QStringLiteral("0");
 
-    // 15 significant digits: d.dddddddddddddde±XX
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    char digits[15];
-    int nd = 0;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits[nd++] = *p;
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const DecimalDigits decimal = fifteenDigits(value);
+    const char* digits = decimal.digits;
+    const int exponent = decimal.exponent;
+    int nd = 15;
     while (nd > 1 && digits[nd - 1] == '0')
         --nd;
 
@@ -302,14 +317,10 @@ int LocaleFormat::writeFixed2(double value, char* out) const
     }
     // Round the value's 15-digit decimal text, not its binary value, so that 2.675 and 1.005 go
     // up the way a person reading them expects; ties go away from zero.
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    char digits[16];
-    int nd = 0;
-    for (const char* p = buf; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits[nd++] = *p;
-    const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
+    const DecimalDigits decimal = fifteenDigits(value);
+    const char* digits = decimal.digits;
+    const int exponent = decimal.exponent;
+    const int nd = 15;
     // The digits down to the hundredths, at least three of them ("050" for 0.5).
     const int keep = exponent + 3;
     char kept[400];
