@@ -1,6 +1,7 @@
 #include "BeaconStore.h"
 
 #include "FrameBuffer.h"
+#include "HexText.h"
 #include "LocaleFormat.h"
 
 namespace tavrik {
@@ -43,13 +44,12 @@ void decodeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& forma
     for (const FieldDef& field : FieldTable) {
         if (field.reader == Reader::IcaoBytes) {
             // The aircraft address is kept as text; the field's value slot stays as it is.
-            static constexpr char digits[] = "0123456789ABCDEF";
             QChar text[6];
             qsizetype length = 0;
             for (int k = 0; k < 3; ++k) {
                 if (auto byte = buffer.at(base + field.offset + k)) {
-                    text[length++] = QLatin1Char(digits[*byte >> 4]);
-                    text[length++] = QLatin1Char(digits[*byte & 15]);
+                    text[length++] = QLatin1Char(HexPairs[*byte][0]);
+                    text[length++] = QLatin1Char(HexPairs[*byte][1]);
                 }
             }
             record.icaoText = QString(text, length);

@@ -1,5 +1,7 @@
 #include "LocaleFormat.h"
 
+#include "UtcTime.h"
+
 #include <QDateTime>
 
 #include <cmath>
@@ -9,53 +11,6 @@
 namespace tavrik {
 
 namespace {
-
-struct CivilTime
-{
-    qint64 year;
-    int month, day, hour, minute, second;
-};
-
-// Days since 1970 to year, month, day in the proleptic Gregorian calendar (H. Hinnant's
-// civil_from_days), valid for every 64-bit second count we can be given.
-CivilTime civilTime(qint64 seconds)
-{
-    qint64 days = seconds / 86400;
-    qint64 rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    return {
-        year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60), static_cast<int>(rest % 60)};
-}
-
-void appendNumber(QString& out, qint64 value, int minDigits)
-{
-    if (value < 0) {
-        out += QLatin1Char('-');
-        value = -value;
-    }
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int i = n; i < minDigits; ++i)
-        out += QLatin1Char('0');
-    while (n > 0)
-        out += QLatin1Char(digits[--n]);
-}
 
 // The magnitude of a value rounded to 15 significant digits: d.dddddddddddddd times 10^exponent.
 struct DecimalDigits
@@ -366,64 +321,6 @@ QString LocaleFormat::fixed2Text(double value) const
 {
     char text[Fixed2MaxSize];
     return QString::fromUtf8(text, writeFixed2(value, text));
-}
-
-QString hexByte(quint8 value)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const QChar text[2] = {QLatin1Char(digits[value >> 4]), QLatin1Char(digits[value & 15])};
-    return QString(text, 2);
-}
-
-qint32 parseHexText(QByteArrayView text)
-{
-    if (text.size() >= 2) {
-        const char a = text[0];
-        const char b = static_cast<char>(text[1] & ~0x20);
-        if ((a == '0' && b == 'X') || (a == '&' && b == 'H'))
-            text = text.sliced(2);
-    }
-    quint32 result = 0;
-    int significant = 0;
-    for (char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        if (result != 0 || digit != 0)
-            ++significant;
-        if (significant > 8)
-            return 0;
-        result = (result << 4) | static_cast<quint32>(digit);
-    }
-    return static_cast<qint32>(result);
-}
-
-QString utcMillisecondsText(quint64 milliseconds)
-{
-    constexpr quint64 endOfYear9999 = 253402300800000ULL;
-    if (milliseconds >= endOfYear9999)
-        return {};
-    const CivilTime t = civilTime(static_cast<qint64>(milliseconds / 1000));
-    QString out;
-    out.reserve(19);
-    appendNumber(out, t.year, 4);
-    out += QLatin1Char('-');
-    appendNumber(out, t.month, 2);
-    out += QLatin1Char('-');
-    appendNumber(out, t.day, 2);
-    out += QLatin1Char(' ');
-    appendNumber(out, t.hour, 2);
-    out += QLatin1Char(':');
-    appendNumber(out, t.minute, 2);
-    out += QLatin1Char(':');
-    appendNumber(out, t.second, 2);
-    return out;
 }
 
 } // namespace tavrik

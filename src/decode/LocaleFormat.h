@@ -78,14 +78,4 @@ private:
     QString m_timePattern;
 };
 
-// Two upper-case hex digits: 10 gives "0A", 200 gives "C8".
-QString hexByte(quint8 value);
-
-// Reads "0x1F", "&H10" or plain hex digits; the longest run of hex digits counts, so "00a0:" and
-// "c8\r" read 160 and 200. No digit, or more than eight significant digits, reads 0.
-qint32 parseHexText(QByteArrayView text);
-
-// Milliseconds since 1970 as UTC yyyy-MM-dd HH:mm:ss, or an empty text past the year 9999.
-QString utcMillisecondsText(quint64 milliseconds);
-
 } // namespace tavrik

@@ -1,6 +1,7 @@
 #include "GrSatellitesReader.h"
 
 #include "RecordingFiles.h"
+#include "decode/HexText.h"
 #include "decode/Session.h"
 
 #include <cmath>

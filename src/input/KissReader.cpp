@@ -1,7 +1,9 @@
 #include "KissReader.h"
 
 #include "RecordingFiles.h"
+#include "decode/HexText.h"
 #include "decode/Session.h"
+#include "decode/UtcTime.h"
 
 #include <QFile>
 
@@ -20,22 +22,6 @@ constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
-// "XX " for every byte value, so a hex line is a run of three-character copies.
-struct HexTable
-{
-    char16_t text[256][3];
-    constexpr HexTable() : text()
-    {
-        constexpr char digits[] = "0123456789ABCDEF";
-        for (int b = 0; b < 256; ++b) {
-            text[b][0] = static_cast<char16_t>(digits[b >> 4]);
-            text[b][1] = static_cast<char16_t>(digits[b & 15]);
-            text[b][2] = u' ';
-        }
-    }
-};
-constexpr HexTable hexTable;
-
 void appendHexLine(QString& out, const quint8* frame, qsizetype length, const QString* prefix)
 {
     if (prefix) {
@@ -46,10 +32,10 @@ void appendHexLine(QString& out, const quint8* frame, qsizetype length, const QS
     out.resize(start + length * 3 + 2);
     char16_t* p = reinterpret_cast<char16_t*>(out.data()) + start;
     for (qsizetype i = 1; i <= length; ++i) {
-        const char16_t* hex = hexTable.text[frame[i]];
-        p[0] = hex[0];
-        p[1] = hex[1];
-        p[2] = hex[2];
+        const auto& hex = HexPairs[frame[i]];
+        p[0] = static_cast<char16_t>(hex[0]);
+        p[1] = static_cast<char16_t>(hex[1]);
+        p[2] = u' ';
         p += 3;
     }
     p[0] = u'\r';

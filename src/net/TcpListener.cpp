@@ -57,15 +57,14 @@ SocketState TcpListener::state() const
     return SocketState::Closed;
 }
 
-ConnectionStatus TcpListener::connectionStatus()
+SocketState TcpListener::pollState()
 {
     const SocketState current = state();
-    ConnectionStatus status = statusForState(static_cast<int>(current));
     if (current == SocketState::PeerClosing) {
         closeAll();
         listenOn(m_boundPort != 0 ? m_boundPort : m_port);
     }
-    return status;
+    return current;
 }
 
 QString TcpListener::logText() const

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ConnectionStatus.h"
 
 #include <QAbstractSocket>
 #include <QHostAddress>
@@ -13,6 +12,21 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace tavrik {
+
+// The state numbers the listener reports, 0 to 9.
+enum class SocketState : int {
+    Closed = 0,
+    Open = 1,
+    Listening = 2,
+    ConnectionPending = 3,
+    ResolvingHost = 4,
+    HostResolved = 5,
+    Connecting = 6,
+    Connected = 7,
+    PeerClosing = 8,
+    Error = 9,
+};
+
 
 // A TCP server that takes one connection at a time and logs the text that arrives on it.
 //
@@ -55,9 +69,9 @@ public:
 
     // The state as a number of the status table (see SocketState).
     SocketState state() const;
-    // The status of the current state. In state PeerClosing it also closes the connection and
-    // listens again on the same port.
-    ConnectionStatus connectionStatus();
+    // The current state, as state() gives it. In state PeerClosing it also closes the connection
+    // and listens again on the same port.
+    SocketState pollState();
 
     // The last LogCapacity characters of the log (fewer while less has arrived).
     QString logText() const;

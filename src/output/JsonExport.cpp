@@ -1,6 +1,7 @@
 #include "JsonExport.h"
 
 #include "decode/BeaconStore.h"
+#include "decode/HexText.h"
 
 #include <QBuffer>
 
@@ -28,7 +29,6 @@ public:
     // A JSON string of UTF-16 text, written as UTF-8; needs room for 6 bytes per character.
     void string(const QString& text)
     {
-        static constexpr char hex[] = "0123456789abcdef";
         *m_p++ = '"';
         const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
         const char16_t* end = p + text.size();
@@ -45,8 +45,8 @@ public:
                 *m_p++ = static_cast<char>(c);
             } else if (c < 0x20) {
                 raw("\\u00");
-                *m_p++ = hex[c >> 4];
-                *m_p++ = hex[c & 15];
+                *m_p++ = HexPairs[c][0];
+                *m_p++ = HexPairs[c][1];
             } else if (c < 0x80) {
                 *m_p++ = static_cast<char>(c);
             } else if (c < 0x800) {

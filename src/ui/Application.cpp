@@ -6,7 +6,7 @@
 #include "WindowLook.h"
 #include "decode/Session.h"
 #include "net/TcpListener.h"
-#include "net/TcpPanel.h"
+#include "TcpPanel.h"
 #include "output/CommandLine.h"
 #include "output/Config.h"
 

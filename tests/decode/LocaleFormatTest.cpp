@@ -1,4 +1,6 @@
+#include "decode/HexText.h"
 #include "decode/LocaleFormat.h"
+#include "decode/UtcTime.h"
 
 #include "../QtPrinters.h"
 

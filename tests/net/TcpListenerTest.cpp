@@ -8,40 +8,6 @@
 using namespace tavrik;
 using namespace tavrik::testing;
 
-TEST(ConnectionStatusTest, TableGivesTextAndLampByStateNumber)
-{
-    struct Row
-    {
-        int state;
-        const char* text;
-        QColor lamp;
-    };
-    const QColor grey(192, 192, 192), yellow(255, 255, 0), green(0, 255, 0), red(255, 0, 0);
-    const Row rows[] = {
-        {0, "Closed", grey},
-        {1, "Open", yellow},
-        {2, "Listening", yellow},
-        {3, "Connection pending", yellow},
-        {4, "Resolving host", yellow},
-        {5, "Host resolved", yellow},
-        {6, "Connecting", yellow},
-        {7, "Connected", green},
-        {8, "Peer is closing the connection", red},
-        {9, "Error", red},
-    };
-    for (const Row& row : rows) {
-        const ConnectionStatus status = statusForState(row.state);
-        EXPECT_EQ(status.text, QString::fromLatin1(row.text)) << "state " << row.state;
-        ASSERT_TRUE(status.lamp.has_value()) << "state " << row.state;
-        EXPECT_EQ(status.lamp->rgb(), row.lamp.rgb()) << "state " << row.state;
-    }
-    for (int outside : {-1, 10, 255}) {
-        const ConnectionStatus status = statusForState(outside);
-        EXPECT_TRUE(status.text.isEmpty()) << "state " << outside;
-        EXPECT_FALSE(status.lamp.has_value()) << "state " << outside;
-    }
-}
-
 TEST(TcpListenerSwitchTest, ListensOnLoopbackOnlyWhileSwitchedOn)
 {
     TcpListener listener(QHostAddress(QHostAddress::LocalHost), 0);
@@ -131,7 +97,7 @@ TEST_F(TcpListenerTest, PeerCloseIsReportedOnceThenListensAgainOnTheSamePort)
     // Until the status is next read, nobody else is taken.
     EXPECT_TRUE(connectionRefused(port));
 
-    EXPECT_EQ(m_listener.connectionStatus().text, "Peer is closing the connection");
+    EXPECT_EQ(m_listener.pollState(), SocketState::PeerClosing);
     EXPECT_EQ(m_listener.state(), SocketState::Listening);
     EXPECT_EQ(m_listener.boundPort(), port);
 

@@ -1,25 +1,13 @@
 #pragma once
 
+#include "net/TcpListener.h"
+
 #include <QColor>
 #include <QString>
 
 #include <optional>
 
 namespace tavrik {
-
-// The state numbers the listener reports, 0 to 9.
-enum class SocketState : int {
-    Closed = 0,
-    Open = 1,
-    Listening = 2,
-    ConnectionPending = 3,
-    ResolvingHost = 4,
-    HostResolved = 5,
-    Connecting = 6,
-    Connected = 7,
-    PeerClosing = 8,
-    Error = 9,
-};
 
 // What the status label and the lamp show for one state number.
 struct ConnectionStatus

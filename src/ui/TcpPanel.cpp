@@ -1,6 +1,6 @@
 #include "TcpPanel.h"
 
-#include "TcpListener.h"
+#include "net/TcpListener.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -84,7 +84,7 @@ QColor TcpPanel::lampColour() const
 
 void TcpPanel::tick()
 {
-    showStatus(m_listener->connectionStatus());
+    showStatus(statusForState(static_cast<int>(m_listener->pollState())));
 }
 
 void TcpPanel::showStatus(const ConnectionStatus& status)

@@ -1,7 +1,7 @@
-#include "net/TcpPanel.h"
+#include "ui/TcpPanel.h"
 
 #include "../QtPrinters.h"
-#include "PeerSocket.h"
+#include "../net/PeerSocket.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -28,6 +28,40 @@ const QColor Green(0, 255, 0);
 const QColor Red(255, 0, 0);
 
 } // namespace
+
+TEST(ConnectionStatusTest, TableGivesTextAndLampByStateNumber)
+{
+    struct Row
+    {
+        int state;
+        const char* text;
+        QColor lamp;
+    };
+    const QColor grey(192, 192, 192), yellow(255, 255, 0), green(0, 255, 0), red(255, 0, 0);
+    const Row rows[] = {
+        {0, "Closed", grey},
+        {1, "Open", yellow},
+        {2, "Listening", yellow},
+        {3, "Connection pending", yellow},
+        {4, "Resolving host", yellow},
+        {5, "Host resolved", yellow},
+        {6, "Connecting", yellow},
+        {7, "Connected", green},
+        {8, "Peer is closing the connection", red},
+        {9, "Error", red},
+    };
+    for (const Row& row : rows) {
+        const ConnectionStatus status = statusForState(row.state);
+        EXPECT_EQ(status.text, QString::fromLatin1(row.text)) << "state " << row.state;
+        ASSERT_TRUE(status.lamp.has_value()) << "state " << row.state;
+        EXPECT_EQ(status.lamp->rgb(), row.lamp.rgb()) << "state " << row.state;
+    }
+    for (int outside : {-1, 10, 255}) {
+        const ConnectionStatus status = statusForState(outside);
+        EXPECT_TRUE(status.text.isEmpty()) << "state " << outside;
+        EXPECT_FALSE(status.lamp.has_value()) << "state " << outside;
+    }
+}
 
 // A 750 x 768 window holding the panel, which listens on a free loopback port once switched on.
 class TcpPanelTest : public ::testing::Test

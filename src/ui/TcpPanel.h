@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConnectionStatus.h"
-#include "TcpListener.h"
+#include "net/TcpListener.h"
 
 #include <QObject>
 
@@ -43,7 +43,7 @@ public:
     // The colour the lamp Shape2 is filled with.
     QColor lampColour() const;
 
-    // One tick of Timer1: Label10 and the lamp show the listener's connectionStatus().
+    // One tick of Timer1: Label10 and the lamp show the listener's state (see TcpListener::pollState).
     void tick();
     // Shows a status: its text in Label10 and, when it has one, its colour in the lamp.
     void showStatus(const ConnectionStatus& status);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace tavrik {
+
+// A moment of the proleptic Gregorian calendar, no time zone.
+struct CivilTime
+{
+    qint64 year;
+    int month, day, hour, minute, second;
+};
+
+// Seconds since 1970-01-01 00:00:00 as a calendar date and time; valid for every 64-bit count.
+CivilTime civilTime(qint64 seconds);
+
+// value in decimal, with leading zeros up to minDigits digits.
+void appendNumber(QString& out, qint64 value, int minDigits);
+
+// Milliseconds since 1970 as UTC yyyy-MM-dd HH:mm:ss, or an empty text past the year 9999.
+QString utcMillisecondsText(quint64 milliseconds);
+
+} // namespace tavrik
