@@ -1,7 +1,7 @@
 // Speed of the decoding core on a 15000-beacon recording (about 3.3 MB as KISS).
 // Run: build/bench/core_bench --benchmark_min_time=2
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
 #include "output/JsonExport.h"

@@ -6,6 +6,13 @@ cd "$(dirname "$0")/.."
 bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev libgtest-dev \
     libbenchmark-dev fonts-liberation2
 
+# The readers are also tested under a comma-decimal C locale.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
+    bash tools/install-packages.sh locales
+    sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    locale-gen >/dev/null
+fi
+
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

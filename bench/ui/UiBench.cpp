@@ -1,7 +1,7 @@
 // The window's work with a full store: switching the charted field, stepping the record slider and
 // filling the Hexdump tab. Each measured step includes the repaint it causes.
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"

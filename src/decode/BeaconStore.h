@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <vector>
 
 namespace tavrik {
@@ -34,11 +33,6 @@ public:
 
     BeaconStore() { m_slots.reserve(Capacity + 1); }
 
-    // From now on every decoded record is handed to listener(n, record) and none is kept: the slots
-    // stay empty and one scratch record is reused. For runs that write records out as they come.
-    using Listener = std::function<void(int n, const BeaconRecord& record)>;
-    void passRecordsTo(Listener listener) { m_listener = std::move(listener); }
-
     int count() const { return m_count; }
     bool isFull() const { return m_count >= Capacity; }
     int freeSlots() const { return Capacity - m_count; }
@@ -63,20 +57,12 @@ public:
         if (isFull())
             return nullptr;
         ++m_count;
-        return m_listener ? &m_scratch : &record(m_count);
-    }
-    // Called by a reader once the record append() gave it is complete.
-    void decoded(const BeaconRecord& record)
-    {
-        if (m_listener)
-            m_listener(m_count, record);
+        return &record(m_count);
     }
 
 private:
     std::vector<BeaconRecord> m_slots; // capacity Capacity + 1, so slots never move
     int m_count = 0;
-    Listener m_listener;
-    BeaconRecord m_scratch;
 };
 
 // Decodes the beacon whose byte k stands at buffer position base + k into record: the time text,

@@ -1,11 +1,9 @@
 #include "GrSatellitesReader.h"
 
-#include "RecordingFiles.h"
 #include "decode/HexText.h"
-#include "decode/Session.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -53,7 +51,13 @@ std::optional<qint16> decimalNumber(std::string_view text)
         if (number.size() == before)
             number.resize(mark); // "e" without digits ends the number before it
     }
-    const double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+    // from_chars reads the C form whatever the process's locale: a comma-decimal LC_NUMERIC, as
+    // the window sets it, must not turn "215.6" into 215.
+    const char* first = number.data() + (!number.empty() && number[0] == '+' ? 1 : 0);
+    double parsed = 0;
+    if (std::from_chars(first, number.data() + number.size(), parsed).ec == std::errc::result_out_of_range)
+        parsed = number.find("e-") != std::string::npos ? 0.0 : HUGE_VAL; // underflow reads 0
+    const double value = std::nearbyint(parsed);
     if (!(value >= -32768 && value <= 32767))
         return std::nullopt;
     return static_cast<qint16>(value);
@@ -116,7 +120,7 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
 
 } // namespace
 
-LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options)
+LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
 {
     LoadResult result;
     qint16 pduLength = 0;
@@ -134,27 +138,10 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOpt
             session.frameTimeText = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
         if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
             storeHexLine(line, session.frameBuffer);
-        if (line.find(EndMark) != std::string_view::npos && pduLength == BeaconLength) {
-            BeaconRecord* record = session.store.append();
-            if (!record) {
-                ++result.dropped;
-                continue;
-            }
-            decodeBeacon(session.frameBuffer, TextBase, session.format, *record);
-            record->fileName = options.fileName;
-            session.store.decoded(*record);
-            ++result.beacons;
-        }
+        if (line.find(EndMark) != std::string_view::npos && pduLength == BeaconLength)
+            handOverBeacon(sink, session.frameBuffer, TextBase, session.format, options.fileName, {}, result);
     }
     return result;
-}
-
-LoadResult loadGrSatellitesFile(const QString& path, Session& session, const ReadOptions& options)
-{
-    QByteArray data;
-    if (auto failure = readRecording(path, data))
-        return *failure;
-    return readGrSatellites(data, session, options);
 }
 
 } // namespace tavrik

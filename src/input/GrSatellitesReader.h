@@ -1,12 +1,12 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "RecordSink.h"
+#include "Session.h"
 
 #include <QByteArrayView>
 
 namespace tavrik {
-
-struct Session;
 
 // Reads a gr-satellites text log, bytes taken as Latin-1 characters, lines split at LF (a CR before
 // it is tolerated). Every line is tested for each kind, in this order:
@@ -19,9 +19,12 @@ struct Session;
 //  - end line: holds 33 asterisks in a row; a packet whose last PDU length was 216 is decoded with
 //    its byte k at position k.
 // The PDU length starts at 0 for each file and carries over from block to block.
-LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options);
-
-// readGrSatellites on a whole file; a file that cannot be read changes nothing.
-LoadResult loadGrSatellitesFile(const QString& path, Session& session, const ReadOptions& options);
+// Beacons go to sink; the frame buffer and the reception time are the session's.
+LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+// readGrSatellites into the session's store.
+inline LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options)
+{
+    return readGrSatellites(data, session, session.storeSink, options);
+}
 
 } // namespace tavrik

@@ -2,7 +2,6 @@
 
 #include "RecordingFiles.h"
 #include "decode/HexText.h"
-#include "decode/Session.h"
 #include "decode/UtcTime.h"
 
 #include <QFile>
@@ -22,8 +21,11 @@ constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
-void appendHexLine(QString& out, const quint8* frame, qsizetype length, const QString* prefix)
+// The frame's bytes from position 1 as "XX " each, CR LF at the end, after the reception time and
+// " | " when prefix is given.
+void writeHexLine(QString& out, const quint8* frame, qsizetype length, const QString* prefix)
 {
+    out.clear();
     if (prefix) {
         out += *prefix;
         out += QLatin1String(" | ");
@@ -61,17 +63,9 @@ void takeTimestamp(Session& session, qsizetype length)
 
 } // namespace
 
-KissStream::KissStream(Session& session, const ReadOptions& options, qint64 totalBytes)
-    : m_session(session), m_options(options), m_frame(session.frameBuffer.data())
+KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options)
+    : m_session(session), m_sink(sink), m_options(options), m_frame(session.frameBuffer.data())
 {
-    if (options.hexDump) {
-        // Every beacon takes at least 217 bytes of the file: room for that many hex lines, up to
-        // the store's free slots, saves copying a text of many megabytes as it grows.
-        const qsizetype beacons = std::min<qsizetype>(totalBytes / BeaconFrameLength, session.store.freeSlots());
-        const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
-        QString& text = session.hexDumpText;
-        text.reserve(text.size() + beacons * (BeaconFrameLength * 3 + 2 + prefix));
-    }
 }
 
 void KissStream::feed(QByteArrayView piece)
@@ -149,36 +143,28 @@ void KissStream::endFrame()
     if (m_frame[1] == TimestampType) {
         takeTimestamp(m_session, length);
     } else if (length == BeaconFrameLength) {
-        BeaconRecord* record = m_session.store.append();
-        if (!record) {
-            ++m_result.dropped;
-            return;
-        }
         if (m_options.hexDump)
-            appendHexLine(m_session.hexDumpText, m_frame, length,
-                          m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
-        decodeBeacon(m_session.frameBuffer, KissBase, m_session.format, *record);
-        record->fileName = m_options.fileName;
-        m_session.store.decoded(*record);
-        ++m_result.beacons;
+            writeHexLine(m_hexLine, m_frame, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+        handOverBeacon(m_sink, m_session.frameBuffer, KissBase, m_session.format, m_options.fileName,
+                       m_options.hexDump ? QStringView(m_hexLine) : QStringView(), m_result);
     }
 }
 
-LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)
+LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    KissStream stream(session, options, data.size());
+    KissStream stream(session, sink, options);
     stream.feed(data);
     return stream.finish();
 }
 
-LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions& options)
+LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return readFailure(path);
     // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
     constexpr qint64 PieceSize = 1 << 18;
-    KissStream stream(session, options, file.size());
+    KissStream stream(session, sink, options);
     QByteArray piece(PieceSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(piece.data(), PieceSize);

@@ -1,21 +1,25 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "RecordSink.h"
+#include "Session.h"
+
+#include <QString>
 
 #include <QByteArrayView>
 #include <QtGlobal>
 
 namespace tavrik {
 
-struct Session;
-
 // Reads a KISS recording that arrives in pieces of any size; a frame or an escape may span two
 // pieces. The rules are those of readKiss below.
 class KissStream
 {
 public:
-    // totalBytes, when known, lets the hex dump text make room once.
-    KissStream(Session& session, const ReadOptions& options, qint64 totalBytes = 0);
+    // Beacons go to sink; the frame buffer and the reception time are the session's.
+    KissStream(Session& session, RecordSink& sink, const ReadOptions& options);
+    // Beacons go into the session's store.
+    KissStream(Session& session, const ReadOptions& options) : KissStream(session, session.storeSink, options) {}
     void feed(QByteArrayView piece);
     // The end of the recording also ends its last frame.
     LoadResult finish();
@@ -26,7 +30,9 @@ private:
     void endFrame();
 
     Session& m_session;
+    RecordSink& m_sink;
     const ReadOptions m_options;
+    QString m_hexLine; // the last beacon's hex line, reused
     quint8* m_frame;
     LoadResult m_result;
     qsizetype m_length = 0;
@@ -39,10 +45,16 @@ private:
 // a reception time: 8 payload bytes are a big-endian count of milliseconds since 1970 (UTC),
 // anything else is 19 characters of text. Any other frame of exactly 217 bytes is a beacon: it
 // gets a hex line in the session's hex dump and is decoded with its byte k at position k + 2.
-// Never stops on bad bytes; beacons beyond the store's capacity are counted as dropped.
-LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options);
+// Never stops on bad bytes; beacons the sink does not take are counted as dropped.
+LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+// readKiss into the session's store.
+inline LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)
+{
+    return readKiss(data, session, session.storeSink, options);
+}
 
-// readKiss on a whole file; a file that cannot be read changes nothing.
-LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions& options);
+// readKiss on a file, read in pieces. A file that cannot be opened changes nothing; one that fails
+// while being read keeps the beacons read before.
+LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options);
 
 } // namespace tavrik

@@ -2,9 +2,10 @@
 
 #include "CsvExport.h"
 #include "JsonExport.h"
+#include "ExportSink.h"
 #include "RecordPipeline.h"
-#include "decode/Session.h"
-#include "input/BatchLoad.h"
+#include "input/LoadRecordings.h"
+#include "input/Session.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -165,31 +166,28 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         if (json)
             json->add(n, record);
     });
-    session.store.passRecordsTo([&pipeline](int n, const BeaconRecord& record) { pipeline.add(n, record); });
-
-    const BatchResult batch =
-        loadRecordings(commandLine.files, session,
-                       BatchOptions{commandLine.format, commandLine.addTimestamp, hexdumpOut && hexdumpOut->device()});
+    ExportSink sink(pipeline, hexdumpOut ? hexdumpOut->device() : nullptr, BeaconStore::Capacity);
+    LoadOptions options;
+    options.format = commandLine.format;
+    options.addTimestamp = commandLine.addTimestamp;
+    options.hexDump = hexdumpOut && hexdumpOut->device();
+    const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options);
     pipeline.finish();
     int exitCode = 0;
-    for (const QString& error : batch.errors) {
+    for (const QString& error : summary.errors) {
         err << error << '\n';
         exitCode = 1;
     }
-    if (batch.dropped > 0)
-        err << batch.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
+    if (summary.dropped > 0)
+        err << summary.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
             << " records were not loaded\n";
 
     if (csvOut && !csvOut->finish(csv && csv->finish(), err))
         exitCode = 1;
     if (jsonOut && !jsonOut->finish(json && json->finish(), err))
         exitCode = 1;
-    if (hexdumpOut) {
-        const QByteArray text = session.hexDumpText.toUtf8();
-        QIODevice* device = hexdumpOut->device();
-        if (!hexdumpOut->finish(device && device->write(text) == text.size(), err))
-            exitCode = 1;
-    }
+    if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), err))
+        exitCode = 1;
     err.flush();
     return exitCode;
 }

@@ -4,7 +4,7 @@
 #include "MainWindow.h"
 #include "OutputCommands.h"
 #include "WindowLook.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "net/TcpListener.h"
 #include "TcpPanel.h"
 #include "output/CommandLine.h"
@@ -25,7 +25,7 @@ int runWindow(int& argc, char** argv, const CommandLine& commandLine)
 
     auto* loads = new LoadCommands(window, session);
     loads->setForcedFormat(commandLine.format);
-    auto* outputs = new OutputCommands(window, session, *loads);
+    auto* outputs = new OutputCommands(window, session);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const Config config =
         loadConfig(commandLine.configFile.isEmpty() ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))

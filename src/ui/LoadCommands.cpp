@@ -1,10 +1,7 @@
 #include "LoadCommands.h"
 
 #include "MainWindow.h"
-#include "decode/Session.h"
-#include "input/GrSatellitesReader.h"
-#include "input/KissReader.h"
-#include "input/TextLogFile.h"
+#include "input/Session.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -23,17 +20,22 @@ namespace {
 constexpr int KissChartField = 21;
 constexpr int TextSelectField = 5;
 
-std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command)
+std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command, const QString& folder)
 {
     const QString filter = command == LoadCommand::Kiss ? QStringLiteral("KISS Files (*.kss);;All Files (*)")
                                                         : QStringLiteral("Text Files (*.txt);;All Files (*)");
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), QString(), filter);
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
     if (paths.isEmpty())
         return std::nullopt;
     return paths;
 }
 
-// The pointer shows an hourglass while a reader runs.
+RecordingFormat formatOf(LoadCommand command)
+{
+    return command == LoadCommand::Kiss ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
+}
+
+// The pointer shows an hourglass while a load runs.
 class BusyCursor
 {
 public:
@@ -47,7 +49,9 @@ public:
 
 LoadCommands::LoadCommands(MainWindow& window, Session& session)
     : QObject(&window), m_window(window), m_session(session),
-      m_fileDialog([&window](LoadCommand command) { return askForFiles(&window, command); }),
+      m_fileDialog([&window](LoadCommand command, const QString& folder) {
+          return askForFiles(&window, command, folder);
+      }),
       m_messageBox([&window](const QString& text) {
           QMessageBox box(QMessageBox::NoIcon, window.windowTitle(), text, QMessageBox::Ok, &window);
           box.exec();
@@ -69,88 +73,78 @@ void LoadCommands::startLoad()
 void LoadCommands::runCommand(LoadCommand command)
 {
     startLoad();
+    // The dialog opens in the folder of the last recording.
+    const QString folder = m_session.currentPath.isEmpty() ? QString() : QFileInfo(m_session.currentPath).absolutePath();
+    FileSelection& selection = m_session.fileSelection;
     QStringList files;
-    if (const std::optional<QStringList> chosen = m_fileDialog(command)) {
-        if (m_selection.choose(command, *chosen) == FileSelection::Outcome::TooManyFiles) {
+    if (const std::optional<QStringList> chosen = m_fileDialog(command, folder)) {
+        if (selection.choose(command, *chosen) == FileSelection::Outcome::TooManyFiles) {
             m_messageBox(QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
             return;
         }
-        files = m_selection.files();
+        files = selection.files();
     } else {
         // A cancel loads the list this command chose last again.
-        files = m_selection.filesAfterCancel(command);
+        files = selection.filesAfterCancel(command);
     }
-    for (const QString& path : files)
-        if (!loadFile(command, path))
-            return;
+    load(files, formatOf(command));
 }
 
 void LoadCommands::loadFiles(const QStringList& paths)
 {
     startLoad();
-    QStringList fullPaths;
-    for (const QString& path : paths)
-        fullPaths << QFileInfo(path).absoluteFilePath();
-    for (const QString& path : sortedRecordingPaths(fullPaths))
-        if (!loadFile(std::nullopt, path))
-            return;
+    load(paths, m_forcedFormat);
 }
 
-bool LoadCommands::loadFile(std::optional<LoadCommand> chosenCommand, const QString& path)
+void LoadCommands::load(const QStringList& paths, std::optional<RecordingFormat> format)
 {
-    m_currentPath = path;
+    LoadOptions options;
+    options.format = format;
+    options.addTimestamp = m_window.addTimestamp();
+    options.stopAtFailure = true;
+    options.rewriteLineEnds = true;
+    BusyCursor busy;
+    loadRecordings(paths, m_session, m_session.storeSink, options,
+                   {[this](const QString& path) { fileStarted(path); },
+                    [this](const FileOutcome& outcome) { fileDone(outcome); }});
+}
+
+void LoadCommands::fileStarted(const QString& path)
+{
+    m_session.currentPath = path;
     m_window.statusLine()->setText(path);
     m_window.statusLine()->repaint();
+}
 
-    QByteArray data;
-    if (const std::optional<LoadResult> failure = readRecording(path, data)) {
-        m_window.statusLine()->setText(failure->error);
-        return false;
+void LoadCommands::fileDone(const FileOutcome& outcome)
+{
+    const LoadResult& result = outcome.result;
+    if (!result.ok && result.beacons == 0) {
+        m_window.statusLine()->setText(result.error);
+        return;
     }
-    // Files named on the command line or dropped are told apart by name and content.
-    const RecordingFormat format = m_forcedFormat.value_or(recordingFormat(path, data));
-    const LoadCommand command =
-        chosenCommand.value_or(format == RecordingFormat::Kiss ? LoadCommand::Kiss : LoadCommand::Text);
-    const ReadOptions options{m_window.addTimestamp(), QFileInfo(path).fileName(), true};
-    LoadResult result;
-    if (command == LoadCommand::Kiss) {
-        {
-            BusyCursor busy;
-            result = readKiss(data, m_session, options);
-        }
-        // The box gets the whole text once per file.
-        m_window.setHexDumpText(m_session.hexDumpText);
+    m_window.setHexDumpText(m_session.hexDumpText);
+    if (outcome.format == RecordingFormat::Kiss) {
         m_window.setRecordCount(m_session.store.count());
         m_window.updateRecordCounter();
         m_window.showRecord(1);
         m_window.drawFieldChart(KissChartField);
     } else {
-        // A log with LF line ends only is rewritten with CR LF; one that is no text log, or
-        // cannot be written, is still read as it is.
-        normalizeLineEnds(path, data);
-        m_session.hexDumpText = QString::fromLatin1(data);
-        m_window.setHexDumpText(m_session.hexDumpText);
-        {
-            BusyCursor busy;
-            result = readGrSatellites(data, m_session, options);
-        }
         m_window.selectField(TextSelectField);
         m_window.optionButton(TextSelectField)->setChecked(true);
         m_window.setRecordCount(m_session.store.count());
         m_window.showSliderRecord();
     }
-    report(path, result.dropped);
-    return true;
-}
-
-void LoadCommands::report(const QString& path, int dropped)
-{
-    if (dropped > 0)
+    if (!result.ok)
+        m_window.statusLine()->setText(result.error);
+    else if (result.dropped > 0)
         m_window.statusLine()->setText(
             QStringLiteral("%1: %2 beacons beyond the capacity of %3 records were not loaded")
-                .arg(path)
-                .arg(dropped)
+                .arg(outcome.path)
+                .arg(result.dropped)
                 .arg(BeaconStore::Capacity));
+    else if (result.beacons == 0)
+        m_window.statusLine()->setText(QStringLiteral("no beacons in ") + outcome.path);
 }
 
 bool LoadCommands::eventFilter(QObject* watched, QEvent* event)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "input/FileSelection.h"
-#include "input/LoadResult.h"
-#include "input/RecordingFiles.h"
+#include "input/LoadRecordings.h"
 
 #include <QObject>
 #include <QStringList>
@@ -16,14 +15,14 @@ class MainWindow;
 struct Session;
 
 // The two load commands of the File menu, and the loads of files named on the command line or
-// dropped onto the window. Each empties the store and the value boxes, then feeds the recordings
-// one after another to their reader and brings the window up to date after each file.
+// dropped onto the window. Each empties the store and the value boxes, loads the recordings with
+// loadRecordings and brings the window up to date after each file.
 class LoadCommands : public QObject
 {
     Q_OBJECT
 public:
-    // Asks the user for recordings; nothing when the dialog was cancelled.
-    using FileDialog = std::function<std::optional<QStringList>(LoadCommand command)>;
+    // Asks the user for recordings, starting in folder; nothing when the dialog was cancelled.
+    using FileDialog = std::function<std::optional<QStringList>(LoadCommand command, const QString& folder)>;
     // Shows a message box with text.
     using MessageBox = std::function<void(const QString& text)>;
 
@@ -35,16 +34,11 @@ public:
     // Reads every file of later command-line or dropped loads in one format.
     void setForcedFormat(std::optional<RecordingFormat> format) { m_forcedFormat = format; }
 
-    // MnuOpenKissFile and MenuFileOpen.
+    // MnuOpenKissFile and MenuFileOpen: every chosen file is read in the command's format.
     void openKissFile() { runCommand(LoadCommand::Kiss); }
     void openTextFile() { runCommand(LoadCommand::Text); }
-    // Loads paths as one load command: KISS recordings as the KISS command does, text logs as the
-    // text command does, told apart by name and content.
+    // Loads paths as one load command, each file read as its name and content say.
     void loadFiles(const QStringList& paths);
-
-    // The file being or last loaded; empty before the first load.
-    const QString& currentPath() const { return m_currentPath; }
-    const FileSelection& selection() const { return m_selection; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,15 +46,12 @@ protected:
 private:
     void runCommand(LoadCommand command);
     void startLoad();
-    // Loads one file with the command's reader and view update; without a command, by the file's
-    // name and content. False ends the load.
-    bool loadFile(std::optional<LoadCommand> command, const QString& path);
-    void report(const QString& path, int dropped);
+    void load(const QStringList& paths, std::optional<RecordingFormat> format);
+    void fileStarted(const QString& path);
+    void fileDone(const FileOutcome& outcome);
 
     MainWindow& m_window;
     Session& m_session;
-    FileSelection m_selection;
-    QString m_currentPath;
     FileDialog m_fileDialog;
     MessageBox m_messageBox;
     std::optional<RecordingFormat> m_forcedFormat;

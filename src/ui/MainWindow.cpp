@@ -8,7 +8,7 @@
 #include "TabContainer.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -191,8 +191,8 @@ void MainWindow::connectControls()
         if (checked)
             selectField(fieldIndex);
     });
-    connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_selectedField); });
-    connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_selectedField); });
+    connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
+    connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
 }
 
 AboutDialog* MainWindow::aboutWindow() const
@@ -256,11 +256,16 @@ void MainWindow::showRecord(int recordNumber)
     m_timeLabel->setText(record.timeText);
 }
 
+int MainWindow::selectedField() const
+{
+    return m_session.selectedField;
+}
+
 void MainWindow::selectField(int fieldIndex)
 {
     if (fieldIndex < 0 || fieldIndex >= FieldCount)
         return;
-    m_selectedField = fieldIndex;
+    m_session.selectedField = fieldIndex;
     m_panels->highlight(fieldIndex);
     drawFieldChart(fieldIndex);
 }

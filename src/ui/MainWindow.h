@@ -94,7 +94,7 @@ public:
     // Makes fieldIndex the selected field: its value box yellow and every other white, every other
     // option button cleared (its own is left as it is), and its chart drawn.
     void selectField(int fieldIndex);
-    int selectedField() const { return m_selectedField; }
+    int selectedField() const;
 
     // Charts field fieldIndex over records 1..count, as bars when "B" is ticked, else as a line,
     // and names it in the chart frame's caption.
@@ -119,7 +119,6 @@ private:
 
     Session& m_session;
     std::unique_ptr<FieldPanels> m_panels;
-    int m_selectedField = 0;
     int m_recordMaximum = InitialSliderMaximum;
 
     QAction* m_openKiss = nullptr;

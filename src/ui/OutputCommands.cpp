@@ -1,8 +1,7 @@
 #include "OutputCommands.h"
 
-#include "LoadCommands.h"
 #include "MainWindow.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "output/CsvExport.h"
 #include "output/ExportFiles.h"
 #include "output/Screenshot.h"
@@ -25,14 +24,14 @@ const QString NoInputFile = QStringLiteral("no input file");
 
 } // namespace
 
-OutputCommands::OutputCommands(MainWindow& window, Session& session, const LoadCommands& loads)
-    : QObject(&window), m_window(window), m_session(session), m_loads(loads),
-      m_imagePath(defaultConfig(QCoreApplication::applicationDirPath()).imagePath), m_converterMissing([&window] {
+OutputCommands::OutputCommands(MainWindow& window, Session& session)
+    : QObject(&window), m_window(window), m_session(session), m_converterMissing([&window] {
           QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
                           QMessageBox::Ok, &window);
           box.exec();
       })
 {
+    m_session.imagePath = defaultConfig(QCoreApplication::applicationDirPath()).imagePath;
     connect(window.writeCsvAction(), &QAction::triggered, this, &OutputCommands::writeCsvFile);
     connect(window.writeTlmAction(), &QAction::triggered, this, &OutputCommands::writeTlmFile);
     connect(window.screenshotButton(), &QPushButton::clicked, this, &OutputCommands::saveScreenshot);
@@ -40,7 +39,7 @@ OutputCommands::OutputCommands(MainWindow& window, Session& session, const LoadC
 
 void OutputCommands::applyConfig(const Config& config)
 {
-    m_imagePath = config.imagePath;
+    m_session.imagePath = config.imagePath;
     if (config.screenshotButton)
         m_window.screenshotButton()->setVisible(*config.screenshotButton);
 }
@@ -52,16 +51,16 @@ void OutputCommands::status(const QString& text)
 
 void OutputCommands::writeCsvFile()
 {
-    if (m_loads.currentPath().isEmpty())
+    if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
-    const QString path = exportPath(m_loads.currentPath(), QStringLiteral(".csv"));
+    const QString path = exportPath(m_session.currentPath, QStringLiteral(".csv"));
     const bool written = writeFileAtomically(path, csvText(m_session.store, m_session.format));
     status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
 }
 
 void OutputCommands::writeTlmFile()
 {
-    if (m_loads.currentPath().isEmpty())
+    if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
     // The listing shows the beacon exactly as the window does.
     std::array<TlmField, FieldCount> fields;
@@ -72,7 +71,7 @@ void OutputCommands::writeTlmFile()
     }
     const QString title =
         QStringLiteral("  ") + m_window.recordCounter()->text() + QStringLiteral("  ") + m_window.timeLabel()->text();
-    const QString path = exportPath(m_loads.currentPath(), QStringLiteral(".tlm"));
+    const QString path = exportPath(m_session.currentPath, QStringLiteral(".tlm"));
     const bool written = writeFileAtomically(path, tlmText(title.trimmed().isEmpty() ? QString() : title, fields));
     status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
 }
@@ -80,7 +79,7 @@ void OutputCommands::writeTlmFile()
 void OutputCommands::saveScreenshot()
 {
     // Without a loaded recording there is no name for the picture.
-    if (m_loads.currentPath().isEmpty())
+    if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
     // "B", "S" and the slider stay out of the picture, which is drawn from the widgets themselves.
     QWidget* hidden[] = {m_window.barCheck(), m_window.screenshotButton(), m_window.recordSlider()};
@@ -93,7 +92,7 @@ void OutputCommands::saveScreenshot()
     for (size_t i = 0; i < std::size(hidden); ++i)
         hidden[i]->setVisible(shown[i]);
 
-    const ScreenshotFiles files = screenshotFiles(m_imagePath, m_loads.currentPath());
+    const ScreenshotFiles files = screenshotFiles(m_session.imagePath, m_session.currentPath);
     if (!image.save(files.bitmap, "BMP"))
         return status(files.bitmap + QStringLiteral(" cannot be written"));
     status(files.bitmap + QStringLiteral(" saved"));

@@ -9,7 +9,6 @@
 
 namespace tavrik {
 
-class LoadCommands;
 class MainWindow;
 struct Session;
 
@@ -22,11 +21,10 @@ public:
     // Shows the message box "nconvert.exe not found".
     using ConverterMissing = std::function<void()>;
 
-    OutputCommands(MainWindow& window, Session& session, const LoadCommands& loads);
+    OutputCommands(MainWindow& window, Session& session);
 
     // Applies conf.ini: the screenshot folder and whether the button "S" is shown.
     void applyConfig(const Config& config);
-    const QString& imagePath() const { return m_imagePath; }
     void setConverterMissing(ConverterMissing handler) { m_converterMissing = std::move(handler); }
 
     void writeCsvFile();
@@ -39,8 +37,6 @@ private:
 
     MainWindow& m_window;
     Session& m_session;
-    const LoadCommands& m_loads;
-    QString m_imagePath;
     ConverterMissing m_converterMissing;
 };
 

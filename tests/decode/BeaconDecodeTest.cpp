@@ -1,7 +1,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "decode/FieldText.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the gr-satellites text reader, twice into one session so that the frame
 // buffer and the reception time carry over as they do from file to file.
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/GrSatellitesReader.h"
 
 #include <cstdlib>

@@ -3,10 +3,13 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
 
 using namespace tavrik;
 using namespace tavrik::test;
@@ -50,6 +53,8 @@ TEST(GrSatellitesReader, PduLengthDecidesAndCarriesOverFromBlockToBlock)
         {textBlock(b) + textBlock(b, ""), 2}, // the second block has no length line
         {textBlock(b, "pdu_length = 215") + textBlock(b, ""), 0},
         {textBlock(b, "pdu_length = 216.4"), 1},                // rounded
+        {textBlock(b, "pdu_length = +2.16e2"), 1},              // sign and exponent
+        {textBlock(b) + textBlock(b, "pdu_length = 1e999"), 2}, // far too large: unchanged
         {textBlock(b) + textBlock(b, "pdu_length = 99999"), 2}, // too large for 16 bits: unchanged
         {textBlock(b, "pdu_length =   216"), 1},                // blanks before the number
         {textBlock(b, "pdu_length=216"), 0},                    // the number must start at character 14
@@ -61,6 +66,20 @@ TEST(GrSatellitesReader, PduLengthDecidesAndCarriesOverFromBlockToBlock)
     };
     for (const auto& c : cases)
         EXPECT_EQ(recordsOf(c.log), c.records) << c.log.left(120).constData();
+}
+
+TEST(GrSatellitesReader, LengthIsReadInTheCFormUnderACommaDecimalLocale)
+{
+    // The window's application object switches LC_NUMERIC to the user's locale.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
+    const auto b = beacon({});
+    const int decimal = recordsOf(textBlock(b, "pdu_length = 215.6"));
+    const int comma = recordsOf(textBlock(b, "pdu_length = 216,4"));
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(decimal, 1); // 215.6 rounds to 216
+    EXPECT_EQ(comma, 1);   // the comma ends the number: 216
 }
 
 TEST(GrSatellitesReader, HexLineOffsetPlacesTheBytes)
@@ -107,12 +126,4 @@ TEST(GrSatellitesReader, LineEndsAndLogStylesGiveTheSameRecordsAsKiss)
         }
         EXPECT_EQ(text.frameTimeText, "2017-12-17 04:45:33");
     }
-}
-
-TEST(GrSatellitesReader, MissingFileIsReported)
-{
-    Session session;
-    const LoadResult result = loadGrSatellitesFile("/nonexistent/pass.txt", session, {});
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "/nonexistent/pass.txt cannot be read");
 }

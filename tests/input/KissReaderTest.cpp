@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -161,15 +161,6 @@ TEST(KissReader, GeneratedPassDecodesToTheBeaconBytes)
         EXPECT_EQ(r.values[67], qint16(b[152] << 8 | b[153]) / 256.0);
         EXPECT_EQ(r.icaoText, QString::asprintf("%02X%02X%02X", b[125], b[126], b[127]));
     }
-}
-
-TEST(KissReader, MissingFileIsReportedAndChangesNothing)
-{
-    Session session;
-    const LoadResult result = loadKissFile("/nonexistent/pass.kss", session, {});
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "/nonexistent/pass.kss cannot be read");
-    EXPECT_EQ(session.store.count(), 0);
 }
 
 TEST(KissReader, PiecesOfAnySizeGiveTheSameRecords)

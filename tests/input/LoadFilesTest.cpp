@@ -1,5 +1,8 @@
 #include "../QtPrinters.h"
+#include "SampleGenerator.h"
 #include "input/FileSelection.h"
+#include "input/LoadRecordings.h"
+#include "input/Session.h"
 #include "input/TextLogFile.h"
 
 #include <QFile>
@@ -102,4 +105,63 @@ TEST(FileSelection, SortedListTooManyFilesAndCancel)
     EXPECT_EQ(selection.choose(LoadCommand::Text, many), FileSelection::Outcome::TooManyFiles);
     EXPECT_EQ(selection.files().size(), 185); // the earlier list stays
     EXPECT_EQ(FileSelection::selectionTextLength({"/recs/one.kss"}), 13);
+}
+
+TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    const auto pass = samples::makePass(4);
+    const QString b = writeFile(dir, "b.kss", samples::kissRecording({pass[0], pass[1]}));
+    const QString a = writeFile(dir, "A.log", samples::grSatellitesLog({pass[2]}));
+    const QString c = writeFile(dir, "c.txt", samples::grSatellitesLog({pass[3]}));
+    const QString missingKiss = dir.filePath("b0-missing.kss");
+    const QString missingText = dir.filePath("b1-missing.txt");
+    const struct
+    {
+        bool stopAtFailure;
+        QStringList expectedFiles; // as told to the progress callbacks
+        int beacons;
+    } cases[] = {
+        {false, {a, b, missingKiss, missingText, c}, 4},
+        {true, {a, b, missingKiss}, 3},
+    };
+    for (const auto& c0 : cases) {
+        Session session;
+        LoadOptions options;
+        options.stopAtFailure = c0.stopAtFailure;
+        QStringList started, done;
+        std::vector<RecordingFormat> formats;
+        const LoadSummary summary = loadRecordings(
+            {c, missingText, b, missingKiss, a}, session, session.storeSink, options,
+            {[&](const QString& path) { started << path; },
+             [&](const FileOutcome& outcome) {
+                 done << outcome.path;
+                 formats.push_back(outcome.format);
+             }});
+        EXPECT_EQ(started, c0.expectedFiles);
+        EXPECT_EQ(done, c0.expectedFiles);
+        EXPECT_EQ(summary.beacons, c0.beacons);
+        EXPECT_EQ(session.store.count(), c0.beacons);
+        EXPECT_EQ(summary.errors.value(0), missingKiss + " cannot be read");
+        EXPECT_EQ(summary.errors.size(), c0.stopAtFailure ? 1 : 2);
+        EXPECT_EQ(formats[0], RecordingFormat::GrSatellitesText); // A.log by its content
+        EXPECT_EQ(formats[1], RecordingFormat::Kiss);
+        // The first file's beacon is record 1.
+        EXPECT_EQ(session.store.record(1).beaconTime, 1513485602 + 30 * 2);
+        EXPECT_EQ(session.store.record(1).fileName, "A.log");
+    }
+}
+
+TEST(LoadRecordings, AddTimestampReachesTheHexLines)
+{
+    QTemporaryDir dir;
+    const QString kiss = writeFile(dir, "p.kss", samples::kissRecording(samples::makePass(2)));
+    for (bool addTimestamp : {false, true}) {
+        Session session;
+        LoadOptions options;
+        options.addTimestamp = addTimestamp;
+        loadRecordings({kiss}, session, session.storeSink, options);
+        EXPECT_EQ(session.hexDumpText.startsWith("2017-12-17 04:40:03 | 00 "), addTimestamp);
+        EXPECT_EQ(session.hexDumpText.count("\r\n"), 2);
+    }
 }

@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "decode/FieldText.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 #include "output/Config.h"
 #include "output/CsvExport.h"
@@ -26,12 +26,13 @@ QByteArray fixture(const char* name)
 }
 
 // Two beacons of the sample pass, decoded under a German locale.
-Session twoBeacons()
+struct TwoBeacons : Session
 {
-    Session session(QLocale(QLocale::German, QLocale::Germany));
-    readKiss(fixture("two-beacons.kss"), session, ReadOptions{false, "two-beacons.kss"});
-    return session;
-}
+    TwoBeacons() : Session(QLocale(QLocale::German, QLocale::Germany))
+    {
+        readKiss(fixture("two-beacons.kss"), *this, ReadOptions{false, "two-beacons.kss"});
+    }
+};
 
 } // namespace
 
@@ -65,14 +66,14 @@ TEST(ExportFiles, PadFieldCutsOrFills)
 
 TEST(ExportFiles, CsvMatchesTheExpectedFile)
 {
-    const Session session = twoBeacons();
+    const TwoBeacons session;
     ASSERT_EQ(session.store.count(), 2);
     EXPECT_EQ(csvText(session.store, session.format), fixture("two-beacons.csv"));
 }
 
 TEST(ExportFiles, TlmMatchesTheExpectedFile)
 {
-    const Session session = twoBeacons();
+    const TwoBeacons session;
     std::array<TlmField, FieldCount> fields;
     for (int i = 0; i < FieldCount; ++i) {
         // The window has no unit label for field 59.

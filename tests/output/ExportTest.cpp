@@ -1,6 +1,6 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 #include "output/CsvExport.h"
 #include "output/JsonExport.h"

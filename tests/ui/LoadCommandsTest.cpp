@@ -2,7 +2,7 @@
 
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
@@ -28,7 +28,10 @@ class LoadCommandsTest : public ::testing::Test
 protected:
     LoadCommandsTest() : session(QLocale::c()), window(session), loads(new LoadCommands(window, session))
     {
-        loads->setFileDialog([this](LoadCommand) { return answer; });
+        loads->setFileDialog([this](LoadCommand, const QString& folder) {
+            dialogFolders << folder;
+            return answer;
+        });
         loads->setMessageBox([this](const QString& text) { messages << text; });
         pass = samples::makePass(10);
     }
@@ -62,6 +65,7 @@ protected:
     LoadCommands* loads;
     std::optional<QStringList> answer;
     QStringList messages;
+    QStringList dialogFolders;
 };
 
 } // namespace
@@ -74,7 +78,7 @@ TEST_F(LoadCommandsTest, KissCommandLoadsInSortedOrderAndChartsField21)
     ASSERT_EQ(session.store.count(), 5);
     EXPECT_EQ(timeOfRecord(1), timeOfBeacon(2)); // A.kss first
     EXPECT_EQ(timeOfRecord(4), timeOfBeacon(0));
-    EXPECT_EQ(loads->currentPath(), dir.filePath("b.kss"));
+    EXPECT_EQ(session.currentPath, dir.filePath("b.kss"));
     EXPECT_EQ(window.statusLine()->text(), dir.filePath("b.kss"));
     EXPECT_EQ(window.recordSlider()->maximum(), 5);
     EXPECT_EQ(window.recordCounter()->text(), "#1 / 5");

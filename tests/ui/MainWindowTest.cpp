@@ -2,7 +2,7 @@
 
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 #include "ui/AboutDialog.h"
 #include "ui/CaptionFrame.h"

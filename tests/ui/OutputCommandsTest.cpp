@@ -1,7 +1,7 @@
 #include "ui/OutputCommands.h"
 
 #include "../QtPrinters.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
 
@@ -34,7 +34,7 @@ class OutputCommandsTest : public ::testing::Test
 protected:
     OutputCommandsTest()
         : session(QLocale(QLocale::German, QLocale::Germany)), window(session),
-          loads(new LoadCommands(window, session)), outputs(new OutputCommands(window, session, *loads))
+          loads(new LoadCommands(window, session)), outputs(new OutputCommands(window, session))
     {
         outputs->setConverterMissing([this] { ++converterMissing; });
     }
@@ -44,7 +44,7 @@ protected:
     {
         const QString path = dir.filePath("two-beacons.kss");
         QFile::copy(QStringLiteral(TAVRIK_TEST_DATA "/two-beacons.kss"), path);
-        loads->setFileDialog([path](LoadCommand) { return QStringList{path}; });
+        loads->setFileDialog([path](LoadCommand, const QString&) { return QStringList{path}; });
         window.openKissAction()->trigger();
         return path;
     }

@@ -2,7 +2,7 @@
 // picture of each tab there and ends, without one it stays open.
 //   ui_window_shot [folder] [beacons] [field] [line]
 #include "SampleGenerator.h"
-#include "decode/Session.h"
+#include "input/Session.h"
 #include "input/KissReader.h"
 #include "ui/AboutDialog.h"
 #include "ui/MainWindow.h"

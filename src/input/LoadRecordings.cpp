@@ -1,0 +1,70 @@
+#include "LoadRecordings.h"
+
+#include "GrSatellitesReader.h"
+#include "KissReader.h"
+#include "Session.h"
+
+#include <QFileInfo>
+
+namespace tavrik {
+
+namespace {
+
+// Reads one file into sink: a KISS recording in pieces, anything else whole, so that a file
+// without a telling name can be told apart by its content.
+FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options)
+{
+    FileOutcome outcome;
+    outcome.path = path;
+    const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
+    const std::optional<RecordingFormat> format = options.format ? options.format : recordingFormatByName(path);
+    outcome.format = format.value_or(RecordingFormat::GrSatellitesText);
+    if (format == RecordingFormat::Kiss) {
+        outcome.result = loadKissFile(path, session, sink, read);
+        return outcome;
+    }
+    QByteArray data;
+    if (std::optional<LoadResult> failure = readRecording(path, data)) {
+        outcome.result = *failure;
+        return outcome;
+    }
+    outcome.format = format.value_or(recordingFormat(path, data));
+    if (outcome.format == RecordingFormat::Kiss) {
+        outcome.result = readKiss(data, session, sink, read);
+        return outcome;
+    }
+    if (options.rewriteLineEnds)
+        outcome.lineEnds = normalizeLineEnds(path, data);
+    if (options.hexDump)
+        sink.textLogRead(data);
+    outcome.result = readGrSatellites(data, session, sink, read);
+    return outcome;
+}
+
+} // namespace
+
+LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
+                           const LoadProgress& progress)
+{
+    QStringList fullPaths;
+    for (const QString& path : paths)
+        fullPaths << QFileInfo(path).absoluteFilePath();
+
+    LoadSummary summary;
+    for (const QString& path : sortedRecordingPaths(fullPaths)) {
+        if (progress.started)
+            progress.started(path);
+        const FileOutcome outcome = loadFile(path, session, sink, options);
+        summary.beacons += outcome.result.beacons;
+        summary.dropped += outcome.result.dropped;
+        if (!outcome.result.ok)
+            summary.errors << outcome.result.error;
+        if (progress.done)
+            progress.done(outcome);
+        if (!outcome.result.ok && options.stopAtFailure)
+            break;
+    }
+    return summary;
+}
+
+} // namespace tavrik

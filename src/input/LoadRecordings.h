@@ -1,0 +1,57 @@
+#pragma once
+
+#include "LoadResult.h"
+#include "RecordingFiles.h"
+#include "TextLogFile.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace tavrik {
+
+class RecordSink;
+struct Session;
+
+struct LoadOptions
+{
+    std::optional<RecordingFormat> format; // read every file in this format; otherwise by name and content
+    bool addTimestamp = false;             // put the reception time in front of each hex line
+    bool hexDump = true;                   // make the hex dump: a line per KISS beacon, a log's own text
+    bool stopAtFailure = false;            // end the load at the first file that cannot be read
+    bool rewriteLineEnds = false;          // give a text log with LF line ends alone CR LF ones on disk
+};
+
+// What became of one file of a load.
+struct FileOutcome
+{
+    QString path;                     // the full path
+    RecordingFormat format;           // how it was read (by name, or the forced format, when unreadable)
+    LoadResult result;                // beacons, drops and the error, if any
+    std::optional<LineEnds> lineEnds; // what the line-end rewrite did to a text log, when asked for
+};
+
+// Told before each file is read and after it has been read.
+struct LoadProgress
+{
+    std::function<void(const QString& path)> started;
+    std::function<void(const FileOutcome& outcome)> done;
+};
+
+struct LoadSummary
+{
+    int beacons = 0;
+    int dropped = 0;
+    QStringList errors; // one text per file that could not be read
+};
+
+// Loads recordings as one load command: the files are read in ascending order of their full path
+// (letters in any case), .kss as KISS and .txt as text logs and any other file by its content, and
+// every beacon goes to sink. The frame buffer and the reception time carry over from file to file.
+// A file that cannot be read is reported and, unless options.stopAtFailure, the others still load.
+// Emptying the store before a load is the caller's choice.
+LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
+                           const LoadProgress& progress = {});
+
+} // namespace tavrik

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "LoadResult.h"
+
+#include <QByteArrayView>
+#include <QStringView>
+
+namespace tavrik {
+
+class BeaconStore;
+class FrameBuffer;
+class LocaleFormat;
+struct BeaconRecord;
+
+// Where the readers hand over the beacons they decode: the window keeps them in its store, the
+// command line writes them out. A reader asks for a record, decodes the beacon into it and gives it
+// back complete, with the beacon's line of the hex dump.
+class RecordSink
+{
+public:
+    virtual ~RecordSink() = default;
+    // The record the next beacon is decoded into, or nullptr when the sink takes no more beacons.
+    virtual BeaconRecord* nextRecord() = 0;
+    // The record nextRecord() gave is complete. hexLine is the beacon's hex dump line, CR LF
+    // included, or empty when the reader writes none.
+    virtual void recordDone(const BeaconRecord& record, QStringView hexLine) = 0;
+    // The whole text of a gr-satellites log about to be read: the Hexdump tab shows it as it is.
+    virtual void textLogRead(QByteArrayView text) { Q_UNUSED(text); }
+};
+
+// The window's sink: records go into the store, hex lines and log texts into the hex dump text.
+class StoreSink : public RecordSink
+{
+public:
+    StoreSink(BeaconStore& store, QString& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
+
+    BeaconRecord* nextRecord() override;
+    void recordDone(const BeaconRecord& record, QStringView hexLine) override;
+    void textLogRead(QByteArrayView text) override;
+
+private:
+    BeaconStore& m_store;
+    QString& m_hexDumpText;
+};
+
+// The one way a reader hands over the beacon that stands in the frame buffer with its byte k at
+// position base + k: a record from the sink, decoded, named after fileName, given back with
+// hexLine. Counts the beacon in result, or as dropped when the sink takes no more.
+void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
+                    const QString& fileName, QStringView hexLine, LoadResult& result);
+
+} // namespace tavrik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "FileSelection.h"
+#include "RecordSink.h"
+#include "decode/BeaconStore.h"
+#include "decode/FrameBuffer.h"
+#include "decode/LocaleFormat.h"
+
+#include <QString>
+
+namespace tavrik {
+
+// Everything the program keeps for its whole run: what the readers share (the frame buffer, the
+// last reception time, the store and the hex dump text) and what the window's commands read (the
+// chosen files, the file being or last loaded, the selected field, the screenshot folder). The
+// program makes one at start; tests make a fresh one per case.
+struct Session
+{
+    explicit Session(const QLocale& locale = QLocale()) : format(locale) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    FrameBuffer frameBuffer;
+    BeaconStore store;
+    LocaleFormat format;
+    QString frameTimeText; // last reception time from a KISS timestamp frame or a log time line
+    QString hexDumpText;   // the Hexdump tab's text
+    StoreSink storeSink{store, hexDumpText};
+
+    FileSelection fileSelection; // the files chosen by the last file dialog
+    QString currentPath;         // the file being or last loaded; empty before the first load
+    int selectedField = 0;       // the field whose value box is highlighted and which is charted
+    QString imagePath;           // the screenshot folder, with its closing separator
+};
+
+} // namespace tavrik

@@ -1,0 +1,53 @@
+#include "ExportSink.h"
+
+#include "RecordPipeline.h"
+
+#include <QIODevice>
+
+namespace tavrik {
+
+namespace {
+
+constexpr qsizetype HexBlockSize = 1 << 18;
+
+} // namespace
+
+ExportSink::ExportSink(RecordPipeline& pipeline, QIODevice* hexDump, int capacity)
+    : m_pipeline(pipeline), m_hexDump(hexDump), m_capacity(capacity)
+{
+}
+
+BeaconRecord* ExportSink::nextRecord()
+{
+    return m_count < m_capacity ? &m_scratch : nullptr;
+}
+
+void ExportSink::recordDone(const BeaconRecord& record, QStringView hexLine)
+{
+    m_pipeline.add(++m_count, record);
+    if (!m_hexDump || hexLine.isEmpty())
+        return;
+    // Hex lines hold Latin-1 characters only: one byte each in UTF-8.
+    const qsizetype start = m_hexBytes.size();
+    m_hexBytes.resize(start + hexLine.size());
+    char* out = m_hexBytes.data() + start;
+    for (QChar c : hexLine)
+        *out++ = static_cast<char>(c.unicode());
+    if (m_hexBytes.size() >= HexBlockSize)
+        flushHexDump();
+}
+
+void ExportSink::flushHexDump()
+{
+    if (m_hexDump && !m_hexBytes.isEmpty() && m_hexDump->write(m_hexBytes) != m_hexBytes.size())
+        m_hexDumpFailed = true;
+    m_hexBytes.clear();
+}
+
+bool ExportSink::finishHexDump()
+{
+    flushHexDump();
+    return !m_hexDumpFailed;
+}
+
+} // namespace tavrik

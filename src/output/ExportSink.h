@@ -1,0 +1,42 @@
+#pragma once
+
+#include "input/RecordSink.h"
+#include "decode/BeaconStore.h"
+
+#include <QByteArray>
+
+class QIODevice;
+
+namespace tavrik {
+
+class RecordPipeline;
+
+// The command line's sink: every beacon is numbered from 1 and passed to the export pipeline, and
+// its hex line written to the hex dump output, as it comes; nothing is kept. Beacons beyond
+// capacity are refused.
+class ExportSink : public RecordSink
+{
+public:
+    // hexDump may be nullptr: no hex dump is written.
+    ExportSink(RecordPipeline& pipeline, QIODevice* hexDump, int capacity);
+
+    BeaconRecord* nextRecord() override;
+    void recordDone(const BeaconRecord& record, QStringView hexLine) override;
+
+    // Writes out the hex lines still held. False when any write to the hex dump failed.
+    bool finishHexDump();
+    int count() const { return m_count; }
+
+private:
+    void flushHexDump();
+
+    RecordPipeline& m_pipeline;
+    QIODevice* m_hexDump;
+    const int m_capacity;
+    int m_count = 0;
+    BeaconRecord m_scratch;
+    QByteArray m_hexBytes; // hex lines not yet written, in blocks to spare small writes
+    bool m_hexDumpFailed = false;
+};
+
+} // namespace tavrik
