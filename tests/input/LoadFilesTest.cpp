@@ -165,3 +165,19 @@ TEST(LoadRecordings, AddTimestampReachesTheHexLines)
         EXPECT_EQ(session.hexDumpText.count("\r\n"), 2);
     }
 }
+
+TEST(Samples, BundledSamplesAreWhatTheGeneratorWrites)
+{
+    const auto pass = samples::makePass(60);
+    const struct
+    {
+        const char* name;
+        QByteArray generated;
+    } files[] = {
+        {"pass-2017-12-17.kss", samples::kissRecording(pass)},
+        {"pass-2017-12-17.txt", samples::grSatellitesLog(pass)},
+    };
+    for (const auto& f : files)
+        EXPECT_TRUE(readFile(QStringLiteral(TAVRIK_SAMPLES "/") + f.name) == f.generated)
+            << f.name << ": run make-samples to bring the bundled samples up to date";
+}

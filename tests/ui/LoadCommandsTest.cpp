@@ -159,6 +159,35 @@ TEST_F(LoadCommandsTest, UnreadableFileEndsTheLoadAndKeepsEarlierRecords)
     EXPECT_EQ(window.statusLine()->text(), dir.filePath("b-missing.kss") + " cannot be read");
 }
 
+TEST_F(LoadCommandsTest, StatusLineSaysWhatALoadLeftOut)
+{
+    // A recording one beacon larger than the store, and a log that holds no beacon.
+    const QString big = writeBytes("big.kss", samples::kissRecording(samples::makePass(BeaconStore::Capacity + 1)));
+    const QString empty = writeBytes("empty.txt", "pdu_length = 12\n");
+    const struct
+    {
+        QString path;
+        QString status;
+        int records;
+    } cases[] = {
+        {big, big + ": 1 beacons beyond the capacity of 15000 records were not loaded", BeaconStore::Capacity},
+        {empty, "no beacons in " + empty, 0},
+    };
+    for (const auto& c : cases) {
+        loads->loadFiles({c.path});
+        EXPECT_EQ(window.statusLine()->text(), c.status);
+        EXPECT_EQ(session.store.count(), c.records);
+    }
+}
+
+TEST_F(LoadCommandsTest, FileDialogStartsInTheFolderOfTheLastRecording)
+{
+    answer = QStringList{write("pass.kss", 0, 1)};
+    window.openKissAction()->trigger();
+    window.openTextAction()->trigger();
+    EXPECT_EQ(dialogFolders, (QStringList{QString(), dir.path()}));
+}
+
 TEST_F(LoadCommandsTest, CommandLineAndDroppedFilesLoadByFormat)
 {
     const QString text = write("a.txt", 0, 2, false);
