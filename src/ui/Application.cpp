@@ -3,10 +3,10 @@
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
+#include "TcpPanel.h"
 #include "WindowLook.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
-#include "TcpPanel.h"
 #include "output/CommandLine.h"
 #include "output/Config.h"
 
@@ -16,34 +16,44 @@
 
 namespace tavrik {
 
+WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
+    : m_commandLine(commandLine),
+      m_session(std::make_unique<Session>(commandLine.localeName.isEmpty() ? QLocale()
+                                                                           : QLocale(commandLine.localeName))),
+      m_window(std::make_unique<MainWindow>(*m_session)), m_loads(new LoadCommands(*m_window, *m_session)),
+      m_outputs(new OutputCommands(*m_window, *m_session))
+{
+    m_loads->setForcedFormat(commandLine.format);
+    const QString configFile = commandLine.configFile.isEmpty()
+                                   ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))
+                                   : commandLine.configFile;
+    const Config config = loadConfig(configFile, programFolder);
+    m_outputs->applyConfig(config);
+
+    // The TCP listener's controls lie right of the visible client area.
+    m_tcp = new TcpPanel(m_window->clientArea());
+    if (!config.tcpAddress.isEmpty())
+        m_tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
+}
+
+WindowProgram::~WindowProgram() = default;
+
+void WindowProgram::start()
+{
+    m_window->show();
+    if (m_commandLine.tcpServer)
+        m_tcp->setListening(true);
+    // Files named on the command line load once the window is on screen.
+    if (!m_commandLine.files.isEmpty())
+        QTimer::singleShot(0, m_loads, [loads = m_loads, files = m_commandLine.files] { loads->loadFiles(files); });
+}
+
 int runWindow(int& argc, char** argv, const CommandLine& commandLine)
 {
     QApplication app(argc, argv);
     applyApplicationLook(app);
-    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
-    MainWindow window(session);
-
-    auto* loads = new LoadCommands(window, session);
-    loads->setForcedFormat(commandLine.format);
-    auto* outputs = new OutputCommands(window, session);
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const Config config =
-        loadConfig(commandLine.configFile.isEmpty() ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))
-                                                    : commandLine.configFile,
-                   programFolder);
-    outputs->applyConfig(config);
-
-    // The TCP listener's controls lie right of the visible client area.
-    auto* tcp = new TcpPanel(window.clientArea());
-    if (!config.tcpAddress.isEmpty())
-        tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
-
-    window.show();
-    if (commandLine.tcpServer)
-        tcp->setListening(true);
-    // Files named on the command line load once the window is on screen.
-    if (!commandLine.files.isEmpty())
-        QTimer::singleShot(0, loads, [loads, files = commandLine.files] { loads->loadFiles(files); });
+    WindowProgram program(commandLine, QCoreApplication::applicationDirPath());
+    program.start();
     return app.exec();
 }
 

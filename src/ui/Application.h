@@ -1,8 +1,43 @@
 #pragma once
 
+#include <QString>
+
+#include <memory>
+
 namespace tavrik {
 
+class LoadCommands;
+class MainWindow;
+class OutputCommands;
+class TcpPanel;
 struct CommandLine;
+struct Session;
+
+// The window with its commands, wired from the command line and the configuration file: the
+// session, the main window, the load and output commands and the TCP panel. Start-up reads conf.ini
+// from programFolder unless the command line names another file.
+class WindowProgram
+{
+public:
+    WindowProgram(const CommandLine& commandLine, const QString& programFolder);
+    ~WindowProgram();
+
+    // Shows the window, switches the TCP listener on when asked to, and loads the command line's
+    // files once the event loop runs.
+    void start();
+
+    Session& session() { return *m_session; }
+    MainWindow& window() { return *m_window; }
+    TcpPanel& tcpPanel() { return *m_tcp; }
+
+private:
+    const CommandLine& m_commandLine;
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<MainWindow> m_window;
+    LoadCommands* m_loads;
+    OutputCommands* m_outputs;
+    TcpPanel* m_tcp;
+};
 
 // Opens the main window, loads the command line's files as one load command would, and runs the
 // event loop until the window closes. Returns the program's exit code.
