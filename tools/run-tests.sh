@@ -21,6 +21,11 @@ cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
+echo "== Build of the core alone, without the window"
+cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_BENCH=OFF
+cmake --build build/ci-core -j "$jobs"
+ctest --test-dir build/ci-core --output-on-failure -j "$jobs"
+
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON -DTAVRIK_SANITIZE=ON -DTAVRIK_BENCH=OFF
 cmake --build build/ci-asan -j "$jobs"
