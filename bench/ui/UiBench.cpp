@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPlainTextEdit>
+#include "ui/HexDumpView.h"
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -80,8 +80,8 @@ void hexDumpFill(benchmark::State& state)
         data.window->setHexDumpText(data.session.hexDumpText);
         QApplication::processEvents();
         state.PauseTiming();
-        lines = data.window->hexDumpBox()->blockCount();
-        data.window->setHexDumpText(QString());
+        lines = int(data.window->hexDumpBox()->lineCount());
+        data.window->setHexDumpText(QByteArray());
         QApplication::processEvents();
         state.ResumeTiming();
     }

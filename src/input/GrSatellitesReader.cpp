@@ -125,7 +125,13 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& s
     LoadResult result;
     qint16 pduLength = 0;
     const std::string_view text(data.data(), static_cast<size_t>(data.size()));
+    constexpr size_t ProgressStep = 1 << 20;
+    size_t nextProgress = ProgressStep;
     for (size_t start = 0; start < text.size();) {
+        if (options.progress && start >= nextProgress) {
+            options.progress(qint64(start));
+            nextProgress = start + ProgressStep;
+        }
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();

@@ -23,25 +23,25 @@ constexpr int KissBase = 2;                  // beacon byte k at buffer position
 
 // The frame's bytes from position 1 as "XX " each, CR LF at the end, after the reception time and
 // " | " when prefix is given.
-void writeHexLine(QString& out, const quint8* frame, qsizetype length, const QString* prefix)
+void writeHexLine(QByteArray& out, const quint8* frame, qsizetype length, const QString* prefix)
 {
     out.clear();
     if (prefix) {
-        out += *prefix;
-        out += QLatin1String(" | ");
+        out += prefix->toLatin1();
+        out += " | ";
     }
     const qsizetype start = out.size();
     out.resize(start + length * 3 + 2);
-    char16_t* p = reinterpret_cast<char16_t*>(out.data()) + start;
+    char* p = out.data() + start;
     for (qsizetype i = 1; i <= length; ++i) {
         const auto& hex = HexPairs[frame[i]];
-        p[0] = static_cast<char16_t>(hex[0]);
-        p[1] = static_cast<char16_t>(hex[1]);
-        p[2] = u' ';
+        p[0] = hex[0];
+        p[1] = hex[1];
+        p[2] = ' ';
         p += 3;
     }
-    p[0] = u'\r';
-    p[1] = u'\n';
+    p[0] = '\r';
+    p[1] = '\n';
 }
 
 void takeTimestamp(Session& session, qsizetype length)
@@ -146,7 +146,7 @@ void KissStream::endFrame()
         if (m_options.hexDump)
             writeHexLine(m_hexLine, m_frame, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
         handOverBeacon(m_sink, m_session.frameBuffer, KissBase, m_session.format, m_options.fileName,
-                       m_options.hexDump ? QStringView(m_hexLine) : QStringView(), m_result);
+                       m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
     }
 }
 
@@ -179,6 +179,8 @@ LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink,
         if (n == 0)
             break;
         stream.feed(QByteArrayView(piece.constData(), n));
+        if (options.progress)
+            options.progress(file.pos());
     }
     return stream.finish();
 }

@@ -4,7 +4,7 @@
 #include "RecordSink.h"
 #include "Session.h"
 
-#include <QString>
+#include <QByteArray>
 
 #include <QByteArrayView>
 #include <QtGlobal>
@@ -32,7 +32,7 @@ private:
     Session& m_session;
     RecordSink& m_sink;
     const ReadOptions m_options;
-    QString m_hexLine; // the last beacon's hex line, reused
+    QByteArray m_hexLine; // the last beacon's hex line, reused
     quint8* m_frame;
     LoadResult m_result;
     qsizetype m_length = 0;

@@ -12,11 +12,16 @@ namespace {
 
 // Reads one file into sink: a KISS recording in pieces, anything else whole, so that a file
 // without a telling name can be told apart by its content.
-FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options)
+FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
+                     const LoadProgress& progress)
 {
     FileOutcome outcome;
     outcome.path = path;
-    const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
+    ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump, {}};
+    if (progress.reading)
+        read.progress = [&progress, size = QFileInfo(path).size()](qint64 bytesRead) {
+            progress.reading(bytesRead, size);
+        };
     const std::optional<RecordingFormat> format = options.format ? options.format : recordingFormatByName(path);
     outcome.format = format.value_or(RecordingFormat::GrSatellitesText);
     if (format == RecordingFormat::Kiss) {
@@ -54,7 +59,7 @@ LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSin
     for (const QString& path : sortedRecordingPaths(fullPaths)) {
         if (progress.started)
             progress.started(path);
-        const FileOutcome outcome = loadFile(path, session, sink, options);
+        const FileOutcome outcome = loadFile(path, session, sink, options, progress);
         summary.beacons += outcome.result.beacons;
         summary.dropped += outcome.result.dropped;
         if (!outcome.result.ok)

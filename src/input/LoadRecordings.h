@@ -32,10 +32,11 @@ struct FileOutcome
     std::optional<LineEnds> lineEnds; // what the line-end rewrite did to a text log, when asked for
 };
 
-// Told before each file is read and after it has been read.
+// Told before each file is read, now and then while it is read, and after it has been read.
 struct LoadProgress
 {
     std::function<void(const QString& path)> started;
+    std::function<void(qint64 bytesRead, qint64 fileSize)> reading;
     std::function<void(const FileOutcome& outcome)> done;
 };
 

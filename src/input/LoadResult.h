@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tavrik {
 
 // What a reader reports after one recording.
@@ -19,6 +21,8 @@ struct ReadOptions
     bool addTimestamp = false; // put the reception time in front of each hex line
     QString fileName;          // the recording's name, kept with every record
     bool hexDump = true;       // append a hex line per KISS beacon to the session's hex dump
+    // Told now and then how many bytes of the recording have been read.
+    std::function<void(qint64 bytesRead)> progress = {};
 };
 
 } // namespace tavrik

@@ -9,19 +9,19 @@ BeaconRecord* StoreSink::nextRecord()
     return m_store.append();
 }
 
-void StoreSink::recordDone(const BeaconRecord& record, QStringView hexLine)
+void StoreSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
 {
     Q_UNUSED(record);
     m_hexDumpText += hexLine;
 }
 
-void StoreSink::textLogRead(QByteArrayView text)
+void StoreSink::textLogRead(const QByteArray& text)
 {
-    m_hexDumpText = QString::fromLatin1(text);
+    m_hexDumpText = text;
 }
 
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
-                    const QString& fileName, QStringView hexLine, LoadResult& result)
+                    const QString& fileName, QByteArrayView hexLine, LoadResult& result)
 {
     BeaconRecord* record = sink.nextRecord();
     if (!record) {

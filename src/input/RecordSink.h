@@ -2,8 +2,8 @@
 
 #include "LoadResult.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
-#include <QStringView>
 
 namespace tavrik {
 
@@ -21,32 +21,33 @@ public:
     virtual ~RecordSink() = default;
     // The record the next beacon is decoded into, or nullptr when the sink takes no more beacons.
     virtual BeaconRecord* nextRecord() = 0;
-    // The record nextRecord() gave is complete. hexLine is the beacon's hex dump line, CR LF
-    // included, or empty when the reader writes none.
-    virtual void recordDone(const BeaconRecord& record, QStringView hexLine) = 0;
+    // The record nextRecord() gave is complete. hexLine is the beacon's hex dump line in Latin-1,
+    // CR LF included, or empty when the reader writes none.
+    virtual void recordDone(const BeaconRecord& record, QByteArrayView hexLine) = 0;
     // The whole text of a gr-satellites log about to be read: the Hexdump tab shows it as it is.
-    virtual void textLogRead(QByteArrayView text) { Q_UNUSED(text); }
+    virtual void textLogRead(const QByteArray& text) { Q_UNUSED(text); }
 };
 
 // The window's sink: records go into the store, hex lines and log texts into the hex dump text.
 class StoreSink : public RecordSink
 {
 public:
-    StoreSink(BeaconStore& store, QString& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
+    StoreSink(BeaconStore& store, QByteArray& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
 
     BeaconRecord* nextRecord() override;
-    void recordDone(const BeaconRecord& record, QStringView hexLine) override;
-    void textLogRead(QByteArrayView text) override;
+    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
+    // The log's text is shared, not copied.
+    void textLogRead(const QByteArray& text) override;
 
 private:
     BeaconStore& m_store;
-    QString& m_hexDumpText;
+    QByteArray& m_hexDumpText;
 };
 
 // The one way a reader hands over the beacon that stands in the frame buffer with its byte k at
 // position base + k: a record from the sink, decoded, named after fileName, given back with
 // hexLine. Counts the beacon in result, or as dropped when the sink takes no more.
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
-                    const QString& fileName, QStringView hexLine, LoadResult& result);
+                    const QString& fileName, QByteArrayView hexLine, LoadResult& result);
 
 } // namespace tavrik

@@ -6,6 +6,7 @@
 #include "decode/FrameBuffer.h"
 #include "decode/LocaleFormat.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace tavrik {
@@ -24,7 +25,7 @@ struct Session
     BeaconStore store;
     LocaleFormat format;
     QString frameTimeText; // last reception time from a KISS timestamp frame or a log time line
-    QString hexDumpText;   // the Hexdump tab's text
+    QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
 
     FileSelection fileSelection; // the files chosen by the last file dialog

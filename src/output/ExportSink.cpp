@@ -22,17 +22,12 @@ BeaconRecord* ExportSink::nextRecord()
     return m_count < m_capacity ? &m_scratch : nullptr;
 }
 
-void ExportSink::recordDone(const BeaconRecord& record, QStringView hexLine)
+void ExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
 {
     m_pipeline.add(++m_count, record);
     if (!m_hexDump || hexLine.isEmpty())
         return;
-    // Hex lines hold Latin-1 characters only: one byte each in UTF-8.
-    const qsizetype start = m_hexBytes.size();
-    m_hexBytes.resize(start + hexLine.size());
-    char* out = m_hexBytes.data() + start;
-    for (QChar c : hexLine)
-        *out++ = static_cast<char>(c.unicode());
+    m_hexBytes += hexLine;
     if (m_hexBytes.size() >= HexBlockSize)
         flushHexDump();
 }

@@ -21,7 +21,7 @@ public:
     ExportSink(RecordPipeline& pipeline, QIODevice* hexDump, int capacity);
 
     BeaconRecord* nextRecord() override;
-    void recordDone(const BeaconRecord& record, QStringView hexLine) override;
+    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
     // Writes out the hex lines still held. False when any write to the hex dump failed.
     bool finishHexDump();

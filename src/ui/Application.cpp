@@ -12,9 +12,25 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QTimer>
 
 namespace tavrik {
+
+namespace {
+
+// Lets the window system show the window, for half a second at most, and paints it.
+void waitUntilPainted(QWidget& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window.windowHandle() && !window.windowHandle()->isExposed() && waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    window.repaint();
+}
+
+} // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
     : m_commandLine(commandLine),
@@ -43,9 +59,13 @@ void WindowProgram::start()
     m_window->show();
     if (m_commandLine.tcpServer)
         m_tcp->setListening(true);
-    // Files named on the command line load once the window is on screen.
+    // Files named on the command line load once the window has been painted, so a long load
+    // never leaves a black window.
     if (!m_commandLine.files.isEmpty())
-        QTimer::singleShot(0, m_loads, [loads = m_loads, files = m_commandLine.files] { loads->loadFiles(files); });
+        QTimer::singleShot(0, m_loads, [this] {
+            waitUntilPainted(*m_window);
+            m_loads->loadFiles(m_commandLine.files);
+        });
 }
 
 int runWindow(int& argc, char** argv, const CommandLine& commandLine)

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QRadioButton>
 
 namespace tavrik {
@@ -19,6 +20,9 @@ namespace {
 // Field charted after every KISS file, and field selected after every text file.
 constexpr int KissChartField = 21;
 constexpr int TextSelectField = 5;
+// A load that runs longer than this shows its progress; the window is repainted this often.
+constexpr qint64 ProgressAfterMs = 300;
+constexpr qint64 RepaintEveryMs = 40;
 
 std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command, const QString& folder)
 {
@@ -104,13 +108,43 @@ void LoadCommands::load(const QStringList& paths, std::optional<RecordingFormat>
     options.stopAtFailure = true;
     options.rewriteLineEnds = true;
     BusyCursor busy;
+    m_loadTime.start();
+    m_lastPaint = 0;
+    m_fileNumber = 0;
+    m_fileCount = static_cast<int>(paths.size());
     loadRecordings(paths, m_session, m_session.storeSink, options,
                    {[this](const QString& path) { fileStarted(path); },
+                    [this](qint64 bytesRead, qint64 fileSize) { showProgress(bytesRead, fileSize); },
                     [this](const FileOutcome& outcome) { fileDone(outcome); }});
+    if (m_progressBar)
+        m_progressBar->hide();
+}
+
+void LoadCommands::showProgress(qint64 bytesRead, qint64 fileSize)
+{
+    const qint64 now = m_loadTime.elapsed();
+    if (now < ProgressAfterMs || now - m_lastPaint < RepaintEveryMs)
+        return;
+    m_lastPaint = now;
+    if (!m_progressBar) {
+        // Over the status line, which goes on naming the file.
+        m_progressBar = new QProgressBar(m_window.clientArea());
+        const QRect status = m_window.statusLine()->geometry();
+        m_progressBar->setGeometry(status.right() - 200, status.top(), 200, status.height());
+        m_progressBar->setRange(0, 1000);
+    }
+    m_progressBar->setFormat(m_fileCount > 1 ? QStringLiteral("file %1 of %2: %p%").arg(m_fileNumber).arg(m_fileCount)
+                                             : QStringLiteral("%p%"));
+    m_progressBar->setValue(fileSize > 0 ? static_cast<int>(std::min<qint64>(1000, bytesRead * 1000 / fileSize)) : 0);
+    m_progressBar->show();
+    m_progressBar->raise();
+    // Paint, but take no clicks or keys: nothing else runs while a load does.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void LoadCommands::fileStarted(const QString& path)
 {
+    ++m_fileNumber;
     m_session.currentPath = path;
     m_window.statusLine()->setText(path);
     m_window.statusLine()->repaint();
@@ -145,6 +179,7 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
                 .arg(BeaconStore::Capacity));
     else if (result.beacons == 0)
         m_window.statusLine()->setText(QStringLiteral("no beacons in ") + outcome.path);
+    showProgress(1, 1);
 }
 
 bool LoadCommands::eventFilter(QObject* watched, QEvent* event)

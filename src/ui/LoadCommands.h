@@ -3,11 +3,14 @@
 #include "input/FileSelection.h"
 #include "input/LoadRecordings.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+
+class QProgressBar;
 
 namespace tavrik {
 
@@ -49,12 +52,21 @@ private:
     void load(const QStringList& paths, std::optional<RecordingFormat> format);
     void fileStarted(const QString& path);
     void fileDone(const FileOutcome& outcome);
+    // Keeps the window painted during a long load and shows how far it got.
+    void showProgress(qint64 bytesRead, qint64 fileSize);
 
     MainWindow& m_window;
     Session& m_session;
     FileDialog m_fileDialog;
     MessageBox m_messageBox;
     std::optional<RecordingFormat> m_forcedFormat;
+
+    // The load under way.
+    QElapsedTimer m_loadTime;
+    qint64 m_lastPaint = 0;
+    int m_fileNumber = 0;
+    int m_fileCount = 0;
+    QProgressBar* m_progressBar = nullptr;
 };
 
 } // namespace tavrik

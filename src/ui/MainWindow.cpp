@@ -5,6 +5,7 @@
 #include "FieldChart.h"
 #include "FieldPanels.h"
 #include "FieldSeries.h"
+#include "HexDumpView.h"
 #include "TabContainer.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -122,13 +122,11 @@ void MainWindow::buildTabs(QWidget& client)
     m_tabs->addPage(QStringLiteral("Hexdump"));
     m_panels = std::make_unique<FieldPanels>(*m_tabs, client);
 
-    m_hexDump = new QPlainTextEdit;
+    m_hexDump = new HexDumpView;
     m_hexDump->setObjectName(QStringLiteral("Text8"));
     m_hexDump->setFont(monoFont(11));
-    m_hexDump->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_hexDump->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_hexDump->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_hexDump->setUndoRedoEnabled(false);
     m_tabs->place(2, m_hexDump, QRect(8, 32, 721, 353));
     m_addTimestamp = new QCheckBox(QStringLiteral("add timestamp"));
     m_addTimestamp->setObjectName(QStringLiteral("Check2"));
@@ -279,9 +277,9 @@ void MainWindow::drawFieldChart(int fieldIndex)
     m_chart->draw(buildFieldSeries(m_session.store, fieldIndex), style);
 }
 
-void MainWindow::setHexDumpText(const QString& text)
+void MainWindow::setHexDumpText(const QByteArray& text)
 {
-    m_hexDump->setPlainText(text);
+    m_hexDump->setText(text);
 }
 
 void MainWindow::showInfo()

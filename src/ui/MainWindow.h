@@ -10,7 +10,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -21,6 +20,7 @@ class AboutDialog;
 class CaptionFrame;
 class FieldChart;
 class FieldPanels;
+class HexDumpView;
 class TabContainer;
 struct Session;
 
@@ -59,7 +59,7 @@ public:
     QCheckBox* addTimestampCheck() const { return m_addTimestamp; } // Check2
     bool addTimestamp() const;
     QPushButton* screenshotButton() const { return m_screenshot; } // Command1
-    QPlainTextEdit* hexDumpBox() const { return m_hexDump; }       // Text8
+    HexDumpView* hexDumpBox() const { return m_hexDump; }          // Text8
     QLabel* timeLabel() const { return m_timeLabel; }              // Label4
     CaptionFrame* chartFrame() const { return m_chartFrame; }      // Frame1
     FieldChart* chart() const { return m_chart; }                  // MSChart1
@@ -100,8 +100,8 @@ public:
     // and names it in the chart frame's caption.
     void drawFieldChart(int fieldIndex);
 
-    // Replaces the text of the Hexdump tab.
-    void setHexDumpText(const QString& text);
+    // Replaces the text of the Hexdump tab: Latin-1, lines ending in LF or CR LF.
+    void setHexDumpText(const QByteArray& text);
 
     // Opens the About window, or brings the open one to the front.
     void showInfo();
@@ -130,7 +130,7 @@ private:
     QMenu* m_tlmMenu = nullptr;
 
     TabContainer* m_tabs = nullptr;
-    QPlainTextEdit* m_hexDump = nullptr;
+    HexDumpView* m_hexDump = nullptr;
     QCheckBox* m_addTimestamp = nullptr;
     QLabel* m_timeLabel = nullptr;
     CaptionFrame* m_chartFrame = nullptr;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (whole.store.count() != beacons || pieces.store.count() != beacons || whole.hexDumpText != pieces.hexDumpText ||
         whole.frameTimeText != pieces.frameTimeText ||
         std::memcmp(whole.frameBuffer.data(), pieces.frameBuffer.data(), tavrik::FrameBuffer::Size + 1) != 0 ||
-        whole.hexDumpText.count(QLatin1String("\r\n")) != beacons)
+        whole.hexDumpText.count("\r\n") != beacons)
         std::abort();
     for (int n = 1; n <= beacons; ++n)
         if (std::memcmp(whole.store.record(n).values.data(), pieces.store.record(n).values.data(),

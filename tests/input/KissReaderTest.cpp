@@ -36,7 +36,7 @@ TEST(KissReader, A217ByteFrameIsOneBeaconWithOneHexLine)
     ASSERT_EQ(session.store.count(), 1);
     EXPECT_EQ(session.store.record(1).values[2], 22.5);
     EXPECT_EQ(session.store.record(1).values[94], 0x7E);
-    const QString& hex = session.hexDumpText;
+    const QByteArray& hex = session.hexDumpText;
     EXPECT_EQ(hex.size(), 217 * 3 + 2);
     EXPECT_TRUE(hex.startsWith("00 AB 00 "));
     EXPECT_TRUE(hex.endsWith("7E \r\n"));
@@ -105,7 +105,7 @@ TEST(KissReader, TimestampFramesPrefixTheHexLineWhenAsked)
     readKiss(frame, session, ReadOptions{true, {}});
     readKiss(timestampFrame("2017-12-17 04:40:02") + frame, session, ReadOptions{true, {}});
     readKiss(frame, session, ReadOptions{false, {}});
-    const QStringList lines = session.hexDumpText.split("\r\n");
+    const QStringList lines = QString::fromLatin1(session.hexDumpText).split("\r\n");
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(" | 00 00 "));
     EXPECT_TRUE(lines[1].startsWith("2017-12-17 04:40:02 | 00 00 "));

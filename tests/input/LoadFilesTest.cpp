@@ -133,7 +133,7 @@ TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
         std::vector<RecordingFormat> formats;
         const LoadSummary summary = loadRecordings(
             {c, missingText, b, missingKiss, a}, session, session.storeSink, options,
-            {[&](const QString& path) { started << path; },
+            {[&](const QString& path) { started << path; }, {},
              [&](const FileOutcome& outcome) {
                  done << outcome.path;
                  formats.push_back(outcome.format);

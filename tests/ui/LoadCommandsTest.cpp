@@ -12,7 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
+#include "ui/HexDumpView.h"
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>

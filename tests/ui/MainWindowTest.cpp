@@ -16,7 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include "ui/HexDumpView.h"
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, HexDumpTextIsReplacedAsAWhole)
 {
     window.setHexDumpText("C0 00 01\r\nC0 00 02");
     EXPECT_EQ(window.hexDumpBox()->toPlainText(), "C0 00 01\nC0 00 02");
-    EXPECT_EQ(window.hexDumpBox()->blockCount(), 2);
+    EXPECT_EQ(window.hexDumpBox()->lineCount(), 2);
     window.setHexDumpText("");
     EXPECT_EQ(window.hexDumpBox()->toPlainText(), "");
 }
