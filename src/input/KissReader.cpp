@@ -63,9 +63,14 @@ void takeTimestamp(Session& session, qsizetype length)
 
 } // namespace
 
-KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options)
+KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
     : m_session(session), m_sink(sink), m_options(options), m_frame(session.frameBuffer.data())
 {
+    // Every beacon takes at least 217 bytes of the recording.
+    if (options.hexDump && totalBytes > 0) {
+        const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
+        sink.expectBeacons(totalBytes / BeaconFrameLength, BeaconFrameLength * 3 + 2 + prefix);
+    }
 }
 
 void KissStream::feed(QByteArrayView piece)
@@ -152,7 +157,7 @@ void KissStream::endFrame()
 
 LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    KissStream stream(session, sink, options);
+    KissStream stream(session, sink, options, data.size());
     stream.feed(data);
     return stream.finish();
 }
@@ -164,7 +169,7 @@ LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink,
         return readFailure(path);
     // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
     constexpr qint64 PieceSize = 1 << 18;
-    KissStream stream(session, sink, options);
+    KissStream stream(session, sink, options, file.size());
     QByteArray piece(PieceSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(piece.data(), PieceSize);

@@ -16,8 +16,9 @@ namespace tavrik {
 class KissStream
 {
 public:
-    // Beacons go to sink; the frame buffer and the reception time are the session's.
-    KissStream(Session& session, RecordSink& sink, const ReadOptions& options);
+    // Beacons go to sink; the frame buffer and the reception time are the session's. totalBytes,
+    // when known, tells the sink how many beacons may come.
+    KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes = 0);
     // Beacons go into the session's store.
     KissStream(Session& session, const ReadOptions& options) : KissStream(session, session.storeSink, options) {}
     void feed(QByteArrayView piece);

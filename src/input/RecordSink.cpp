@@ -2,6 +2,8 @@
 
 #include "decode/BeaconStore.h"
 
+#include <algorithm>
+
 namespace tavrik {
 
 BeaconRecord* StoreSink::nextRecord()
@@ -18,6 +20,13 @@ void StoreSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
 void StoreSink::textLogRead(const QByteArray& text)
 {
     m_hexDumpText = text;
+}
+
+void StoreSink::expectBeacons(qsizetype beacons, qsizetype hexLineSize)
+{
+    // Growing a text of many megabytes line by line would copy it again and again.
+    const qsizetype lines = std::min<qsizetype>(beacons, m_store.freeSlots());
+    m_hexDumpText.reserve(m_hexDumpText.size() + lines * hexLineSize);
 }
 
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,

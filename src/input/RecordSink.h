@@ -26,6 +26,12 @@ public:
     virtual void recordDone(const BeaconRecord& record, QByteArrayView hexLine) = 0;
     // The whole text of a gr-satellites log about to be read: the Hexdump tab shows it as it is.
     virtual void textLogRead(const QByteArray& text) { Q_UNUSED(text); }
+    // At most beacons beacons with hex lines of hexLineSize bytes may follow: room can be made once.
+    virtual void expectBeacons(qsizetype beacons, qsizetype hexLineSize)
+    {
+        Q_UNUSED(beacons);
+        Q_UNUSED(hexLineSize);
+    }
 };
 
 // The window's sink: records go into the store, hex lines and log texts into the hex dump text.
@@ -38,6 +44,7 @@ public:
     void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
     // The log's text is shared, not copied.
     void textLogRead(const QByteArray& text) override;
+    void expectBeacons(qsizetype beacons, qsizetype hexLineSize) override;
 
 private:
     BeaconStore& m_store;
