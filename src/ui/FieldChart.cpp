@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QRegularExpression>
 #include <QRubberBand>
 #include <QSvgGenerator>
 
@@ -485,7 +486,13 @@ QByteArray FieldChart::svgBytes()
     painter.setMode(QCPPainter::pmNoCaching);
     toPainter(&painter, width(), height());
     painter.end();
-    return bytes;
+    // The generator gives the size in millimetres; in pixels it opens at the chart's own size.
+    const qsizetype svgEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
+    QString head = QString::fromUtf8(bytes.left(svgEnd));
+    head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")), QStringLiteral(" width=\"%1px\"").arg(width()));
+    head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
+                 QStringLiteral(" height=\"%1px\"").arg(height()));
+    return head.toUtf8() + bytes.mid(svgEnd);
 }
 
 bool FieldChart::event(QEvent* event)
