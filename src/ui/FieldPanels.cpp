@@ -43,7 +43,8 @@ public:
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || !mouse->modifiers().testFlag(Qt::ControlModifier))
             return false;
-        if (type == QEvent::MouseButtonPress && handler)
+        // A quick second click arrives as a double click; it is a click of its own here.
+        if (type != QEvent::MouseButtonRelease && handler)
             handler(watched->property(FieldProperty).toInt());
         return true;
     }
