@@ -3,10 +3,10 @@
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
+#include "TcpPanel.h"
 #include "WindowLook.h"
 #include "decode/Session.h"
 #include "net/TcpListener.h"
-#include "TcpPanel.h"
 #include "output/CommandLine.h"
 #include "output/Config.h"
 #include "output/Limits.h"
@@ -41,9 +41,9 @@ void applyLimits(MainWindow& window, const CommandLine& commandLine, const QStri
     for (const QString& problem : problems)
         err << problem << '\n';
     if (!problems.isEmpty())
-        window.statusLine()->setText(problems.size() == 1
-                                         ? problems.first()
-                                         : problems.first() + QStringLiteral(" (and %1 more)").arg(problems.size() - 1));
+        window.statusLine()->setText(
+            problems.size() == 1 ? problems.first()
+                                 : problems.first() + QStringLiteral(" (and %1 more)").arg(problems.size() - 1));
 }
 
 } // namespace

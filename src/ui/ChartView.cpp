@@ -110,8 +110,7 @@ AxisTicks viewTicks(const BeaconStore& store, const RowRange& view, int rows, co
     if (span.count() == 0)
         return ticks;
     ticks.spacing = categorySpacing(span.count());
-    ticks.dated = !isWholeRange(view, rows) &&
-                  utcDay(rowTime(store, span.first)) != utcDay(rowTime(store, span.last));
+    ticks.dated = !isWholeRange(view, rows) && utcDay(rowTime(store, span.first)) != utcDay(rowTime(store, span.last));
     const int step = std::max(ticks.spacing, 1);
     // Counted from row 1, so that the labelled rows stay the same while the view pans.
     const int first = span.first + (step - (span.first - 1) % step) % step;
@@ -181,7 +180,8 @@ QString readoutText(const BeaconStore& store, const LocaleFormat& format, const 
         const BeaconRecord& record = store.record(span.first);
         lines << QStringLiteral("#%1  %2").arg(span.first).arg(utcDateTimeText(record.beaconTime, format, true, true));
         for (int field : fields)
-            lines << fieldCaption(field) + QStringLiteral(": ") + withUnit(fieldValueText(record, field, format), field);
+            lines << fieldCaption(field) + QStringLiteral(": ") +
+                         withUnit(fieldValueText(record, field, format), field);
         return lines.join(QLatin1Char('\n'));
     }
     lines << QStringLiteral("#%1%2#%3 (%4 records)").arg(span.first).arg(RangeDash).arg(span.last).arg(span.count());
@@ -197,8 +197,9 @@ QString readoutText(const BeaconStore& store, const LocaleFormat& format, const 
                 high = std::max(high, value);
             }
         }
-        const QString range = low > high ? format.numberText(std::numeric_limits<double>::quiet_NaN())
-                                         : shownNumber(field, low, format) + RangeDash + shownNumber(field, high, format);
+        const QString range = low > high
+                                  ? format.numberText(std::numeric_limits<double>::quiet_NaN())
+                                  : shownNumber(field, low, format) + RangeDash + shownNumber(field, high, format);
         lines << fieldCaption(field) + QStringLiteral(": ") + withUnit(range, field);
     }
     return lines.join(QLatin1Char('\n'));

@@ -131,8 +131,7 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     m_savePng = m_menu->addAction(QStringLiteral("Save Chart as PNG\u2026"));
     m_saveSvg = m_menu->addAction(QStringLiteral("Save Chart as SVG\u2026"));
     m_copyValues = m_menu->addAction(QStringLiteral("Copy Values"));
-    connect(m_copyValues, &QAction::triggered, this,
-            [this] { QGuiApplication::clipboard()->setText(valuesText()); });
+    connect(m_copyValues, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(valuesText()); });
 
     // The bar data depends on the plot's width in pixels, known once the layout has run.
     connect(this, &QCustomPlot::afterLayout, this, &FieldChart::fitToColumns);
@@ -489,7 +488,8 @@ QByteArray FieldChart::svgBytes()
     // The generator gives the size in millimetres; in pixels it opens at the chart's own size.
     const qsizetype svgEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
     QString head = QString::fromUtf8(bytes.left(svgEnd));
-    head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")), QStringLiteral(" width=\"%1px\"").arg(width()));
+    head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")),
+                 QStringLiteral(" width=\"%1px\"").arg(width()));
     head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
                  QStringLiteral(" height=\"%1px\"").arg(height()));
     return head.toUtf8() + bytes.mid(svgEnd);
@@ -552,8 +552,8 @@ void FieldChart::mouseReleaseEvent(QMouseEvent* event)
     case Drag::Click:
         if (rowCount() > 0 && inPlot(pos)) {
             const RowSpan shown = rowsInView(m_view, rowCount());
-            emit rowClicked(static_cast<int>(std::clamp(std::round(keyAt(pos.x())), double(shown.first),
-                                                        double(shown.last))));
+            emit rowClicked(
+                static_cast<int>(std::clamp(std::round(keyAt(pos.x())), double(shown.first), double(shown.last))));
         }
         break;
     case Drag::Band:

@@ -2,7 +2,6 @@
 
 #include "decode/FieldTable.h"
 
-
 #include <array>
 #include <functional>
 #include <memory>

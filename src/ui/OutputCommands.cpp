@@ -124,7 +124,6 @@ void OutputCommands::saveScreenshot()
     status(files.png + QStringLiteral(" converted and saved"));
 }
 
-
 void OutputCommands::saveAs(const QString& title, const QString& suffix, const QString& filter,
                             const std::function<QByteArray()>& bytes)
 {

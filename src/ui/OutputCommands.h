@@ -25,7 +25,8 @@ public:
     // Shows the message box "nconvert.exe not found".
     using ConverterMissing = std::function<void()>;
     // Asks for a file to write, suggesting suggestedPath; empty when the dialog was cancelled.
-    using SaveDialog = std::function<QString(const QString& title, const QString& suggestedPath, const QString& filter)>;
+    using SaveDialog =
+        std::function<QString(const QString& title, const QString& suggestedPath, const QString& filter)>;
 
     OutputCommands(MainWindow& window, Session& session, const LoadCommands& loads);
 

@@ -70,7 +70,8 @@ void ValueBox::paintEvent(QPaintEvent* event)
     QPen pen(m_level == LimitLevel::Red ? LimitRed : LimitYellow, BorderWidth);
     pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(BorderWidth / 2.0, BorderWidth / 2.0, -BorderWidth / 2.0, -BorderWidth / 2.0));
+    painter.drawRect(
+        QRectF(rect()).adjusted(BorderWidth / 2.0, BorderWidth / 2.0, -BorderWidth / 2.0, -BorderWidth / 2.0));
 }
 
 } // namespace tavrik

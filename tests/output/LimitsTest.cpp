@@ -86,9 +86,9 @@ TEST(Limits, LevelsCountsAndTheStatusText)
 {
     const FieldLimits battery{7.0, 7.4, 8.6, 8.8};
     const std::pair<double, LimitLevel> levels[] = {
-        {6.99, LimitLevel::Red},   {7.0, LimitLevel::Yellow},   {7.39, LimitLevel::Yellow},
-        {7.4, LimitLevel::Normal}, {8.6, LimitLevel::Normal},   {8.61, LimitLevel::Yellow},
-        {8.8, LimitLevel::Yellow}, {8.81, LimitLevel::Red},     {std::nan(""), LimitLevel::Normal},
+        {6.99, LimitLevel::Red},   {7.0, LimitLevel::Yellow}, {7.39, LimitLevel::Yellow},
+        {7.4, LimitLevel::Normal}, {8.6, LimitLevel::Normal}, {8.61, LimitLevel::Yellow},
+        {8.8, LimitLevel::Yellow}, {8.81, LimitLevel::Red},   {std::nan(""), LimitLevel::Normal},
     };
     for (auto [value, level] : levels)
         EXPECT_EQ(limitLevel(battery, value), level) << value;

@@ -131,10 +131,9 @@ TEST(ChartView, ValuesTableAndLimitBands)
     BeaconStore store;
     fill(store, 3);
     const LocaleFormat german(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(valuesTableText(store, german, {24, 42}, {2, 3}),
-              "Record\tUTC\tBatt Voltage (V)\tOutput Status\n"
-              "2\t18.12.2017 23:59:30\t8,02\t2\n"
-              "3\t19.12.2017 00:00:00\t8,03\t3\n");
+    EXPECT_EQ(valuesTableText(store, german, {24, 42}, {2, 3}), "Record\tUTC\tBatt Voltage (V)\tOutput Status\n"
+                                                                "2\t18.12.2017 23:59:30\t8,02\t2\n"
+                                                                "3\t19.12.2017 00:00:00\t8,03\t3\n");
 
     const FieldLimits battery{7.0, 7.4, 8.6, 8.8};
     const auto bands = limitBands(battery, {6.5, 9.0});

@@ -2,16 +2,14 @@
 
 #include "../QtPrinters.h"
 #include "decode/Session.h"
-#include "ui/LoadCommands.h"
 #include "output/CommandLine.h"
 #include "ui/FieldChart.h"
+#include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QSvgRenderer>
-#include <QTextStream>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -19,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QThread>
 
 #include <gtest/gtest.h>
