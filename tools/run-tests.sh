@@ -3,7 +3,7 @@
 # build with AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev libgtest-dev \
+bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev qt6-svg-dev libgtest-dev \
     libbenchmark-dev fonts-liberation2
 
 # The readers are also tested under a comma-decimal C locale.

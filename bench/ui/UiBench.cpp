@@ -3,15 +3,19 @@
 #include "SampleGenerator.h"
 #include "input/Session.h"
 #include "input/KissReader.h"
+#include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include "ui/HexDumpView.h"
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +32,9 @@ struct Loaded
                          session, {});
         window = std::make_unique<tavrik::MainWindow>(session);
         window->setRecordCount(session.store.count());
+        const std::optional<tavrik::LimitsFile> limits = tavrik::readLimitsFile(TAVRIK_LIMITS_EXAMPLE);
+        if (limits)
+            window->setLimits(limits->limits);
         window->show();
         QApplication::processEvents();
     }
@@ -88,6 +95,100 @@ void hexDumpFill(benchmark::State& state)
     state.counters["lines"] = lines;
 }
 BENCHMARK(hexDumpFill)->Unit(benchmark::kMillisecond);
+
+// The point in the middle of the plot's height above row key.
+QPoint chartPoint(tavrik::FieldChart& chart, double key)
+{
+    return {qRound(chart.xAxis->coordToPixel(key)), chart.axisRect()->rect().center().y()};
+}
+
+// One wheel notch over the chart, in and out by turns from the whole load, with the repaint.
+void wheelZoomStep(benchmark::State& state)
+{
+    tavrik::MainWindow& window = *loaded().window;
+    window.barCheck()->setChecked(state.range(0) == 1);
+    window.optionButton(24)->click();
+    tavrik::FieldChart& chart = *window.chart();
+    chart.showWholeLoad();
+    QApplication::processEvents();
+    int notch = 1;
+    for (auto _ : state) {
+        const QPoint at = chartPoint(chart, 6000);
+        QWheelEvent event(at, chart.mapToGlobal(at), QPoint(), QPoint(0, 120 * notch), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &event);
+        QApplication::processEvents();
+        notch = -notch;
+    }
+    state.counters["rows"] = chart.rowCount();
+}
+BENCHMARK(wheelZoomStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One step of a drag that pans a view of 5000 rows, with the repaint.
+void panStep(benchmark::State& state)
+{
+    tavrik::MainWindow& window = *loaded().window;
+    window.barCheck()->setChecked(state.range(0) == 1);
+    window.optionButton(24)->click();
+    tavrik::FieldChart& chart = *window.chart();
+    chart.setView({5000.5, 10000.5});
+    const QPoint from = chartPoint(chart, 7500);
+    QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, from);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth by up to 100 pixels, 5 pixels per step.
+        const int offset = 5 * (step < 20 ? step : 40 - step);
+        step = (step + 1) % 40;
+        QMouseEvent move(QEvent::MouseMove, from + QPoint(offset, 0), chart.mapToGlobal(from + QPoint(offset, 0)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(&chart, Qt::LeftButton, Qt::NoModifier, from);
+}
+BENCHMARK(panStep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The pointer moving over the whole load: crosshair, readout of the column under it, repaint.
+void hoverReadout(benchmark::State& state)
+{
+    tavrik::MainWindow& window = *loaded().window;
+    window.barCheck()->setChecked(true);
+    window.optionButton(24)->click();
+    tavrik::FieldChart& chart = *window.chart();
+    chart.showWholeLoad();
+    QApplication::processEvents();
+    const QRect plot = chart.axisRect()->rect();
+    int x = plot.left();
+    for (auto _ : state) {
+        const QPoint at(x, plot.center().y());
+        QMouseEvent move(QEvent::MouseMove, at, chart.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &move);
+        QApplication::processEvents();
+        x = x + 7 > plot.right() ? plot.left() : x + 7;
+    }
+}
+BENCHMARK(hoverReadout)->Unit(benchmark::kMillisecond);
+
+// Ctrl+click on a field button that brings the chart to four fields, two units on the right axis:
+// four series of 15000 rows built and drawn, with the repaint.
+void compareFourFields(benchmark::State& state)
+{
+    tavrik::MainWindow& window = *loaded().window;
+    window.barCheck()->setChecked(true);
+    window.tabs()->setCurrentIndex(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.optionButton(24)->click();
+        QTest::mouseClick(window.optionButton(21), Qt::LeftButton, Qt::ControlModifier);
+        QTest::mouseClick(window.optionButton(35), Qt::LeftButton, Qt::ControlModifier);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QTest::mouseClick(window.optionButton(2), Qt::LeftButton, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
+    state.counters["fields"] = static_cast<double>(window.chart()->fieldIndexes().size());
+}
+BENCHMARK(compareFourFields)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -31,6 +31,8 @@ struct Options
     QCommandLineOption locale{"locale", "Locale of time and number texts, e.g. de_DE (default: the system's).", "NAME"};
     QCommandLineOption config{"config", "Read the configuration from FILE instead of conf.ini beside the program.",
                               "FILE"};
+    QCommandLineOption limits{
+        "limits", "Read the window's value limits from FILE instead of limits.ini beside conf.ini.", "FILE"};
     QCommandLineOption tcp{"tcp-server", "Start with the TCP listener switched on."};
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
@@ -81,8 +83,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription("Decodes TAVRIK-1 beacons from KISS recordings (*.kss) and gr-satellites text "
                                      "logs (*.txt). Without an export option the window opens with FILEs loaded.");
-    parser.addOptions(
-        {o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.tcp, o.help, o.version});
+    parser.addOptions({o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.limits, o.tcp,
+                       o.help, o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     CommandLine line;
@@ -116,6 +118,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         line.format = RecordingFormat::GrSatellitesText;
     line.localeName = parser.value(o.locale);
     line.configFile = parser.value(o.config);
+    line.limitsFile = parser.value(o.limits);
     line.tcpServer = parser.isSet(o.tcp);
 
     const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut};

@@ -27,6 +27,7 @@ struct CommandLine
     std::optional<RecordingFormat> format;
     QString localeName;     // empty: the system's
     QString configFile;     // empty: conf.ini beside the program
+    QString limitsFile;     // empty: limits.ini beside the configuration file
     bool tcpServer = false; // start with the TCP listener switched on
 };
 

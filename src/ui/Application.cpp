@@ -9,10 +9,14 @@
 #include "net/TcpListener.h"
 #include "output/CommandLine.h"
 #include "output/Config.h"
+#include "output/Limits.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTextStream>
 #include <QWindow>
 #include <QTimer>
 
@@ -30,6 +34,30 @@ void waitUntilPainted(QWidget& window)
     window.repaint();
 }
 
+// The limits of --limits FILE, or of limits.ini beside the configuration file when there is one.
+// Problems go to standard error; the first of them also to the status line.
+void applyLimits(MainWindow& window, const CommandLine& commandLine, const QString& configPath)
+{
+    const bool named = !commandLine.limitsFile.isEmpty();
+    const QString path =
+        named ? commandLine.limitsFile : QFileInfo(configPath).dir().filePath(QStringLiteral("limits.ini"));
+    QStringList problems;
+    if (const std::optional<LimitsFile> file = readLimitsFile(path)) {
+        window.setLimits(file->limits);
+        for (const QString& problem : file->problems)
+            problems << path + QStringLiteral(" ") + problem;
+    } else if (named) {
+        problems << path + QStringLiteral(" cannot be read");
+    }
+    QTextStream err(stderr);
+    for (const QString& problem : problems)
+        err << problem << '\n';
+    if (!problems.isEmpty())
+        window.statusLine()->setText(
+            problems.size() == 1 ? problems.first()
+                                 : problems.first() + QStringLiteral(" (and %1 more)").arg(problems.size() - 1));
+}
+
 } // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
@@ -45,6 +73,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
                                    : commandLine.configFile;
     const Config config = loadConfig(configFile, programFolder);
     m_outputs->applyConfig(config);
+    applyLimits(*m_window, commandLine, configFile);
 
     // The TCP listener's controls lie right of the visible client area.
     m_tcp = new TcpPanel(m_window->clientArea());

@@ -1,6 +1,15 @@
 #include "FieldChart.h"
 
 #include "WindowLook.h"
+#include "decode/FieldText.h"
+#include "output/Limits.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QRubberBand>
+#include <QSvgGenerator>
 
 #include <cmath>
 
@@ -10,8 +19,17 @@ namespace {
 
 constexpr QColor SeriesColor(0, 84, 166);
 constexpr QColor SpreadColor(128, 170, 210);
+// The compared fields, in the order they are added.
+constexpr QColor ComparedColors[] = {{214, 104, 0}, {0, 140, 70}, {150, 40, 160}};
+constexpr QColor MarkerColor(200, 0, 0);
+constexpr QColor CrosshairColor(90, 90, 90);
+constexpr QColor YellowBand(255, 210, 0, 70);
+constexpr QColor RedBand(230, 0, 0, 50);
 constexpr double GappedBarWidth = 0.8;
 constexpr int MinimumGappedBarPixels = 4; // below this bars touch, so that no moire pattern appears
+constexpr int CornerRoom = 40;            // right of the plot, for the "B" check box over the corner
+constexpr int ReadoutOffset = 12;         // pixels between the pointer and the readout box
+const QString Overlay = QStringLiteral("overlay");
 
 QCPGraph* makeImpulseGraph(QCustomPlot& plot, const QColor& color)
 {
@@ -21,7 +39,26 @@ QCPGraph* makeImpulseGraph(QCustomPlot& plot, const QColor& color)
     graph->setAdaptiveSampling(false);
     graph->setAntialiased(false);
     graph->setVisible(false);
+    graph->removeFromLegend();
     return graph;
+}
+
+QCPItemStraightLine* makeVerticalLine(QCustomPlot& plot, const QPen& pen)
+{
+    auto* line = new QCPItemStraightLine(&plot);
+    line->setLayer(Overlay);
+    line->setPen(pen);
+    line->setSelectable(false);
+    line->setVisible(false);
+    return line;
+}
+
+QVector<double> rowKeys(int rows)
+{
+    QVector<double> keys(rows);
+    for (int r = 0; r < rows; ++r)
+        keys[r] = r + 1;
+    return keys;
 }
 
 } // namespace
@@ -32,6 +69,10 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     setToolTip(QStringLiteral("graphical value"));
     setNoAntialiasingOnDrag(true);
     setPlottingHints(QCP::phCacheLabels);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    // The right button drags a zoom band; the menu opens on its release without a drag.
+    setContextMenuPolicy(Qt::PreventContextMenu);
 
     m_spreadOuter = makeImpulseGraph(*this, SpreadColor);
     m_spreadCommon = makeImpulseGraph(*this, SeriesColor);
@@ -45,58 +86,254 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     m_line = addGraph();
     m_line->setPen(QPen(SeriesColor, 1));
     m_line->setVisible(false);
+    for (const QColor& color : ComparedColors) {
+        QCPGraph* graph = addGraph();
+        graph->setPen(QPen(color, 1));
+        graph->setVisible(false);
+        m_compared << graph;
+    }
+    legend->clearItems();
+    legend->setFont(sansFont(10));
+    legend->setBrush(QColor(255, 255, 255, 220));
+    legend->setIconSize(14, 8);
+    legend->setRowSpacing(-3);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+
+    for (int i = 0; i < 4; ++i) {
+        auto* band = new QCPItemRect(this);
+        band->setLayer(QStringLiteral("grid"));
+        band->setPen(Qt::NoPen);
+        band->setSelectable(false);
+        band->setVisible(false);
+        band->topLeft->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        band->bottomRight->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        m_bands << band;
+    }
 
     m_ticker->setSubTickCount(0);
     xAxis->setTicker(m_ticker);
     xAxis->grid()->setVisible(false);
     xAxis->setTickLabelFont(sansFont(11));
-    yAxis->setTickLabelFont(sansFont(11));
-    yAxis->setNumberFormat(QStringLiteral("gb"));
+    xAxis->setLabelFont(sansFont(11));
+    xAxis->setLabelPadding(2);
+    for (QCPAxis* axis : {yAxis, yAxis2}) {
+        axis->setTickLabelFont(sansFont(11));
+        axis->setLabelFont(sansFont(11));
+        axis->setNumberFormat(QStringLiteral("gb"));
+    }
     xAxis->setRange(0, 1);
     yAxis->setRange(0, 1);
+    axisRect()->setMinimumMargins(QMargins(0, 0, CornerRoom, 0));
+
+    buildOverlay();
+
+    m_menu = new QMenu(this);
+    m_savePng = m_menu->addAction(QStringLiteral("Save Chart as PNG\u2026"));
+    m_saveSvg = m_menu->addAction(QStringLiteral("Save Chart as SVG\u2026"));
+    m_copyValues = m_menu->addAction(QStringLiteral("Copy Values"));
+    connect(m_copyValues, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(valuesText()); });
 
     // The bar data depends on the plot's width in pixels, known once the layout has run.
     connect(this, &QCustomPlot::afterLayout, this, &FieldChart::fitToColumns);
 }
 
-void FieldChart::draw(FieldSeries series, Style style)
+void FieldChart::buildOverlay()
 {
-    m_series = std::move(series);
+    // The overlay has a buffer of its own, so that the pointer and the marker repaint only it.
+    layer(Overlay)->setMode(QCPLayer::lmBuffered);
+    m_marker = makeVerticalLine(*this, QPen(MarkerColor, 1));
+    m_crossKey = makeVerticalLine(*this, QPen(CrosshairColor, 1, Qt::DashLine));
+    m_crossValue = makeVerticalLine(*this, QPen(CrosshairColor, 1, Qt::DashLine));
+    m_readout = new QCPItemText(this);
+    m_readout->setLayer(Overlay);
+    m_readout->setSelectable(false);
+    m_readout->setVisible(false);
+    m_readout->setClipToAxisRect(false);
+    m_readout->position->setType(QCPItemPosition::ptAbsolute);
+    m_readout->setFont(sansFont(11));
+    m_readout->setTextAlignment(Qt::AlignLeft);
+    m_readout->setPadding(QMargins(5, 3, 5, 3));
+    m_readout->setBrush(QColor(255, 255, 240, 235));
+    m_readout->setPen(QPen(CrosshairColor));
+    m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
+}
+
+void FieldChart::setSource(const BeaconStore& store, const LocaleFormat& format)
+{
+    m_store = &store;
+    m_format = &format;
+}
+
+void FieldChart::setLimits(const Limits* limits)
+{
+    m_limits = limits;
+    applyLimitBands();
+    replot();
+}
+
+QVector<int> FieldChart::fieldIndexes() const
+{
+    QVector<int> indexes;
+    for (const FieldSeries& field : m_fields)
+        indexes << field.fieldIndex;
+    return indexes;
+}
+
+void FieldChart::draw(QVector<FieldSeries> fields, Style style)
+{
+    const int oldRows = rowCount();
+    if (fields.size() > MaximumFields)
+        fields.resize(MaximumFields);
+    m_fields = std::move(fields);
     m_style = style;
-    m_fittedColumns = -1;
     const int rows = rowCount();
+    if (rows != oldRows)
+        m_view = wholeRange(rows);
 
-    m_ticker->setTicks(m_series.tickRows, m_series.tickLabels);
-    const int labelWidth = QFontMetrics(xAxis->tickLabelFont()).horizontalAdvance(QStringLiteral("00:00:00"));
-    const int axisWidth = axisRect()->width() > 0 ? axisRect()->width() : width();
-    xAxis->setTickLabelRotation(tickLabelRotation(static_cast<int>(m_series.tickRows.size()), labelWidth, axisWidth));
-    if (rows > 0)
-        xAxis->setRange(0.5, rows + 0.5);
+    const QVector<double> keys = rowKeys(rows);
+    m_line->setVisible(style == Style::Line && !m_fields.isEmpty());
+    if (m_line->visible())
+        m_line->setData(keys, m_fields.first().values, true);
     else
-        xAxis->setRange(0, 1);
-    const ValueRange range = valueRange(m_series.values, style == Style::Bar);
-    yAxis->setRange(range.lower, range.upper);
-
-    m_line->setVisible(style == Style::Line);
-    if (style == Style::Line) {
-        QVector<double> keys(rows);
-        for (int r = 0; r < rows; ++r)
-            keys[r] = r + 1;
-        m_line->setData(keys, m_series.values, true);
-    } else {
         m_line->data()->clear();
+    const QString firstUnit = m_fields.isEmpty() ? QString() : fieldUnit(m_fields.first().fieldIndex);
+    bool rightAxis = false;
+    for (qsizetype i = 0; i < m_compared.size(); ++i) {
+        QCPGraph* graph = m_compared[i];
+        const bool used = i + 1 < m_fields.size();
+        graph->setVisible(used);
+        if (!used) {
+            graph->data()->clear();
+            continue;
+        }
+        const FieldSeries& field = m_fields[i + 1];
+        const bool right = fieldUnit(field.fieldIndex) != firstUnit;
+        rightAxis = rightAxis || right;
+        graph->setValueAxis(right ? yAxis2 : yAxis);
+        graph->setData(keys, field.values, true);
     }
+    yAxis2->setVisible(rightAxis);
     m_bars->setVisible(false);
     m_bars->data()->clear();
     m_spreadOuter->setVisible(false);
     m_spreadCommon->setVisible(false);
     m_spreadShown = false;
+    applyLegend();
+    setHoverVisible(false);
+    placeMarker(m_markedRow);
+    applyView();
+}
+
+void FieldChart::setView(const RowRange& view)
+{
+    m_view = clampedRange(view, rowCount());
+    applyView();
+}
+
+void FieldChart::applyView()
+{
+    m_view = clampedRange(m_view, rowCount());
+    m_fittedColumns = -1;
+    const RowSpan shown = rowsInView(m_view, rowCount());
+    applyTicks();
+    xAxis->setRange(m_view.lower, m_view.upper);
+    applyValueAxes(shown);
+    applyLimitBands();
     replot();
+}
+
+void FieldChart::applyTicks()
+{
+    m_ticks = m_store && m_format ? viewTicks(*m_store, m_view, rowCount(), *m_format) : AxisTicks{};
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+    if (m_ticks.dated && !m_ticks.labels.isEmpty())
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(m_ticks.labels.first().section('\n', 0, 0)));
+    const int axisWidth = axisRect()->width() > 0 ? axisRect()->width() : width();
+    const double rotation = tickLabelRotation(static_cast<int>(m_ticks.rows.size()), labelWidth, axisWidth);
+    xAxis->setTickLabelRotation(rotation);
+    QVector<QString> labels = m_ticks.labels;
+    // Upward labels carry date and time on one line, so that they stay as narrow as the others.
+    if (rotation != 0)
+        for (QString& label : labels)
+            label.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_ticker->setTicks(m_ticks.rows, labels);
+    xAxis->setLabel(m_store && m_format ? dateRangeCaption(*m_store, rowsInView(m_view, rowCount()), *m_format)
+                                        : QString());
+}
+
+void FieldChart::applyValueAxes(const RowSpan& shown)
+{
+    QVector<double> left;
+    QVector<double> right;
+    QStringList rightUnits;
+    const qsizetype first = shown.first - 1;
+    for (qsizetype i = 0; i < m_fields.size(); ++i) {
+        const QVector<double> values = m_fields[i].values.mid(first, shown.count());
+        const bool onRight = i > 0 && m_compared[i - 1]->valueAxis() == yAxis2;
+        (onRight ? right : left) += values;
+        const QString unit = fieldUnit(m_fields[i].fieldIndex);
+        if (onRight && !rightUnits.contains(unit))
+            rightUnits << unit;
+    }
+    // Bars stand on 0, so the bar field's axis holds 0.
+    const ValueRange leftRange = valueRange(left, m_style == Style::Bar);
+    yAxis->setRange(leftRange.lower, leftRange.upper);
+    const ValueRange rightRange = valueRange(right, false);
+    yAxis2->setRange(rightRange.lower, rightRange.upper);
+    const bool named = yAxis2->visible();
+    yAxis->setLabel(named ? fieldUnit(m_fields.first().fieldIndex) : QString());
+    yAxis2->setLabel(named ? rightUnits.join(QStringLiteral(", ")) : QString());
+}
+
+void FieldChart::applyLimitBands()
+{
+    QVector<LimitBand> bands;
+    if (m_limits && !m_fields.isEmpty() && rowCount() > 0)
+        if (const std::optional<FieldLimits>& limits = m_limits->field(m_fields.first().fieldIndex))
+            bands = limitBands(*limits, {yAxis->range().lower, yAxis->range().upper});
+    for (qsizetype i = 0; i < m_bands.size(); ++i) {
+        QCPItemRect* rect = m_bands[i];
+        rect->setVisible(i < bands.size());
+        if (i >= bands.size())
+            continue;
+        rect->setBrush(bands[i].level == LimitLevel::Red ? RedBand : YellowBand);
+        rect->topLeft->setCoords(0, bands[i].upper);
+        rect->bottomRight->setCoords(1, bands[i].lower);
+    }
+}
+
+void FieldChart::applyLegend()
+{
+    legend->clearItems();
+    m_line->removeFromLegend();
+    m_bars->removeFromLegend();
+    legend->setVisible(m_fields.size() > 1);
+    if (m_fields.size() < 2)
+        return;
+    QCPAbstractPlottable* first = m_style == Style::Bar ? static_cast<QCPAbstractPlottable*>(m_bars) : m_line;
+    first->setName(fieldChartCaption(m_fields.first().fieldIndex));
+    first->addToLegend();
+    for (qsizetype i = 1; i < m_fields.size(); ++i) {
+        m_compared[i - 1]->setName(fieldChartCaption(m_fields[i].fieldIndex));
+        m_compared[i - 1]->addToLegend();
+    }
+}
+
+QStringList FieldChart::legendTexts() const
+{
+    QStringList texts;
+    if (!legend->visible())
+        return texts;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+            texts << item->plottable()->name();
+    return texts;
 }
 
 void FieldChart::fitToColumns()
 {
-    if (m_style != Style::Bar)
+    if (m_style != Style::Bar || m_fields.isEmpty())
         return;
     const int columns = axisRect()->width();
     if (columns == m_fittedColumns)
@@ -107,44 +344,253 @@ void FieldChart::fitToColumns()
 
 void FieldChart::setBarData(int columns)
 {
-    const int rows = rowCount();
-    m_spreadShown = rows > columns && columns > 0;
+    const QVector<double>& values = m_fields.first().values;
+    const RowSpan shown = rowsInView(m_view, rowCount());
+    m_spreadShown = shown.count() > columns && columns > 0;
     m_bars->setVisible(!m_spreadShown);
     m_spreadOuter->setVisible(m_spreadShown);
     m_spreadCommon->setVisible(m_spreadShown);
     if (m_spreadShown) {
         m_bars->data()->clear();
-        const ColumnSpread spread = columnSpread(m_series.values, columns);
+        const ColumnSpread spread = columnSpread(values, columns, m_view.lower, m_view.upper);
         // Two impulses per column from 0, to its lowest and to its highest value, cover what all the
         // column's bars would cover; the common part is drawn over them in the bar colour.
         QVector<double> keys;
-        QVector<double> values;
+        QVector<double> lowHigh;
         keys.reserve(spread.keys.size() * 2);
-        values.reserve(spread.keys.size() * 2);
+        lowHigh.reserve(spread.keys.size() * 2);
         for (qsizetype c = 0; c < spread.keys.size(); ++c) {
             keys << spread.keys[c] << spread.keys[c];
-            values << spread.low[c] << spread.high[c];
+            lowHigh << spread.low[c] << spread.high[c];
         }
-        m_spreadOuter->setData(keys, values, true);
+        m_spreadOuter->setData(keys, lowHigh, true);
         m_spreadCommon->setData(spread.keys, spread.common, true);
         return;
     }
     m_spreadOuter->data()->clear();
     m_spreadCommon->data()->clear();
+    // The rows in view and one beyond each edge, so that a bar cut by the edge still shows.
+    const int first = std::max(shown.first - 1, 1);
+    const int last = std::min(shown.last + 1, rowCount());
     QVector<double> keys;
-    QVector<double> values;
-    keys.reserve(rows);
-    values.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
+    QVector<double> shownValues;
+    keys.reserve(last - first + 1);
+    shownValues.reserve(last - first + 1);
+    for (int r = first; r <= last; ++r) {
         // A gap in the data leaves no bar.
-        if (std::isnan(m_series.values[r]))
+        if (std::isnan(values[r - 1]))
             continue;
-        keys << r + 1;
-        values << m_series.values[r];
+        keys << r;
+        shownValues << values[r - 1];
     }
-    const bool gapped = rows > 0 && columns >= rows * MinimumGappedBarPixels;
+    const bool gapped = shown.count() > 0 && columns >= shown.count() * MinimumGappedBarPixels;
     m_bars->setWidth(gapped ? GappedBarWidth : 1.0);
-    m_bars->setData(keys, values, true);
+    m_bars->setData(keys, shownValues, true);
+}
+
+void FieldChart::markRow(int row)
+{
+    placeMarker(row);
+    layer(Overlay)->replot();
+}
+
+void FieldChart::placeMarker(int row)
+{
+    m_markedRow = row;
+    const bool shown = row >= 1 && row <= rowCount();
+    m_marker->setVisible(shown);
+    if (shown) {
+        m_marker->point1->setCoords(row, 0);
+        m_marker->point2->setCoords(row, 1);
+    }
+}
+
+QString FieldChart::readout() const
+{
+    return m_readout->visible() ? m_readout->text() : QString();
+}
+
+void FieldChart::showReadout(const QPointF& pos)
+{
+    if (!m_store || !m_format || rowCount() == 0 || !inPlot(pos))
+        return hideReadout();
+    const RowSpan span = rowsUnder(m_view, rowCount(), axisRect()->width(), keyAt(pos.x()));
+    if (span.count() == 0)
+        return hideReadout();
+    const double key = span.count() == 1 ? span.first : keyAt(pos.x());
+    const double value = yAxis->pixelToCoord(pos.y());
+    m_crossKey->point1->setCoords(key, 0);
+    m_crossKey->point2->setCoords(key, 1);
+    m_crossValue->point1->setCoords(m_view.lower, value);
+    m_crossValue->point2->setCoords(m_view.upper, value);
+    m_readout->setText(readoutText(*m_store, *m_format, fieldIndexes(), span));
+    // The box sits below right of the pointer, or on the other side where the plot ends.
+    const QRect plot = axisRect()->rect();
+    const QSize box = QFontMetrics(m_readout->font()).size(0, m_readout->text()) + QSize(10, 6);
+    const bool left = pos.x() + ReadoutOffset + box.width() > plot.right();
+    const bool up = pos.y() + ReadoutOffset + box.height() > plot.bottom();
+    m_readout->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | (up ? Qt::AlignBottom : Qt::AlignTop));
+    m_readout->position->setCoords(pos.x() + (left ? -ReadoutOffset : ReadoutOffset),
+                                   std::max(pos.y() + (up ? -ReadoutOffset : ReadoutOffset), double(plot.top())));
+    setHoverVisible(true);
+    layer(Overlay)->replot();
+}
+
+void FieldChart::setHoverVisible(bool visible)
+{
+    m_crossKey->setVisible(visible);
+    m_crossValue->setVisible(visible);
+    m_readout->setVisible(visible);
+}
+
+void FieldChart::hideReadout()
+{
+    if (!m_readout->visible())
+        return;
+    setHoverVisible(false);
+    layer(Overlay)->replot();
+}
+
+QString FieldChart::valuesText() const
+{
+    if (!m_store || !m_format)
+        return {};
+    return valuesTableText(*m_store, *m_format, fieldIndexes(), rowsInView(m_view, rowCount()));
+}
+
+QByteArray FieldChart::pngBytes()
+{
+    hideReadout();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    toPixmap(width(), height()).toImage().save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray FieldChart::svgBytes()
+{
+    hideReadout();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size());
+    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    QCPPainter painter;
+    if (!painter.begin(&generator))
+        return {};
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    toPainter(&painter, width(), height());
+    painter.end();
+    // The generator gives the size in millimetres; in pixels it opens at the chart's own size.
+    const qsizetype svgEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
+    QString head = QString::fromUtf8(bytes.left(svgEnd));
+    head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")),
+                 QStringLiteral(" width=\"%1px\"").arg(width()));
+    head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
+                 QStringLiteral(" height=\"%1px\"").arg(height()));
+    return head.toUtf8() + bytes.mid(svgEnd);
+}
+
+bool FieldChart::event(QEvent* event)
+{
+    // Over the plot the readout tells more than the tooltip.
+    if (event->type() == QEvent::ToolTip && m_readout->visible())
+        return true;
+    return QCustomPlot::event(event);
+}
+
+void FieldChart::wheelEvent(QWheelEvent* event)
+{
+    if (rowCount() == 0)
+        return;
+    const double notches = event->angleDelta().y() / 120.0;
+    setView(zoomedRange(m_view, keyAt(event->position().x()), std::pow(WheelZoomFactor, notches), rowCount()));
+    showReadout(event->position());
+    event->accept();
+}
+
+void FieldChart::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->position();
+    m_pressView = m_view;
+    const bool band = event->button() == Qt::RightButton ||
+                      (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier));
+    m_drag = band ? Drag::PendingBand : event->button() == Qt::LeftButton ? Drag::Click : Drag::None;
+    event->accept();
+}
+
+void FieldChart::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pos = event->position();
+    const bool moved = (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance();
+    if (m_drag == Drag::Click && moved)
+        m_drag = Drag::Pan;
+    if (m_drag == Drag::PendingBand && moved)
+        m_drag = Drag::Band;
+    if (m_drag == Drag::Pan && axisRect()->width() > 0) {
+        const double keysPerPixel = m_pressView.size() / axisRect()->width();
+        setView(pannedRange(m_pressView, (m_pressPos.x() - pos.x()) * keysPerPixel, rowCount()));
+    } else if (m_drag == Drag::Band) {
+        const QRect plot = axisRect()->rect();
+        const int left = std::clamp(int(std::min(pos.x(), m_pressPos.x())), plot.left(), plot.right());
+        const int right = std::clamp(int(std::max(pos.x(), m_pressPos.x())), plot.left(), plot.right());
+        m_rubberBand->setGeometry(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())));
+        m_rubberBand->show();
+    }
+    showReadout(pos);
+}
+
+void FieldChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    const Drag drag = std::exchange(m_drag, Drag::None);
+    const QPointF pos = event->position();
+    switch (drag) {
+    case Drag::Click:
+        if (rowCount() > 0 && inPlot(pos)) {
+            const RowSpan shown = rowsInView(m_view, rowCount());
+            emit rowClicked(
+                static_cast<int>(std::clamp(std::round(keyAt(pos.x())), double(shown.first), double(shown.last))));
+        }
+        break;
+    case Drag::Band:
+        m_rubberBand->hide();
+        if (rowCount() > 0)
+            setView(bandRange(keyAt(m_pressPos.x()), keyAt(pos.x()), rowCount()));
+        break;
+    case Drag::PendingBand:
+        if (event->button() == Qt::RightButton)
+            m_menu->popup(event->globalPosition().toPoint());
+        break;
+    case Drag::Pan:
+    case Drag::None: break;
+    }
+    event->accept();
+}
+
+void FieldChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        showWholeLoad();
+    event->accept();
+}
+
+void FieldChart::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Home) {
+        showWholeLoad();
+        return event->accept();
+    }
+    QCustomPlot::keyPressEvent(event);
+}
+
+void FieldChart::leaveEvent(QEvent* event)
+{
+    hideReadout();
+    QCustomPlot::leaveEvent(event);
 }
 
 } // namespace tavrik

@@ -1,49 +1,156 @@
 #pragma once
 
+#include "ChartView.h"
 #include "FieldSeries.h"
 
 #include <qcustomplot.h>
 
+class QRubberBand;
+
 namespace tavrik {
 
+class BeaconStore;
+class Limits;
+class LocaleFormat;
+
 // The chart MSChart1 under the tabs: one field over all loaded records as a bar chart or a line
-// chart, one row per record, with time-of-day labels along the category axis. Every draw replaces
-// the whole chart. A bar chart with more rows than the plot has pixel columns shows, for each
-// column, the range its rows span: the part all of them cover in the bar colour, the rest lighter.
+// chart, one row per record, with time-of-day labels along the category axis and the UTC date
+// range of the rows in view under them. A bar chart with more rows than the plot has pixel columns
+// shows, for each column, the range its rows span: the part all of them cover in the bar colour,
+// the rest lighter. Up to three more fields can be compared as lines in their own colours, with a
+// legend and, for another unit, a right-hand axis. Limits of the first field show as bands.
+//
+// The operator explores it with the mouse: the wheel zooms the rows around the pointer, dragging
+// pans, a right-button (or Shift) drag zooms to a range, a double-click or Home shows the whole load
+// again; hovering shows a crosshair and a readout, a click picks a record (rowClicked), and the
+// right button without a drag opens a menu to save the chart or copy the values in view.
 class FieldChart : public QCustomPlot
 {
     Q_OBJECT
 public:
     enum class Style { Bar, Line };
+    static constexpr int MaximumFields = 4;
 
     explicit FieldChart(QWidget* parent = nullptr);
 
-    // Draws series in style and repaints.
-    void draw(FieldSeries series, Style style);
+    // Where row times, value texts and limits come from. Both must outlive the chart.
+    void setSource(const BeaconStore& store, const LocaleFormat& format);
+    void setLimits(const Limits* limits);
+
+    // Draws the fields (the first as style, the others as lines; at most MaximumFields) and
+    // repaints. The view stays while the row count stays, else it shows the whole load.
+    void draw(QVector<FieldSeries> fields, Style style);
+    void draw(FieldSeries series, Style style) { draw(QVector<FieldSeries>{std::move(series)}, style); }
 
     Style style() const { return m_style; }
-    int rowCount() const { return static_cast<int>(m_series.values.size()); }
-    // 0 while the category axis divides itself, else the label and tick spacing in rows.
-    int labelSpacing() const { return m_series.labelSpacing; }
-    // The rows with a label and their labels, as the category axis shows them.
-    const QVector<double>& tickRows() const { return m_series.tickRows; }
-    const QVector<QString>& tickLabels() const { return m_series.tickLabels; }
+    int rowCount() const { return m_fields.isEmpty() ? 0 : static_cast<int>(m_fields.first().values.size()); }
+    // The charted field indexes, the first one first.
+    QVector<int> fieldIndexes() const;
+
+    // The rows in view, as keys; setView clamps.
+    RowRange view() const { return m_view; }
+    void setView(const RowRange& view);
+    void showWholeLoad() { setView(wholeRange(rowCount())); }
+
+    // 0 while every row in view has a label, else the label and tick spacing in rows.
+    int labelSpacing() const { return m_ticks.spacing; }
+    // The rows in view with a label and their labels, as the category axis shows them.
+    const QVector<double>& tickRows() const { return m_ticks.rows; }
+    const QVector<QString>& tickLabels() const { return m_ticks.labels; }
+    // The category axis' caption: the date range in view.
+    QString rowAxisCaption() const { return xAxis->label(); }
     // True when the bars are drawn as pixel columns of ranges.
     bool showsColumnSpread() const { return m_spreadShown; }
+    // True when a right-hand axis shows fields of another unit.
+    bool hasRightAxis() const { return yAxis2->visible(); }
+    // The legend's entries; empty with one field.
+    QStringList legendTexts() const;
+
+    // Marks record row with a thin vertical line; 0 or a row outside the chart hides it.
+    void markRow(int row);
+    int markedRow() const { return m_markedRow; }
+
+    // The hover readout as it shows, or an empty text while it is hidden.
+    QString readout() const;
+
+    // The chart as it shows, at its size, without the hover readout.
+    QByteArray pngBytes();
+    QByteArray svgBytes();
+    // The values of the rows in view as a tab-separated table.
+    QString valuesText() const;
+
+    // The context menu's commands: "Save Chart as PNG…" and "Save Chart as SVG…" (left to the
+    // program, which picks the file) and "Copy Values" (puts valuesText on the clipboard).
+    QAction* savePngAction() const { return m_savePng; }
+    QAction* saveSvgAction() const { return m_saveSvg; }
+    QAction* copyValuesAction() const { return m_copyValues; }
+    QMenu* contextMenu() const { return m_menu; }
+
+signals:
+    // A click picked record row.
+    void rowClicked(int row);
+
+protected:
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    enum class Drag { None, Click, Pan, PendingBand, Band };
+
+    void buildOverlay();
+    void applyView();
+    void applyTicks();
+    void applyValueAxes(const RowSpan& shown);
+    void applyLimitBands();
+    void applyLegend();
     void fitToColumns();
     void setBarData(int columns);
+    void placeMarker(int row);
+    void showReadout(const QPointF& pos);
+    void hideReadout();
+    void setHoverVisible(bool visible);
+    double keyAt(double x) const { return xAxis->pixelToCoord(x); }
+    bool inPlot(const QPointF& pos) const { return axisRect()->rect().contains(pos.toPoint()); }
 
-    FieldSeries m_series;
+    const BeaconStore* m_store = nullptr;
+    const LocaleFormat* m_format = nullptr;
+    const Limits* m_limits = nullptr;
+    QVector<FieldSeries> m_fields;
     Style m_style = Style::Bar;
+    RowRange m_view = wholeRange(0);
+    AxisTicks m_ticks;
+
     QCPGraph* m_line = nullptr;
     QCPBars* m_bars = nullptr;
     QCPGraph* m_spreadOuter = nullptr;
     QCPGraph* m_spreadCommon = nullptr;
+    QVector<QCPGraph*> m_compared;
+    QVector<QCPItemRect*> m_bands;
     QSharedPointer<QCPAxisTickerText> m_ticker;
-    int m_fittedColumns = -1; // columns the bar data was last made for; -1 after a new draw
+    int m_fittedColumns = -1; // columns the bar data was last made for; -1 after a change of view
     bool m_spreadShown = false;
+
+    QCPItemStraightLine* m_marker = nullptr;
+    QCPItemStraightLine* m_crossKey = nullptr;
+    QCPItemStraightLine* m_crossValue = nullptr;
+    QCPItemText* m_readout = nullptr;
+    int m_markedRow = 0;
+
+    Drag m_drag = Drag::None;
+    QPointF m_pressPos;
+    RowRange m_pressView;
+    QRubberBand* m_rubberBand = nullptr;
+
+    QMenu* m_menu = nullptr;
+    QAction* m_savePng = nullptr;
+    QAction* m_saveSvg = nullptr;
+    QAction* m_copyValues = nullptr;
 };
 
 } // namespace tavrik

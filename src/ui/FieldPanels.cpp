@@ -3,13 +3,14 @@
 #include "CaptionFrame.h"
 #include "PanelLayout.h"
 #include "TabContainer.h"
+#include "ValueBox.h"
 #include "WindowLook.h"
 #include "decode/BeaconStore.h"
 #include "decode/FieldText.h"
 
 #include <QButtonGroup>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 namespace tavrik {
@@ -26,19 +27,48 @@ QString indexedName(const char* name, int index)
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
 }
 
+// Turns a left click with Ctrl held on an option button into a call of the handler; the button
+// neither takes the click nor becomes selected.
+class CtrlClickFilter : public QObject
+{
+public:
+    std::function<void(int)> handler;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !mouse->modifiers().testFlag(Qt::ControlModifier))
+            return false;
+        // A quick second click arrives as a double click; it is a click of its own here.
+        if (type != QEvent::MouseButtonRelease && handler)
+            handler(watched->property(FieldProperty).toInt());
+        return true;
+    }
+
+    static constexpr const char* FieldProperty = "fieldIndex";
+};
+
 } // namespace
 
-FieldPanels::FieldPanels(TabContainer& tabs, QWidget& window) : m_group(new QButtonGroup(&window))
+FieldPanels::~FieldPanels() = default;
+
+void FieldPanels::setCompareHandler(std::function<void(int fieldIndex)> handler)
+{
+    static_cast<CtrlClickFilter*>(m_ctrlClicks.get())->handler = std::move(handler);
+}
+
+FieldPanels::FieldPanels(TabContainer& tabs, QWidget& window)
+    : m_group(new QButtonGroup(&window)), m_ctrlClicks(std::make_unique<CtrlClickFilter>())
 {
     m_group->setExclusive(true);
     for (size_t p = 0; p < PanelTable.size(); ++p)
         buildPanel(static_cast<int>(p), tabs, window);
     buildRow(0, window, window);
     m_options[0]->setChecked(true);
-
-    // Only the base colour is set, so the boxes keep following the window's palette otherwise.
-    m_whiteBox.setColor(QPalette::Base, Qt::white);
-    m_yellowBox.setColor(QPalette::Base, HighlightYellow);
 }
 
 void FieldPanels::buildPanel(int panelIndex, TabContainer& tabs, QWidget& window)
@@ -67,9 +97,11 @@ void FieldPanels::buildRow(int fieldIndex, QWidget& rowParent, QWidget& window)
     option->setObjectName(indexedName("Option1", fieldIndex));
     option->setGeometry(toRect(place.optionButton));
     m_group->addButton(option, fieldIndex);
+    option->setProperty(CtrlClickFilter::FieldProperty, fieldIndex);
+    option->installEventFilter(m_ctrlClicks.get());
     m_options[i] = option;
 
-    auto* value = new QLineEdit(&rowParent);
+    auto* value = new ValueBox(&rowParent);
     value->setObjectName(indexedName("Text1", fieldIndex));
     value->setGeometry(toRect(place.valueBox));
     value->setTextMargins(0, 0, 0, 0);
@@ -93,26 +125,28 @@ void FieldPanels::applyFieldTable()
     }
 }
 
-void FieldPanels::showValues(const BeaconRecord& record, const LocaleFormat& format)
+void FieldPanels::showValues(const BeaconRecord& record, const LocaleFormat& format, const Limits* limits)
 {
     for (int i = 0; i < FieldCount; ++i) {
-        QLineEdit* box = m_values[static_cast<size_t>(i)];
-        box->setText(fieldValueText(record, i, format));
-        // A text longer than its box shows its beginning, sign and leading digits.
-        box->setCursorPosition(0);
+        ValueBox* box = m_values[static_cast<size_t>(i)];
+        box->setValueText(fieldValueText(record, i, format));
+        box->setLimitLevel(limits ? limits->level(i, record.values[static_cast<size_t>(i)]) : LimitLevel::Normal);
     }
 }
 
 void FieldPanels::clearValues()
 {
-    for (QLineEdit* box : m_values)
+    for (ValueBox* box : m_values) {
         box->clear();
+        box->setToolTip(QString());
+        box->setLimitLevel(LimitLevel::Normal);
+    }
 }
 
 void FieldPanels::highlight(int fieldIndex)
 {
     for (int i = 0; i < FieldCount; ++i)
-        m_values[static_cast<size_t>(i)]->setPalette(i == fieldIndex ? m_yellowBox : m_whiteBox);
+        m_values[static_cast<size_t>(i)]->setSelected(i == fieldIndex);
     // The group is exclusive, so its checked button can only be cleared with the group opened.
     QAbstractButton* checked = m_group->checkedButton();
     if (checked != nullptr && m_group->id(checked) != fieldIndex) {

@@ -2,20 +2,22 @@
 
 #include "decode/FieldTable.h"
 
-#include <QPalette>
-
 #include <array>
+#include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QLabel;
-class QLineEdit;
+class QObject;
 class QRadioButton;
 class QWidget;
 
 namespace tavrik {
 
 class CaptionFrame;
+class Limits;
 class LocaleFormat;
+class ValueBox;
 class TabContainer;
 struct BeaconRecord;
 
@@ -23,15 +25,17 @@ struct BeaconRecord;
 // value box Text1(i) and a unit label Label1(i), laid out from the PanelTable in six panels on the
 // first two tabs. Field 0's row and field 60's unit label lie in the window right of its visible
 // area; field 59 has no unit label. The 95 option buttons form one exclusive group across panels
-// and tabs, with field 0's button selected at start.
+// and tabs, with field 0's button selected at start. A click with Ctrl held on an option button
+// does not select its field but asks for it to be compared (setCompareHandler).
 class FieldPanels
 {
 public:
     // Builds the panels on pages 0 and 1 of tabs and the hidden controls in window.
     FieldPanels(TabContainer& tabs, QWidget& window);
+    ~FieldPanels();
 
     QRadioButton* optionButton(int fieldIndex) const { return m_options[static_cast<size_t>(fieldIndex)]; }
-    QLineEdit* valueBox(int fieldIndex) const { return m_values[static_cast<size_t>(fieldIndex)]; }
+    ValueBox* valueBox(int fieldIndex) const { return m_values[static_cast<size_t>(fieldIndex)]; }
     // nullptr for field 59.
     QLabel* unitLabel(int fieldIndex) const { return m_units[static_cast<size_t>(fieldIndex)]; }
     // Panel 0..5 in PanelTable order (Frame2 .. Frame7).
@@ -43,8 +47,12 @@ public:
     // label; labels of fields without a unit keep their text.
     void applyFieldTable();
 
-    // Writes the value text of every field of record into its value box, in field order.
-    void showValues(const BeaconRecord& record, const LocaleFormat& format);
+    // Writes the value text of every field of record into its value box, in field order, and
+    // colours each box for its field's limits (none without limits).
+    void showValues(const BeaconRecord& record, const LocaleFormat& format, const Limits* limits = nullptr);
+
+    // Called with the field index of an option button clicked with Ctrl held.
+    void setCompareHandler(std::function<void(int fieldIndex)> handler);
 
     // Empties all 95 value boxes.
     void clearValues();
@@ -58,12 +66,11 @@ private:
     void buildRow(int fieldIndex, QWidget& rowParent, QWidget& window);
 
     std::array<QRadioButton*, FieldCount> m_options{};
-    std::array<QLineEdit*, FieldCount> m_values{};
+    std::array<ValueBox*, FieldCount> m_values{};
     std::array<QLabel*, FieldCount> m_units{};
     std::array<CaptionFrame*, 6> m_panels{};
     QButtonGroup* m_group = nullptr;
-    QPalette m_whiteBox;
-    QPalette m_yellowBox;
+    std::unique_ptr<QObject> m_ctrlClicks;
 };
 
 } // namespace tavrik

@@ -19,6 +19,7 @@ constexpr int LabelPadding = 6; // pixels between neighbouring category labels
 FieldSeries buildFieldSeries(const BeaconStore& store, int fieldIndex)
 {
     FieldSeries series;
+    series.fieldIndex = fieldIndex;
     const int rows = std::clamp(store.count(), 0, BeaconStore::Capacity);
     const auto field = static_cast<size_t>(fieldIndex);
     series.values.resize(rows);
@@ -76,28 +77,35 @@ ValueRange valueRange(const QVector<double>& values, bool fromZero)
 
 ColumnSpread columnSpread(const QVector<double>& values, int columns)
 {
+    return columnSpread(values, columns, 0.5, static_cast<double>(values.size()) + 0.5);
+}
+
+ColumnSpread columnSpread(const QVector<double>& values, int columns, double lower, double upper)
+{
     ColumnSpread spread;
     const qsizetype rows = values.size();
-    if (rows == 0 || columns <= 0)
+    if (rows == 0 || columns <= 0 || !(upper > lower))
         return spread;
-    const double rowsPerColumn = static_cast<double>(rows) / columns;
+    const double rowsPerColumn = (upper - lower) / columns;
     int column = -1;
     double low = 0;
     double high = 0;
     auto flush = [&] {
         if (column < 0)
             return;
-        spread.keys.append(0.5 + (column + 0.5) * rowsPerColumn);
+        spread.keys.append(lower + (column + 0.5) * rowsPerColumn);
         spread.low.append(low);
         spread.high.append(high);
         spread.common.append(low >= 0 ? low : (high <= 0 ? high : 0.0));
     };
-    for (qsizetype i = 0; i < rows; ++i) {
-        const double value = values[i];
+    const auto first = static_cast<qsizetype>(std::max(std::ceil(lower), 1.0));
+    const auto last = static_cast<qsizetype>(std::min(std::floor(upper), static_cast<double>(rows)));
+    for (qsizetype row = first; row <= last; ++row) {
+        const double value = values[row - 1];
         if (!std::isfinite(value))
             continue;
-        // Row i + 1 stands at key i + 1, that is (i + 0.5) rows from the left end of the axis.
-        const int c = std::min(static_cast<int>((static_cast<double>(i) + 0.5) / rowsPerColumn), columns - 1);
+        // Row r stands at key r, that is r - lower rows from the left end of the view.
+        const int c = std::min(static_cast<int>((static_cast<double>(row) - lower) / rowsPerColumn), columns - 1);
         if (c != column) {
             flush();
             column = c;

@@ -14,6 +14,7 @@ inline constexpr int AutomaticAxisRows = 40;
 // The chart of one field over records 1..count: row r (1-based) holds record r's value.
 struct FieldSeries
 {
+    int fieldIndex = 0;
     QVector<double> values;      // values[r - 1]; a value that is not finite becomes NaN, drawn as a gap
     int labelSpacing = 0;        // 0: the axis divides itself (40 rows or fewer); else every k-th row
     QVector<double> tickRows;    // the rows that carry a tick and a label: 1, 1 + k, 1 + 2k, ...
@@ -55,6 +56,8 @@ struct ColumnSpread
 
 // The minimum-to-maximum spread of values (row r = values[r - 1]) in each of `columns` columns.
 ColumnSpread columnSpread(const QVector<double>& values, int columns);
+// The same for the rows whose key lies between lower and upper, which the columns then span.
+ColumnSpread columnSpread(const QVector<double>& values, int columns, double lower, double upper);
 
 // Rotation of the category labels in degrees: 0 when labelCount labels of labelWidth pixels fit
 // side by side into axisWidth pixels, else -90 (read upward).

@@ -7,6 +7,7 @@
 #include "FieldSeries.h"
 #include "HexDumpView.h"
 #include "TabContainer.h"
+#include "ValueBox.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
 #include "input/Session.h"
@@ -95,6 +96,12 @@ void MainWindow::buildMenu()
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
     m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
+    file->addSeparator();
+    m_exportCsv = file->addAction(QStringLiteral("Export CSV\u2026"));
+    m_exportCsv->setObjectName(QStringLiteral("MnuExportCsv"));
+    m_exportJson = file->addAction(QStringLiteral("Export JSON Lines\u2026"));
+    m_exportJson->setObjectName(QStringLiteral("MnuExportJson"));
+    file->addSeparator();
     m_exit = file->addAction(QStringLiteral("Exit"));
     m_exit->setObjectName(QStringLiteral("MenuFileExit"));
 
@@ -153,6 +160,7 @@ void MainWindow::buildChart(QWidget& client)
     m_chart->setGeometry(8, 16, 713, 257);
     // The value axis writes numbers with the same decimal separator as the value boxes.
     m_chart->setLocale(m_session.format.locale());
+    m_chart->setSource(m_session.store, m_session.format);
     // "B" lies over the chart's lower right corner.
     m_barCheck = makeControl<QCheckBox>(*m_chartFrame, "Check1", QRect(688, 256, 25, 17));
     m_barCheck->setText(QStringLiteral("B"));
@@ -191,6 +199,13 @@ void MainWindow::connectControls()
     });
     connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
     connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
+    m_panels->setCompareHandler([this](int fieldIndex) { compareField(fieldIndex); });
+    // A click on the chart shows that record, as the slider would.
+    connect(m_chart, &FieldChart::rowClicked, this, [this](int row) {
+        if (m_slider->value() == row)
+            showSliderRecord();
+        m_slider->setValue(row);
+    });
 }
 
 AboutDialog* MainWindow::aboutWindow() const
@@ -232,6 +247,8 @@ void MainWindow::setRecordCount(int count)
 {
     m_recordMaximum = count;
     m_slider->setMaximum(std::max(count, m_slider->minimum()));
+    // A new count is a new load: its chart starts with the whole load in view.
+    m_chart->showWholeLoad();
 }
 
 void MainWindow::updateRecordCounter()
@@ -250,8 +267,17 @@ void MainWindow::showRecord(int recordNumber)
     if (recordNumber < 0 || recordNumber > BeaconStore::Capacity)
         return;
     const BeaconRecord& record = m_session.store.record(recordNumber);
-    m_panels->showValues(record, m_session.format);
+    m_panels->showValues(record, m_session.format, &m_limits);
     m_timeLabel->setText(record.timeText);
+    m_shownRecord = recordNumber;
+    m_chart->markRow(recordNumber);
+    // The status line keeps its message and names the values out of limits after it.
+    QString status = m_statusLine->text();
+    if (!m_limitNote.isEmpty() && status.endsWith(m_limitNote))
+        status.chop(m_limitNote.size());
+    const QString count = outOfLimitsText(countOutOfLimits(m_limits, record));
+    m_limitNote = count.isEmpty() ? QString() : (status.isEmpty() ? count : QStringLiteral(" \u2014 ") + count);
+    m_statusLine->setText(status + m_limitNote);
 }
 
 int MainWindow::selectedField() const
@@ -264,8 +290,32 @@ void MainWindow::selectField(int fieldIndex)
     if (fieldIndex < 0 || fieldIndex >= FieldCount)
         return;
     m_session.selectedField = fieldIndex;
+    m_comparedFields.clear();
     m_panels->highlight(fieldIndex);
     drawFieldChart(fieldIndex);
+}
+
+void MainWindow::compareField(int fieldIndex)
+{
+    // Compared with the field the chart shows, which a KISS load may have charted without selecting it.
+    const int charted = m_chart->fieldIndexes().value(0, m_session.selectedField);
+    if (fieldIndex < 0 || fieldIndex >= FieldCount || fieldIndex == charted)
+        return;
+    if (m_comparedFields.contains(fieldIndex))
+        m_comparedFields.removeOne(fieldIndex);
+    else if (m_comparedFields.size() + 1 < FieldChart::MaximumFields)
+        m_comparedFields.append(fieldIndex);
+    else
+        return m_statusLine->setText(QStringLiteral("A chart compares at most four fields"));
+    drawFieldChart(charted);
+}
+
+void MainWindow::setLimits(const Limits& limits)
+{
+    m_limits = limits;
+    m_chart->setLimits(&m_limits);
+    if (m_shownRecord >= 0)
+        showRecord(m_shownRecord);
 }
 
 void MainWindow::drawFieldChart(int fieldIndex)
@@ -274,7 +324,11 @@ void MainWindow::drawFieldChart(int fieldIndex)
         return;
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
-    m_chart->draw(buildFieldSeries(m_session.store, fieldIndex), style);
+    QVector<FieldSeries> fields{buildFieldSeries(m_session.store, fieldIndex)};
+    for (int compared : m_comparedFields)
+        if (compared != fieldIndex)
+            fields.append(buildFieldSeries(m_session.store, compared));
+    m_chart->draw(std::move(fields), style);
 }
 
 void MainWindow::setHexDumpText(const QByteArray& text)

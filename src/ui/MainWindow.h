@@ -1,7 +1,10 @@
 #pragma once
 
+#include "output/Limits.h"
+
 #include <QMainWindow>
 #include <QPointer>
+#include <QVector>
 
 #include <memory>
 
@@ -48,6 +51,9 @@ public:
     QAction* exitAction() const { return m_exit; }
     QAction* writeCsvAction() const { return m_writeCsv; }
     QAction* writeTlmAction() const { return m_writeTlm; }
+    // File › "Export CSV…" and "Export JSON Lines…": all loaded records to a file the user picks.
+    QAction* exportCsvAction() const { return m_exportCsv; }
+    QAction* exportJsonAction() const { return m_exportJson; }
     QAction* infoAction() const { return m_info; }
     QMenu* tlmMenu() const { return m_tlmMenu; }
 
@@ -97,8 +103,18 @@ public:
     int selectedField() const;
 
     // Charts field fieldIndex over records 1..count, as bars when "B" is ticked, else as a line,
-    // and names it in the chart frame's caption.
+    // and names it in the chart frame's caption; the compared fields are charted with it.
     void drawFieldChart(int fieldIndex);
+
+    // Adds fieldIndex to the chart as a compared field (up to four fields in all), or takes it out
+    // again when it is compared already; the selected field itself stays. Selecting a field ends
+    // the comparison.
+    void compareField(int fieldIndex);
+    const QVector<int>& comparedFields() const { return m_comparedFields; }
+
+    // The limits the value boxes, the chart and the status line judge values by.
+    void setLimits(const Limits& limits);
+    const Limits& limits() const { return m_limits; }
 
     // Replaces the text of the Hexdump tab: Latin-1, lines ending in LF or CR LF.
     void setHexDumpText(const QByteArray& text);
@@ -120,12 +136,18 @@ private:
     Session& m_session;
     std::unique_ptr<FieldPanels> m_panels;
     int m_recordMaximum = InitialSliderMaximum;
+    int m_shownRecord = -1;
+    QVector<int> m_comparedFields;
+    Limits m_limits;
+    QString m_limitNote; // what showRecord last added to the status line
 
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_writeCsv = nullptr;
     QAction* m_writeTlm = nullptr;
+    QAction* m_exportCsv = nullptr;
+    QAction* m_exportJson = nullptr;
     QAction* m_info = nullptr;
     QMenu* m_tlmMenu = nullptr;
 

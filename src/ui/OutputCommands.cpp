@@ -1,13 +1,18 @@
 #include "OutputCommands.h"
 
+#include "FieldChart.h"
 #include "MainWindow.h"
+#include "decode/FieldText.h"
 #include "input/Session.h"
 #include "output/CsvExport.h"
 #include "output/ExportFiles.h"
+#include "output/JsonExport.h"
 #include "output/Screenshot.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +27,15 @@ namespace {
 
 const QString NoInputFile = QStringLiteral("no input file");
 
+// The file name's characters that are safe on every system; others become "_".
+QString fileNamePart(const QString& text)
+{
+    QString part;
+    for (QChar c : text)
+        part += c.isLetterOrNumber() || c == QLatin1Char('-') ? c : QLatin1Char('_');
+    return part;
+}
+
 } // namespace
 
 OutputCommands::OutputCommands(MainWindow& window, Session& session)
@@ -35,6 +49,13 @@ OutputCommands::OutputCommands(MainWindow& window, Session& session)
     connect(window.writeCsvAction(), &QAction::triggered, this, &OutputCommands::writeCsvFile);
     connect(window.writeTlmAction(), &QAction::triggered, this, &OutputCommands::writeTlmFile);
     connect(window.screenshotButton(), &QPushButton::clicked, this, &OutputCommands::saveScreenshot);
+    connect(window.exportCsvAction(), &QAction::triggered, this, &OutputCommands::exportCsv);
+    connect(window.exportJsonAction(), &QAction::triggered, this, &OutputCommands::exportJsonLines);
+    connect(window.chart()->savePngAction(), &QAction::triggered, this, &OutputCommands::saveChartPng);
+    connect(window.chart()->saveSvgAction(), &QAction::triggered, this, &OutputCommands::saveChartSvg);
+    m_saveDialog = [&window](const QString& title, const QString& suggestedPath, const QString& filter) {
+        return QFileDialog::getSaveFileName(&window, title, suggestedPath, filter);
+    };
 }
 
 void OutputCommands::applyConfig(const Config& config)
@@ -100,6 +121,47 @@ void OutputCommands::saveScreenshot()
     if (!QProcess::startDetached(ConverterProgram, converterArguments(files.bitmap)))
         return m_converterMissing();
     status(files.png + QStringLiteral(" converted and saved"));
+}
+
+void OutputCommands::saveAs(const QString& title, const QString& suffix, const QString& filter,
+                            const std::function<QByteArray()>& bytes)
+{
+    if (m_session.currentPath.isEmpty())
+        return status(NoInputFile);
+    const QString path = m_saveDialog(title, exportPath(m_session.currentPath, suffix), filter);
+    if (path.isEmpty())
+        return;
+    const bool written = writeFileAtomically(path, bytes());
+    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+}
+
+void OutputCommands::exportCsv()
+{
+    saveAs(QStringLiteral("Export CSV"), QStringLiteral(".csv"), QStringLiteral("CSV Files (*.csv);;All Files (*)"),
+           [this] { return csvText(m_session.store, m_session.format); });
+}
+
+void OutputCommands::exportJsonLines()
+{
+    saveAs(QStringLiteral("Export JSON Lines"), QStringLiteral(".jsonl"),
+           QStringLiteral("JSON Lines Files (*.jsonl);;All Files (*)"),
+           [this] { return jsonLinesText(m_session.store); });
+}
+
+void OutputCommands::saveChartPng()
+{
+    FieldChart* chart = m_window.chart();
+    const QString name = QLatin1Char('-') + fileNamePart(fieldCaption(chart->fieldIndexes().value(0))) + ".png";
+    saveAs(QStringLiteral("Save Chart as PNG"), name, QStringLiteral("PNG Images (*.png);;All Files (*)"),
+           [chart] { return chart->pngBytes(); });
+}
+
+void OutputCommands::saveChartSvg()
+{
+    FieldChart* chart = m_window.chart();
+    const QString name = QLatin1Char('-') + fileNamePart(fieldCaption(chart->fieldIndexes().value(0))) + ".svg";
+    saveAs(QStringLiteral("Save Chart as SVG"), name, QStringLiteral("SVG Images (*.svg);;All Files (*)"),
+           [chart] { return chart->svgBytes(); });
 }
 
 } // namespace tavrik

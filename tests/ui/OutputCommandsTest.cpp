@@ -2,10 +2,14 @@
 
 #include "../QtPrinters.h"
 #include "input/Session.h"
+#include "output/CommandLine.h"
+#include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -183,4 +189,71 @@ TEST_F(OutputCommandsTest, ConfigHidesOrShowsTheScreenshotButton)
     config.screenshotButton = true;
     outputs->applyConfig(config);
     EXPECT_FALSE(window.screenshotButton()->isHidden());
+}
+
+TEST_F(OutputCommandsTest, FileExportsWriteWhatTheCommandLineWritesWhereTheUserPicks)
+{
+    const QString recording = loadFixture();
+    QStringList suggested;
+    QString answer;
+    outputs->setSaveDialog([&](const QString&, const QString& suggestedPath, const QString&) {
+        suggested << suggestedPath;
+        return answer;
+    });
+    // What the command line writes for the same recording.
+    auto commandLineExport = [&](const char* option) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString err;
+        QTextStream errStream(&err);
+        runHeadless(parseCommandLine({"tavrik-decoder", "--locale", "de_DE", option, "-", recording}), out, errStream);
+        return out.data();
+    };
+
+    answer = dir.filePath("picked/all.csv");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("picked"));
+    window.exportCsvAction()->trigger();
+    EXPECT_EQ(status(), answer + " has been written");
+    EXPECT_EQ(read(answer), commandLineExport("--csv"));
+
+    answer = dir.filePath("picked/all.jsonl");
+    window.exportJsonAction()->trigger();
+    EXPECT_EQ(read(answer), commandLineExport("--json"));
+    // The dialogs start beside the recording, named after it.
+    EXPECT_EQ(suggested, (QStringList{dir.filePath("two-beacons.csv"), dir.filePath("two-beacons.jsonl")}));
+
+    // A cancelled dialog writes nothing and keeps the status line.
+    answer.clear();
+    window.exportCsvAction()->trigger();
+    EXPECT_EQ(status(), dir.filePath("picked/all.jsonl") + " has been written");
+}
+
+TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
+{
+    loadFixture();
+    window.show();
+    QApplication::processEvents();
+    QString suggested;
+    QString answer;
+    outputs->setSaveDialog([&](const QString&, const QString& suggestedPath, const QString&) {
+        suggested = suggestedPath;
+        return answer;
+    });
+    answer = dir.filePath("chart.png");
+    window.chart()->savePngAction()->trigger();
+    EXPECT_EQ(suggested, dir.filePath("two-beacons-Boost_Conv_Volt__1.png"));
+    EXPECT_EQ(status(), answer + " has been written");
+    const QImage png(answer);
+    EXPECT_EQ(png.size(), window.chart()->size());
+    // Not a blank picture: the bars are in it.
+    bool barColour = false;
+    for (int x = 0; x < png.width() && !barColour; ++x)
+        barColour = png.pixelColor(x, png.height() / 2) == QColor(0, 84, 166);
+    EXPECT_TRUE(barColour);
+
+    answer = dir.filePath("chart.svg");
+    window.chart()->saveSvgAction()->trigger();
+    QSvgRenderer svg(answer);
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.defaultSize(), window.chart()->size());
 }

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "output/Limits.h"
+
+#include <QLineEdit>
+
+namespace tavrik {
+
+// Limit colours of the value boxes.
+inline constexpr QColor LimitYellow(255, 215, 0);
+inline constexpr QColor LimitRed(255, 105, 105);
+
+// A field's value box Text1(i): a line edit that shows its value text from the start, offers the
+// whole text as a tooltip when it does not fit, and paints itself for the selection and the
+// field's limits. The selected field's box is pale yellow; a box outside its limits is yellow or
+// red, and when it is also the selected one it stays pale yellow inside a border of that colour.
+class ValueBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit ValueBox(QWidget* parent = nullptr);
+
+    // Shows text from its first character; the tooltip holds it when it is wider than the box.
+    void setValueText(const QString& text);
+
+    // Until the first selection the box keeps the style's own background.
+    void setSelected(bool selected);
+    void setLimitLevel(LimitLevel level);
+    LimitLevel limitLevel() const { return m_level; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyLook();
+
+    std::optional<bool> m_selected;
+    LimitLevel m_level = LimitLevel::Normal;
+};
+
+} // namespace tavrik
