@@ -81,7 +81,14 @@ constexpr qsizetype ChunkSize = 1 << 18;
 
 char* writeJsonNumber(char* out, double value)
 {
-    if (!std::isfinite(value)) {
+    // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
+    // 100000) has no shorter text than its digits.
+    if (value > -1e15 && value < 1e15) {
+        const auto whole = static_cast<qint64>(value);
+        if (static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value)) &&
+            (whole % 10 != 0 || (whole > -100000 && whole < 100000)))
+            return std::to_chars(out, out + 32, whole).ptr;
+    } else if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);
         return out + 4;
     }
