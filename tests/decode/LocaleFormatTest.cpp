@@ -163,6 +163,7 @@ TEST(LocaleFormat, CsvNumberHasTwoDecimals)
         double value;
         const char* text;
     } cases[] = {
+        // Exact binary ties (0.125, 0.625) and decimal texts ending in 5 (2.675) round away from zero.
         {22.5, "22.50"},
         {-0.5, "-0.50"},
         {8, "8.00"},
@@ -175,6 +176,8 @@ TEST(LocaleFormat, CsvNumberHasTwoDecimals)
         {2.675, "2.68"},
         {65436, "65436.00"},
         {5.5360000000000005, "5.54"},
+        {0.625, "0.63"},
+        {-0.625, "-0.63"},
         {0.005, "0.01"},
         {1.995, "2.00"},
         {-99.995, "-100.00"},
