@@ -29,12 +29,16 @@ hyperfine --warmup 3 --runs "$runs" --export-json "$work/times.json" --export-ma
     -n construct-peer "/usr/bin/python3 $peer $recording > $work/peer.jsonl"
 cat "$work/times.md"
 /usr/bin/python3 - "$work/times.json" <<'PY'
-import json, sys
+import json, os, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 ours, peer = results["tavrik-decoder"], results["construct-peer"]
 print(f"tavrik-decoder: mean {ours['mean'] * 1000:.1f} ms, median {ours['median'] * 1000:.1f} ms")
 print(f"construct peer: mean {peer['mean'] * 1000:.1f} ms, median {peer['median'] * 1000:.1f} ms")
 print(f"speed-up: {peer['mean'] / ours['mean']:.1f}x (means), {peer['median'] / ours['median']:.1f}x (medians)")
+# On a busy machine the wall times mostly measure the wait for a core; CPU time does not.
+cpu = {name: r["user"] + r["system"] for name, r in (("ours", ours), ("peer", peer))}
+print(f"CPU time (user + system): {cpu['ours'] * 1000:.1f} ms against {cpu['peer'] * 1000:.1f} ms, "
+      f"{cpu['peer'] / cpu['ours']:.1f}x; load average {os.getloadavg()[0]:.1f}")
 PY
 
 /usr/bin/time -f 'tavrik-decoder peak memory: %M KiB' "$build/app/tavrik-decoder" --json "$work/out.jsonl" "$recording"
