@@ -1,12 +1,17 @@
 // Speed of the decoding core on a 15000-beacon recording (about 3.3 MB as KISS).
 // Run: build/bench/core_bench --benchmark_min_time=2
 #include "SampleGenerator.h"
+#include "decode/LocaleFormat.h"
 #include "input/Session.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
 #include "output/JsonExport.h"
 
+#include <QDateTime>
+
 #include <benchmark/benchmark.h>
+
+#include <charconv>
 
 namespace {
 
@@ -58,6 +63,101 @@ void jsonLines15000(benchmark::State& state)
         benchmark::DoNotOptimize(jsonLinesText(session.store));
 }
 BENCHMARK(jsonLines15000)->Unit(benchmark::kMillisecond);
+
+// The 95 values of every beacon of a full pass, 1.4 million numbers as the exports see them.
+const std::vector<double>& passValues()
+{
+    static const std::vector<double> values = [] {
+        Session session;
+        readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
+        std::vector<double> all;
+        for (int n = 1; n <= session.store.count(); ++n)
+            all.insert(all.end(), session.store.record(n).values.begin(), session.store.record(n).values.end());
+        return all;
+    }();
+    return values;
+}
+
+QLocale germanWithoutGrouping()
+{
+    QLocale locale(QLocale::German, QLocale::Germany);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// The value boxes' general number text: LocaleFormat (0) against QLocale's 15 significant digits (1).
+void numberText(benchmark::State& state)
+{
+    const QLocale locale = germanWithoutGrouping();
+    const LocaleFormat format(locale);
+    const bool qlocale = state.range(0) != 0;
+    for (auto _ : state)
+        for (double v : passValues())
+            benchmark::DoNotOptimize(qlocale ? locale.toString(v, 'G', 15) : format.numberText(v));
+    state.SetItemsProcessed(state.iterations() * qsizetype(passValues().size()));
+}
+BENCHMARK(numberText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The CSV cell "0.00": fixed2Text (0), the UTF-8 cell the CSV writer uses (1), QLocale (2).
+void fixed2Text(benchmark::State& state)
+{
+    const QLocale locale = germanWithoutGrouping();
+    const LocaleFormat format(locale);
+    char cell[LocaleFormat::Fixed2MaxSize];
+    for (auto _ : state) {
+        for (double v : passValues()) {
+            switch (state.range(0)) {
+            case 0: benchmark::DoNotOptimize(format.fixed2Text(v)); break;
+            case 1: benchmark::DoNotOptimize(format.writeFixed2(v, cell)); break;
+            default: benchmark::DoNotOptimize(locale.toString(v, 'f', 2)); break;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * qsizetype(passValues().size()));
+}
+BENCHMARK(fixed2Text)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The JSON value text: writeJsonNumber (0) against plain std::to_chars (1).
+void jsonNumbers(benchmark::State& state)
+{
+    char text[32];
+    for (auto _ : state) {
+        for (double v : passValues()) {
+            if (state.range(0) == 0)
+                benchmark::DoNotOptimize(writeJsonNumber(text, v));
+            else
+                benchmark::DoNotOptimize(std::to_chars(text, text + sizeof text, v).ptr);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * qsizetype(passValues().size()));
+}
+BENCHMARK(jsonNumbers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The time texts of a pass: the compiled patterns (0) against QLocale with the same patterns (1).
+void timeTexts15000(benchmark::State& state)
+{
+    const QLocale locale(QLocale::German, QLocale::Germany);
+    const LocaleFormat format(locale);
+    const QString datePattern = QStringLiteral("dd.MM.yyyy");
+    const QString timePattern = QStringLiteral("HH:mm:ss");
+    std::vector<qint64> times;
+    for (const samples::PassBeacon& beacon : fullPass())
+        times.push_back(qint32(quint32(beacon.bytes[4]) << 24 | quint32(beacon.bytes[5]) << 16 |
+                               quint32(beacon.bytes[6]) << 8 | beacon.bytes[7]));
+    for (auto _ : state) {
+        for (qint64 t : times) {
+            if (state.range(0) == 0) {
+                benchmark::DoNotOptimize(format.unixTimeText(t));
+            } else {
+                const QDateTime dt = QDateTime::fromSecsSinceEpoch(t, Qt::UTC);
+                benchmark::DoNotOptimize(locale.toString(dt.date(), datePattern) + QLatin1Char(' ') +
+                                         locale.toString(dt.time(), timePattern));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * qsizetype(times.size()));
+}
+BENCHMARK(timeTexts15000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,32 +4,103 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace tavrik {
 
 namespace {
 
-// The magnitude of a value rounded to 15 significant digits: d.dddddddddddddd times 10^exponent.
+// The magnitude of a value rounded to 15 significant digits, an exact tie away from zero:
+// d.dddddddddddddd times 10^exponent.
 struct DecimalDigits
 {
     char digits[15];
     int exponent;
 };
 
+// Writes value's decimal digits to out; returns their count.
+template <size_t N> int integerDigits(quint64 value, char (&out)[N])
+{
+    return static_cast<int>(std::to_chars(out, out + N, value).ptr - out);
+}
+
+DecimalDigits fromShortDecimal(ShortDecimal decimal)
+{
+    DecimalDigits result;
+    const int n = integerDigits(decimal.digits, result.digits);
+    std::memset(result.digits + n, '0', static_cast<size_t>(15 - n));
+    result.exponent = n - 1 - decimal.decimals;
+    return result;
+}
+
+// When the exact binary value of magnitude has 16 significant digits and the last one is 5, it
+// lies halfway between two 15-digit decimals: returns those 16 digits and the exponent of the
+// first. Such values are dyadic: an odd mantissa m times 2^e.
+bool sixteenDigitTie(double magnitude, quint64& digits, int& exponent)
+{
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    auto mantissa = static_cast<quint64>(std::ldexp(fraction, 53));
+    binaryExponent -= 53;
+    const int zeros = std::countr_zero(mantissa);
+    mantissa >>= zeros;
+    binaryExponent += zeros;
+    constexpr quint64 Low = 1000000000000000ULL, High = 10 * Low;
+    if (binaryExponent >= 0) {
+        // A whole number: its digits, without trailing zeros, must end in 5.
+        if (magnitude >= 2e16)
+            return false;
+        auto whole = static_cast<quint64>(magnitude);
+        int tens = 0;
+        while (whole % 10 == 0) {
+            whole /= 10;
+            ++tens;
+        }
+        digits = whole;
+        exponent = 15 + tens;
+        return whole >= Low && whole < High && whole % 10 == 5;
+    }
+    // m * 2^-n = m * 5^n / 10^n, whose last digit is 5.
+    const int n = -binaryExponent;
+    quint64 scaled = mantissa;
+    for (int i = 0; i < n; ++i) {
+        if (scaled >= High / 5)
+            return false;
+        scaled *= 5;
+    }
+    digits = scaled;
+    exponent = 15 - n;
+    return scaled >= Low;
+}
+
 DecimalDigits fifteenDigits(double value)
 {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
-    DecimalDigits decimal{};
-    int n = 0;
-    for (const char* p = text; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            decimal.digits[n++] = *p;
-    decimal.exponent = std::atoi(std::strchr(text, 'e') + 1);
-    return decimal;
+    const double magnitude = std::fabs(value);
+    if (const std::optional<ShortDecimal> decimal = shortDecimal(magnitude))
+        return fromShortDecimal(*decimal);
+    DecimalDigits result;
+    quint64 tie = 0;
+    if (sixteenDigitTie(magnitude, tie, result.exponent)) {
+        quint64 rounded = tie / 10 + 1;
+        if (rounded == 1000000000000000ULL) {
+            rounded /= 10;
+            ++result.exponent;
+        }
+        integerDigits(rounded, result.digits);
+        return result;
+    }
+    // d.dddddddddddddde-dd, correctly rounded from the binary value.
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific, 14).ptr;
+    result.digits[0] = text[0];
+    std::memcpy(result.digits + 1, text + 2, 14);
+    const char* e = text + 17;
+    std::from_chars(e + (*e == '+' ? 1 : 0), end, result.exponent);
+    return result;
 }
 
 using Token = LocaleFormat::Token;
@@ -143,6 +214,32 @@ QString fourDigitYears(QString pattern)
 
 } // namespace
 
+std::optional<ShortDecimal> shortDecimal(double magnitude)
+{
+    // Whole numbers, then up to 3 and up to 8 decimals. A candidate holds when dividing it by the
+    // power of ten, which is correctly rounded, gives the value back.
+    constexpr struct
+    {
+        double scale;
+        int decimals;
+    } tries[] = {{1, 0}, {1e3, 3}, {1e8, 8}};
+    if (!(magnitude < 1e15))
+        return std::nullopt;
+    for (const auto& t : tries) {
+        const double scaled = magnitude * t.scale;
+        if (scaled >= 1e15)
+            return std::nullopt;
+        auto digits = static_cast<quint64>(scaled + 0.5);
+        if (static_cast<double>(digits) / t.scale != magnitude)
+            continue;
+        int decimals = t.decimals;
+        for (; decimals > 0 && digits % 10 == 0; --decimals)
+            digits /= 10;
+        return ShortDecimal{digits, decimals};
+    }
+    return std::nullopt;
+}
+
 LocaleFormat::LocaleFormat(const QLocale& locale)
     : m_locale(locale), m_decimalPoint(locale.decimalPoint().at(0)),
       m_decimalPointUtf8(locale.decimalPoint().left(4).toUtf8()), m_amText(locale.amText()), m_pmText(locale.pmText())
@@ -227,39 +324,45 @@ QString LocaleFormat::numberText(double value) const
     while (nd > 1 && digits[nd - 1] == '0')
         --nd;
 
-    QString out;
-    out.reserve(24);
+    // At most a sign, 15 digits, the separator, 14 zeros or an exponent of three digits.
+    char16_t text[40];
+    char16_t* p = text;
+    const char16_t point = m_decimalPoint.unicode();
+    auto put = [&p](const char* from, int count) {
+        for (int i = 0; i < count; ++i)
+            *p++ = static_cast<char16_t>(from[i]);
+    };
     if (value < 0)
-        out += QLatin1Char('-');
+        *p++ = u'-';
     if (exponent < -4 || exponent >= 15) {
-        out += QLatin1Char(digits[0]);
+        *p++ = static_cast<char16_t>(digits[0]);
         if (nd > 1) {
-            out += m_decimalPoint;
-            for (int i = 1; i < nd; ++i)
-                out += QLatin1Char(digits[i]);
+            *p++ = point;
+            put(digits + 1, nd - 1);
         }
-        out += QLatin1Char('E');
-        out += exponent < 0 ? QLatin1Char('-') : QLatin1Char('+');
-        appendNumber(out, std::abs(exponent), 2);
-        return out;
-    }
-    if (exponent < 0) {
-        out += QLatin1Char('0');
-        out += m_decimalPoint;
+        *p++ = u'E';
+        *p++ = exponent < 0 ? u'-' : u'+';
+        char exponentDigits[4];
+        const int n = integerDigits(static_cast<quint64>(std::abs(exponent)), exponentDigits);
+        if (n < 2)
+            *p++ = u'0';
+        put(exponentDigits, n);
+    } else if (exponent < 0) {
+        *p++ = u'0';
+        *p++ = point;
         for (int i = -1; i > exponent; --i)
-            out += QLatin1Char('0');
-        for (int i = 0; i < nd; ++i)
-            out += QLatin1Char(digits[i]);
-        return out;
+            *p++ = u'0';
+        put(digits, nd);
+    } else {
+        put(digits, std::min(nd, exponent + 1));
+        for (int i = nd; i <= exponent; ++i)
+            *p++ = u'0';
+        if (nd > exponent + 1) {
+            *p++ = point;
+            put(digits + exponent + 1, nd - exponent - 1);
+        }
     }
-    for (int i = 0; i <= exponent; ++i)
-        out += QLatin1Char(i < nd ? digits[i] : '0');
-    if (nd > exponent + 1) {
-        out += m_decimalPoint;
-        for (int i = exponent + 1; i < nd; ++i)
-            out += QLatin1Char(digits[i]);
-    }
-    return out;
+    return QString(reinterpret_cast<const QChar*>(text), p - text);
 }
 
 int LocaleFormat::writeFixed2(double value, char* out) const
@@ -272,31 +375,44 @@ int LocaleFormat::writeFixed2(double value, char* out) const
     }
     // Round the value's 15-digit decimal text, not its binary value, so that 2.675 and 1.005 go
     // up the way a person reading them expects; ties go away from zero.
-    const DecimalDigits decimal = fifteenDigits(value);
-    const char* digits = decimal.digits;
-    const int exponent = decimal.exponent;
-    const int nd = 15;
-    // The digits down to the hundredths, at least three of them ("050" for 0.5).
-    const int keep = exponent + 3;
     char kept[400];
     int nk = 0;
-    bool up = false;
-    for (int i = 0; i < keep; ++i)
-        kept[nk++] = i < nd ? digits[i] : '0';
-    if (keep >= 0 && keep < nd)
-        up = digits[keep] >= '5';
-    if (up) {
-        int i = nk - 1;
-        for (; i >= 0 && kept[i] == '9'; --i)
-            kept[i] = '0';
-        if (i >= 0) {
-            ++kept[i];
-        } else {
-            std::memmove(kept + 1, kept, static_cast<size_t>(nk));
-            kept[0] = '1';
-            ++nk;
+    if (const std::optional<ShortDecimal> exact = shortDecimal(std::fabs(value))) {
+        // digits / 10^decimals exactly: round the whole number of hundredths.
+        quint64 hundredths = exact->digits;
+        int decimals = exact->decimals;
+        for (; decimals < 2; ++decimals)
+            hundredths *= 10;
+        if (decimals > 2) {
+            quint64 unit = 1;
+            for (int i = 2; i < decimals; ++i)
+                unit *= 10;
+            hundredths = hundredths / unit + (hundredths % unit >= unit / 2 ? 1 : 0);
+        }
+        nk = integerDigits(hundredths, kept);
+    } else {
+        const DecimalDigits decimal = fifteenDigits(value);
+        const char* digits = decimal.digits;
+        const int exponent = decimal.exponent;
+        const int nd = 15;
+        // The digits down to the hundredths.
+        const int keep = exponent + 3;
+        for (int i = 0; i < keep; ++i)
+            kept[nk++] = i < nd ? digits[i] : '0';
+        if (keep >= 0 && keep < nd && digits[keep] >= '5') {
+            int i = nk - 1;
+            for (; i >= 0 && kept[i] == '9'; --i)
+                kept[i] = '0';
+            if (i >= 0) {
+                ++kept[i];
+            } else {
+                std::memmove(kept + 1, kept, static_cast<size_t>(nk));
+                kept[0] = '1';
+                ++nk;
+            }
         }
     }
+    // At least three digits ("050" for 0.5).
     if (nk < 3) {
         std::memmove(kept + 3 - nk, kept, static_cast<size_t>(nk));
         std::memset(kept, '0', static_cast<size_t>(3 - nk));

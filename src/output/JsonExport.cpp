@@ -2,6 +2,7 @@
 
 #include "decode/BeaconStore.h"
 #include "decode/HexText.h"
+#include "decode/LocaleFormat.h"
 
 #include <QBuffer>
 
@@ -66,18 +67,7 @@ public:
         *m_p++ = '"';
     }
     template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
-    void value(double v)
-    {
-        // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
-        // 100000) has no shorter text than its digits: print those as integers, which is faster.
-        if (v == std::trunc(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)) &&
-            (std::fabs(v) < 1e5 || static_cast<qint64>(v) % 10 != 0))
-            number(static_cast<qint64>(v));
-        else if (std::isfinite(v))
-            number(v);
-        else
-            raw("null");
-    }
+    void value(double v) { m_p = writeJsonNumber(m_p, v); }
 
 private:
     char* m_p;
@@ -88,6 +78,67 @@ constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
 constexpr qsizetype ChunkSize = 1 << 18;
 
 } // namespace
+
+char* writeJsonNumber(char* out, double value)
+{
+    // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
+    // 100000) has no shorter text than its digits.
+    if (value > -1e15 && value < 1e15) {
+        const auto whole = static_cast<qint64>(value);
+        if (static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value)) &&
+            (whole % 10 != 0 || (whole > -100000 && whole < 100000)))
+            return std::to_chars(out, out + 32, whole).ptr;
+    } else if (!std::isfinite(value)) {
+        std::memcpy(out, "null", 4);
+        return out + 4;
+    }
+    const std::optional<ShortDecimal> decimal = shortDecimal(std::fabs(value));
+    if (!decimal || value == 0)
+        return std::to_chars(out, out + 32, value).ptr;
+    // Most values are short decimals: write them the way std::to_chars would, in fixed or
+    // exponent form, whichever is shorter, fixed on a tie.
+    char digits[20];
+    const int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, decimal->digits).ptr - digits);
+    const int decimals = decimal->decimals;
+    int significant = length;
+    while (significant > 1 && digits[significant - 1] == '0')
+        --significant;
+    const int exponent = length - 1 - decimals;
+    const int fixedLength = decimals == 0 ? length : decimals < length ? length + 1 : decimals + 2;
+    const int exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    if (value < 0)
+        *out++ = '-';
+    if (fixedLength > exponentLength) {
+        *out++ = digits[0];
+        if (significant > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, static_cast<size_t>(significant - 1));
+            out += significant - 1;
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        *out++ = static_cast<char>('0' + magnitude / 10);
+        *out++ = static_cast<char>('0' + magnitude % 10);
+    } else if (decimals == 0) {
+        std::memcpy(out, digits, static_cast<size_t>(length));
+        out += length;
+    } else if (decimals < length) {
+        std::memcpy(out, digits, static_cast<size_t>(length - decimals));
+        out += length - decimals;
+        *out++ = '.';
+        std::memcpy(out, digits + length - decimals, static_cast<size_t>(decimals));
+        out += decimals;
+    } else {
+        *out++ = '0';
+        *out++ = '.';
+        std::memset(out, '0', static_cast<size_t>(decimals - length));
+        out += decimals - length;
+        std::memcpy(out, digits, static_cast<size_t>(length));
+        out += length;
+    }
+    return out;
+}
 
 JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
 {

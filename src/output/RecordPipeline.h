@@ -34,7 +34,8 @@ private:
         std::vector<int> numbers;
         std::vector<BeaconRecord> records;
     };
-    static constexpr size_t BlockSize = 256;
+    // Small blocks keep the memory the pipeline touches, and so its page faults, few.
+    static constexpr size_t BlockSize = 64;
     static constexpr size_t MaxQueuedBlocks = 4;
 
     void handOver();

@@ -1,14 +1,16 @@
-#include "decode/HexText.h"
 #include "decode/LocaleFormat.h"
-#include "decode/UtcTime.h"
 
 #include "../QtPrinters.h"
+#include "decode/HexText.h"
+#include "decode/UtcTime.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace tavrik;
 
@@ -111,6 +113,18 @@ TEST(LocaleFormat, GeneralNumberText)
         {2.0 / 3, "0.666666666666667"},
         {1513485602, "1513485602"},
         {3.4028234663852886e38, "3.40282346638529E+38"},
+        {0.00390625, "0.00390625"},
+        {5.5360000000000005, "5.536"},
+        {1e-300, "1E-300"},
+        // Binary values exactly halfway between two 15-digit texts round away from zero.
+        {1000000000000005.0, "1.00000000000001E+15"},
+        {-1000000000000005.0, "-1.00000000000001E+15"},
+        {10000000000000050.0, "1.00000000000001E+16"},
+        {100000000000000.5, "100000000000001"},
+        {10000000000000.25, "10000000000000.3"},
+        {999999999999999.5, "1E+15"},
+        {0x1p-22, "2.38418579101563E-07"},
+        {-0x1p-22, "-2.38418579101563E-07"},
         {std::numeric_limits<double>::quiet_NaN(), "NaN"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
     };
@@ -122,6 +136,25 @@ TEST(LocaleFormat, GeneralNumberText)
     EXPECT_EQ(german.numberText(123456.75), "123456,75");
 }
 
+TEST(LocaleFormat, GeneralNumberTextMatchesQLocaleFifteenDigits)
+{
+    // QLocale rounds the binary value to 15 digits as numberText does, ties away from zero.
+    QLocale qlocale = QLocale::c();
+    qlocale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const LocaleFormat c(qlocale);
+    std::vector<double> values;
+    for (int n = -70000; n <= 70000; n += 13)
+        for (double v : {double(n), n / 4.0, n / 100.0, n * 0.001, n / 256.0, double(float(n * 0.0137)), n * 1e-9})
+            values.push_back(v);
+    double v = 1.2345678901234567e-12;
+    for (int i = 0; i < 500; ++i, v *= -3.7)
+        values.push_back(v);
+    for (int k = 0; k < 60; ++k)
+        values.push_back(std::ldexp(3.0, -k) + std::ldexp(1.0, 53 - k));
+    for (double value : values)
+        ASSERT_EQ(c.numberText(value), qlocale.toString(value, 'G', 15)) << value;
+}
+
 TEST(LocaleFormat, CsvNumberHasTwoDecimals)
 {
     const LocaleFormat c(QLocale::c());
@@ -130,9 +163,33 @@ TEST(LocaleFormat, CsvNumberHasTwoDecimals)
         double value;
         const char* text;
     } cases[] = {
-        {22.5, "22.50"}, {-0.5, "-0.50"},   {8, "8.00"},         {0, "0.00"},
-        {0.125, "0.13"}, {-0.125, "-0.13"}, {-0.001, "0.00"},    {1513485602, "1513485602.00"},
-        {0.004, "0.00"}, {2.675, "2.68"},   {65436, "65436.00"}, {5.5360000000000005, "5.54"},
+        // Exact binary ties (0.125, 0.625) and decimal texts ending in 5 (2.675) round away from zero.
+        {22.5, "22.50"},
+        {-0.5, "-0.50"},
+        {8, "8.00"},
+        {0, "0.00"},
+        {0.125, "0.13"},
+        {-0.125, "-0.13"},
+        {-0.001, "0.00"},
+        {1513485602, "1513485602.00"},
+        {0.004, "0.00"},
+        {2.675, "2.68"},
+        {65436, "65436.00"},
+        {5.5360000000000005, "5.54"},
+        {0.625, "0.63"},
+        {-0.625, "-0.63"},
+        {0.005, "0.01"},
+        {1.995, "2.00"},
+        {-99.995, "-100.00"},
+        {0.00390625, "0.00"},
+        {0.0146484375, "0.01"},
+        {0.015625, "0.02"},
+        {5e-9, "0.00"},
+        {1e20, "100000000000000000000.00"},
+        {1234567.891, "1234567.89"},
+        {49.76810836791992, "49.77"},
+        {0.1 + 0.2, "0.30"},
+        {1e-3, "0.00"},
     };
     for (const auto& c2 : cases)
         EXPECT_EQ(c.fixed2Text(c2.value), c2.text) << c2.text;

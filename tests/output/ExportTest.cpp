@@ -5,13 +5,18 @@
 #include "output/CsvExport.h"
 #include "output/JsonExport.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 using namespace tavrik;
 
@@ -76,4 +81,68 @@ TEST(JsonExport, OneObjectPerRecordWithFullPrecision)
         }
     }
     EXPECT_TRUE(lines[0].startsWith("{\"record\":1,\"file\":"));
+}
+
+TEST(JsonExport, NumbersAreTheShortestRoundTripText)
+{
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  100000,
+                                  120000,
+                                  12000,
+                                  1e15,
+                                  1e16,
+                                  123456789012345,
+                                  1e-5,
+                                  1e-4,
+                                  0.001,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  1.7976931348623157e308,
+                                  1513485602,
+                                  -2147483648.0};
+    for (int n = -70000; n <= 70000; n += 7)
+        for (double v : {double(n), n / 4.0, n / 100.0, n * 0.001, n / 256.0, double(float(n * 0.0137)), n * 1e-7})
+            values.push_back(v);
+    for (int k = -30; k <= 30; ++k)
+        values.push_back(std::pow(10.0, k));
+    for (double value : values) {
+        char expected[64];
+        char actual[64];
+        const std::string_view wanted(expected, std::to_chars(expected, expected + 64, value).ptr);
+        ASSERT_EQ(std::string_view(actual, writeJsonNumber(actual, value)), wanted) << wanted;
+    }
+    char text[32];
+    EXPECT_EQ(std::string_view(text, writeJsonNumber(text, std::numeric_limits<double>::quiet_NaN())), "null");
+}
+
+TEST(JsonExport, StringsAreEscapedSoTheyParseBack)
+{
+    BeaconRecord record;
+    const char16_t loneHigh[] = {u'a', 0xD83D, u'b', 0};
+    const char16_t loneLow[] = {0xDEF0, u'c', 0xD83D, 0};
+    record.fileName = QString::fromUtf8("\"pass\" C:\\rec\\\x01\x1f\t\n\r\x7f f\xc3\xbcr \xe5\x8d\xab\xe6\x98\x9f "
+                                        "\xf0\x9f\x9b\xb0.kss");
+    record.timeText = QString::fromUtf16(loneHigh);
+    record.icaoText = QString::fromUtf16(loneLow);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    JsonLinesWriter writer(buffer);
+    writer.add(7, record);
+    ASSERT_TRUE(writer.finish());
+
+    ASSERT_TRUE(out.endsWith('\n'));
+    EXPECT_EQ(out.count('\n'), 1); // control characters never break the line
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << out.constData();
+    EXPECT_EQ(o["record"].toInt(), 7);
+    EXPECT_EQ(o["file"].toString(), record.fileName);
+    // A lone surrogate has no UTF-8 form: it becomes the replacement character.
+    EXPECT_EQ(o["timeText"].toString(), QString::fromUtf8("a\xef\xbf\xbd"
+                                                          "b"));
+    EXPECT_EQ(o["icao"].toString(), QString::fromUtf8("\xef\xbf\xbd"
+                                                      "c\xef\xbf\xbd"));
+    EXPECT_TRUE(QString::fromUtf8(out).isValidUtf16());
 }
