@@ -1,10 +1,14 @@
 // Speed of the decoding core on a 15000-beacon recording (about 3.3 MB as KISS).
 // Run: build/bench/core_bench --benchmark_min_time=2
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/SatnogsReader.h"
+#include "input/Session.h"
+#include "output/InfluxExport.h"
 #include "output/JsonExport.h"
+
+#include <QBuffer>
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +62,37 @@ void jsonLines15000(benchmark::State& state)
         benchmark::DoNotOptimize(jsonLinesText(session.store));
 }
 BENCHMARK(jsonLines15000)->Unit(benchmark::kMillisecond);
+
+void satnogsExport15000(benchmark::State& state)
+{
+    const QByteArray data = samples::satnogsExport(fullPass());
+    Session session(QLocale(QLocale::German, QLocale::Germany));
+    for (auto _ : state) {
+        session.store.reset();
+        session.hexDumpText.clear();
+        const LoadResult result = readSatnogs(data, session, ReadOptions{false, "pass.log"});
+        benchmark::DoNotOptimize(result);
+        if (result.beacons != BeaconStore::Capacity)
+            state.SkipWithError("not every beacon was decoded");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(satnogsExport15000)->Unit(benchmark::kMillisecond);
+
+void influxLines15000(benchmark::State& state)
+{
+    Session session;
+    readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        InfluxWriter writer(buffer);
+        for (int n = 1; n <= session.store.count(); ++n)
+            writer.add(session.store.record(n));
+        benchmark::DoNotOptimize(writer.finish());
+    }
+}
+BENCHMARK(influxLines15000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "GrSatellitesReader.h"
 #include "KissReader.h"
+#include "SatnogsReader.h"
 #include "Session.h"
 
 #include <QFileInfo>
@@ -17,8 +18,12 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
     FileOutcome outcome;
     outcome.path = path;
     const ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump};
-    const std::optional<RecordingFormat> format = options.format ? options.format : recordingFormatByName(path);
-    outcome.format = format.value_or(RecordingFormat::GrSatellitesText);
+    // Only a KISS name decides before the content is seen: a .txt file may be a SatNOGS export too.
+    const std::optional<RecordingFormat> byName = recordingFormatByName(path);
+    const std::optional<RecordingFormat> format = options.format                    ? options.format
+                                                  : byName == RecordingFormat::Kiss ? byName
+                                                                                    : std::nullopt;
+    outcome.format = format.value_or(byName.value_or(RecordingFormat::GrSatellitesText));
     if (format == RecordingFormat::Kiss) {
         outcome.result = loadKissFile(path, session, sink, read);
         return outcome;
@@ -29,15 +34,17 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
         return outcome;
     }
     outcome.format = format.value_or(recordingFormat(path, data));
-    if (outcome.format == RecordingFormat::Kiss) {
-        outcome.result = readKiss(data, session, sink, read);
-        return outcome;
+    switch (outcome.format) {
+    case RecordingFormat::Kiss: outcome.result = readKiss(data, session, sink, read); break;
+    case RecordingFormat::SatnogsExport: outcome.result = readSatnogs(data, session, sink, read); break;
+    case RecordingFormat::GrSatellitesText:
+        if (options.rewriteLineEnds)
+            outcome.lineEnds = normalizeLineEnds(path, data);
+        if (options.hexDump)
+            sink.textLogRead(data);
+        outcome.result = readGrSatellites(data, session, sink, read);
+        break;
     }
-    if (options.rewriteLineEnds)
-        outcome.lineEnds = normalizeLineEnds(path, data);
-    if (options.hexDump)
-        sink.textLogRead(data);
-    outcome.result = readGrSatellites(data, session, sink, read);
     return outcome;
 }
 
@@ -57,6 +64,7 @@ LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSin
         const FileOutcome outcome = loadFile(path, session, sink, options);
         summary.beacons += outcome.result.beacons;
         summary.dropped += outcome.result.dropped;
+        summary.notBeacons += outcome.result.notBeacons;
         if (!outcome.result.ok)
             summary.errors << outcome.result.error;
         if (progress.done)

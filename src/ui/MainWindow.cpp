@@ -95,6 +95,8 @@ void MainWindow::buildMenu()
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
     m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
+    m_openSatnogs = file->addAction(QStringLiteral("Open SatNOGS DB Export…"));
+    m_openSatnogs->setObjectName(QStringLiteral("MnuOpenSatnogsExport"));
     m_exit = file->addAction(QStringLiteral("Exit"));
     m_exit->setObjectName(QStringLiteral("MenuFileExit"));
 
