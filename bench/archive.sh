@@ -21,11 +21,12 @@ lines=$(wc -l < "$work/out.jsonl")
 rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
 cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$work/time.txt")
-seconds=$(awk -v t="$wall" 'BEGIN {n = split(t, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; print s}')
-rate=$(awk -v n="$lines" -v s="$seconds" 'BEGIN {printf "%d", n / s}')
+# Both threads run on core 0, so the time the core spent on the run is user + system time; on an
+# idle core the wall time is the same, on a shared one it is longer.
+rate=$(awk -v n="$lines" -v s="$cpu" 'BEGIN {printf "%d", n / s}')
 echo "beacons written: $lines of $count"
-echo "wall time: $wall (user + system: $cpu s) on core 0"
-echo "rate: $rate beacons/s"
+echo "core 0 busy (user + system): $cpu s; wall time: $wall"
+echo "rate: $rate beacons/s of core time"
 echo "peak memory: $((rss_kib / 1024)) MB ($rss_kib KiB)"
 status=0
 [ "$lines" -eq "$count" ] || { echo "FAIL: not every beacon was written"; status=1; }

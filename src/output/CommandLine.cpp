@@ -25,8 +25,8 @@ struct Options
 {
     QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
     QCommandLineOption json{"json", "Write one JSON object per beacon to OUT (- for standard output).", "OUT"};
-    QCommandLineOption hexdump{"hexdump", "Write the hex line of every KISS beacon to OUT (- for standard output).",
-                               "OUT"};
+    QCommandLineOption hexdump{
+        "hexdump", "Write the hex line of every KISS or SatNOGS beacon to OUT (- for standard output).", "OUT"};
     QCommandLineOption influx{"influx",
                               "Write InfluxDB line protocol, one line per beacon, to OUT (- for standard "
                               "output); timestamps in seconds.",

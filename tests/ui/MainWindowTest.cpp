@@ -118,12 +118,14 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(bar[2]->text(), "Info");
 
     const QList<QAction*> file = bar[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 3);
+    ASSERT_EQ(file.size(), 4);
     EXPECT_EQ(file[0], window.openKissAction());
     EXPECT_EQ(file[0]->text(), "Open KISS File");
     EXPECT_EQ(file[1]->text(), "Open Text File (gr-satellites)");
     EXPECT_EQ(file[1]->objectName(), "MenuFileOpen");
-    EXPECT_EQ(file[2]->text(), "Exit");
+    EXPECT_EQ(file[2], window.openSatnogsAction());
+    EXPECT_EQ(file[2]->text(), "Open SatNOGS DB Export…");
+    EXPECT_EQ(file[3]->text(), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");
     EXPECT_EQ(window.writeTlmAction()->objectName(), "WriteTLMFile");
