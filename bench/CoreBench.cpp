@@ -84,7 +84,10 @@ void influxLines15000(benchmark::State& state)
     Session session;
     readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
     for (auto _ : state) {
-        QBuffer buffer;
+        // Room for every line at once, so that only the writer is timed.
+        QByteArray out;
+        out.reserve(qsizetype(session.store.count()) * 2048);
+        QBuffer buffer(&out);
         buffer.open(QIODevice::WriteOnly);
         InfluxWriter writer(buffer);
         for (int n = 1; n <= session.store.count(); ++n)

@@ -13,7 +13,7 @@ namespace tavrik {
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 16;
+constexpr qsizetype ChunkSize = 1 << 18;
 constexpr char Measurement[] = "tavrik1";
 
 QByteArray panelName(Panel panel)
@@ -87,6 +87,15 @@ public:
     }
     void raw(char c) { *m_p++ = c; }
     template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
+    // A float field: most values are whole numbers, whose digits alone are a float in the line
+    // protocol and are much quicker to write than the shortest text of a double.
+    void floatNumber(double value)
+    {
+        if (value > -1e15 && value < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+            number(static_cast<qint64>(value));
+        else
+            number(value);
+    }
     // A string field value: quotes and backslashes get a backslash in front.
     void string(const QString& text)
     {
@@ -158,7 +167,7 @@ void InfluxWriter::add(const BeaconRecord& record)
         w.raw(keys[static_cast<size_t>(field.index)]);
         w.raw('=');
         switch (field.shownAs) {
-        case ShownAs::Number: w.number(value); break;
+        case ShownAs::Number: w.floatNumber(value); break;
         case ShownAs::Hex:
         case ShownAs::TimeText:
             w.number(static_cast<qint64>(value));
