@@ -155,7 +155,7 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
-    // The CSV and JSON exports are written as the beacons are decoded; no record needs keeping.
+    // The exports are written as the beacons are decoded; no record needs keeping.
     std::optional<Output> csvOut, jsonOut, hexdumpOut, influxOut;
     std::optional<CsvWriter> csv;
     std::optional<JsonLinesWriter> json;
