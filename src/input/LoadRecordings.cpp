@@ -5,14 +5,24 @@
 #include "SatnogsReader.h"
 #include "Session.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tavrik {
 
 namespace {
 
-// Reads one file into sink: a KISS recording in pieces, anything else whole, so that a file
-// without a telling name can be told apart by its content.
+// The first bytes of a file, enough to hold the first lines of a SatNOGS export; empty when the
+// file cannot be read.
+QByteArray fileHead(const QString& path)
+{
+    constexpr qint64 HeadSize = 1 << 16;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(HeadSize) : QByteArray();
+}
+
+// Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole,
+// so that a file without a telling name can be told apart by its content.
 FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options)
 {
     FileOutcome outcome;
@@ -26,6 +36,12 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
     outcome.format = format.value_or(byName.value_or(RecordingFormat::GrSatellitesText));
     if (format == RecordingFormat::Kiss) {
         outcome.result = loadKissFile(path, session, sink, read);
+        return outcome;
+    }
+    // An export of any length streams too; it is known by its first line.
+    if (format == RecordingFormat::SatnogsExport || (!format && looksLikeSatnogsExport(fileHead(path)))) {
+        outcome.format = RecordingFormat::SatnogsExport;
+        outcome.result = loadSatnogsFile(path, session, sink, read);
         return outcome;
     }
     QByteArray data;

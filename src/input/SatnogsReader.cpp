@@ -1,8 +1,10 @@
 #include "SatnogsReader.h"
 
 #include "HexLine.h"
+#include "RecordingFiles.h"
 
 #include <QDate>
+#include <QFile>
 #include <QTime>
 
 #include <array>
@@ -16,6 +18,7 @@ namespace {
 constexpr size_t BeaconLength = 216;
 constexpr int ExportBase = 0;     // beacon byte k at buffer position k
 constexpr size_t TimeLength = 19; // yyyy-MM-dd HH:mm:ss
+constexpr qsizetype MaxLineLength = 4096;
 
 // One frame as read from a line; frames longer than a beacon are only counted.
 struct Frame
@@ -98,37 +101,108 @@ bool isExportLine(std::string_view line)
 
 } // namespace
 
+SatnogsStream::SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options)
+    : m_session(session), m_sink(sink), m_options(options)
+{
+}
+
+void SatnogsStream::feed(QByteArrayView piece)
+{
+    const std::string_view text(piece.data(), static_cast<size_t>(piece.size()));
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        const std::string_view line = text.substr(start, end - start);
+        if (m_partial.isEmpty() && !m_overlong) {
+            readLine(line);
+        } else {
+            keepPartial(line);
+            endPartialLine();
+        }
+    }
+    keepPartial(text.substr(start));
+}
+
+LoadResult SatnogsStream::finish()
+{
+    endPartialLine();
+    return m_result;
+}
+
+void SatnogsStream::endPartialLine()
+{
+    if (m_overlong)
+        ++m_result.notBeacons;
+    else if (!m_partial.isEmpty())
+        readLine(std::string_view(m_partial.constData(), static_cast<size_t>(m_partial.size())));
+    m_partial.clear();
+    m_overlong = false;
+}
+
+void SatnogsStream::keepPartial(std::string_view part)
+{
+    // A line far longer than a beacon's is no beacon: only the fact is kept, not its text.
+    if (m_overlong || part.empty())
+        return;
+    if (m_partial.size() + qsizetype(part.size()) > MaxLineLength) {
+        m_overlong = true;
+        m_partial.clear();
+        return;
+    }
+    m_partial.append(part.data(), qsizetype(part.size()));
+}
+
+void SatnogsStream::readLine(std::string_view line)
+{
+    line = trimmed(line);
+    if (line.empty())
+        return;
+    const std::optional<Frame> frame = frameOfLine(line);
+    const std::string_view time = line.substr(0, std::min(line.size(), TimeLength));
+    if (!frame || frame->length != BeaconLength || !isValidTime(time)) {
+        ++m_result.notBeacons;
+        return;
+    }
+    m_session.frameTimeText = QString::fromLatin1(time.data(), qsizetype(time.size()));
+    // Position 0 does not exist: byte 0, which no field reads, is not stored.
+    for (size_t k = 1; k < BeaconLength; ++k)
+        m_session.frameBuffer.set(qint64(k), frame->bytes[k]);
+    if (m_options.hexDump)
+        writeHexLine(m_hexLine, frame->bytes.data(), qsizetype(BeaconLength),
+                     m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+    handOverBeacon(m_sink, m_session.frameBuffer, ExportBase, m_session.format, m_options.fileName,
+                   m_options.hexDump ? QStringView(m_hexLine) : QStringView(), m_result);
+}
+
 LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    LoadResult result;
-    QString hexLine;
-    const std::string_view text(data.data(), static_cast<size_t>(data.size()));
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = trimmed(text.substr(start, end - start));
-        start = end + 1;
-        if (line.empty())
-            continue;
+    SatnogsStream stream(session, sink, options);
+    stream.feed(data);
+    return stream.finish();
+}
 
-        const std::optional<Frame> frame = frameOfLine(line);
-        const std::string_view time = line.substr(0, std::min(line.size(), TimeLength));
-        if (!frame || frame->length != BeaconLength || !isValidTime(time)) {
-            ++result.notBeacons;
-            continue;
+LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(path);
+    constexpr qint64 PieceSize = 1 << 18;
+    SatnogsStream stream(session, sink, options);
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), PieceSize);
+        if (n < 0) {
+            // What was read so far stays decoded.
+            const LoadResult partial = stream.finish();
+            LoadResult failure = readFailure(path);
+            failure.beacons = partial.beacons;
+            failure.notBeacons = partial.notBeacons;
+            return failure;
         }
-        session.frameTimeText = QString::fromLatin1(time.data(), qsizetype(time.size()));
-        // Position 0 does not exist: byte 0, which no field reads, is not stored.
-        for (size_t k = 1; k < BeaconLength; ++k)
-            session.frameBuffer.set(qint64(k), frame->bytes[k]);
-        if (options.hexDump)
-            writeHexLine(hexLine, frame->bytes.data(), qsizetype(BeaconLength),
-                         options.addTimestamp ? &session.frameTimeText : nullptr);
-        handOverBeacon(sink, session.frameBuffer, ExportBase, session.format, options.fileName,
-                       options.hexDump ? QStringView(hexLine) : QStringView(), result);
+        if (n == 0)
+            break;
+        stream.feed(QByteArrayView(piece.constData(), n));
     }
-    return result;
+    return stream.finish();
 }
 
 QString notBeaconsText(int count)

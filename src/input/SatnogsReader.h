@@ -5,6 +5,9 @@
 #include "Session.h"
 
 #include <QByteArrayView>
+#include <QString>
+
+#include <string_view>
 
 namespace tavrik {
 
@@ -17,6 +20,34 @@ namespace tavrik {
 // another length, a bad time, no "|", a character that is no hex digit, an odd number of digits -
 // is skipped and counted in notBeacons. Beacons go to sink; the frame buffer is the session's.
 LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+
+// readSatnogs on an export that arrives in pieces of any size; a line may span pieces. Holds one
+// line at most, so an export of any length reads at constant memory.
+class SatnogsStream
+{
+public:
+    SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options);
+    void feed(QByteArrayView piece);
+    // The end of the export also ends its last line.
+    LoadResult finish();
+
+private:
+    void keepPartial(std::string_view part);
+    void endPartialLine();
+    void readLine(std::string_view line);
+
+    Session& m_session;
+    RecordSink& m_sink;
+    const ReadOptions m_options;
+    QByteArray m_partial;    // the line begun in an earlier piece
+    bool m_overlong = false; // the line begun is too long to be a beacon's
+    QString m_hexLine;
+    LoadResult m_result;
+};
+
+// readSatnogs on a file, read in pieces. A file that cannot be opened changes nothing; one that
+// fails while being read keeps the beacons read before.
+LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options);
 // readSatnogs into the session's store.
 inline LoadResult readSatnogs(QByteArrayView data, Session& session, const ReadOptions& options)
 {

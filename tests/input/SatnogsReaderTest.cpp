@@ -165,3 +165,28 @@ TEST(SatnogsReader, ForcedFormatAndCountsReachTheLoadSummary)
     EXPECT_EQ(notBeaconsText(summary.notBeacons), "2 lines were not beacons");
     EXPECT_EQ(notBeaconsText(1), "1 line was not a beacon");
 }
+
+TEST(SatnogsReader, PiecesOfAnySizeGiveTheSameRecords)
+{
+    // CR LF, a bad line, a line too long for any beacon, blank lines and a last line without LF.
+    const auto pass = samples::makePass(4);
+    const QByteArray data = samples::satnogsExport({pass[0], pass[1]}, "\r\n") + "junk\n\n" +
+                            line("2017-12-17 04:40:02", QByteArray(6000, 'A')) +
+                            samples::satnogsExport({pass[2], pass[3]}).chopped(1);
+    Session whole;
+    const LoadResult expected = readSatnogs(data, whole, ReadOptions{true, {}, true});
+    ASSERT_EQ(expected.beacons, 4);
+    ASSERT_EQ(expected.notBeacons, 2);
+    for (qsizetype pieceSize : {1, 2, 7, 216, 433, 4097, 100000}) {
+        Session pieces;
+        SatnogsStream stream(pieces, pieces.storeSink, ReadOptions{true, {}, true});
+        for (qsizetype at = 0; at < data.size(); at += pieceSize)
+            stream.feed(QByteArrayView(data).sliced(at, std::min(pieceSize, data.size() - at)));
+        const LoadResult result = stream.finish();
+        EXPECT_EQ(result.beacons, 4) << pieceSize;
+        EXPECT_EQ(result.notBeacons, 2) << pieceSize;
+        EXPECT_EQ(pieces.hexDumpText, whole.hexDumpText) << pieceSize;
+        for (int n = 1; n <= 4; ++n)
+            EXPECT_EQ(pieces.store.record(n).values, whole.store.record(n).values) << pieceSize;
+    }
+}
