@@ -2,11 +2,14 @@
 // Run: build/bench/core_bench --benchmark_min_time=2
 #include "SampleGenerator.h"
 #include "decode/LocaleFormat.h"
-#include "input/Session.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/SatnogsReader.h"
+#include "input/Session.h"
+#include "output/InfluxExport.h"
 #include "output/JsonExport.h"
 
+#include <QBuffer>
 #include <QDateTime>
 
 #include <benchmark/benchmark.h>
@@ -158,6 +161,40 @@ void timeTexts15000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * qsizetype(times.size()));
 }
 BENCHMARK(timeTexts15000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void satnogsExport15000(benchmark::State& state)
+{
+    const QByteArray data = samples::satnogsExport(fullPass());
+    Session session(QLocale(QLocale::German, QLocale::Germany));
+    for (auto _ : state) {
+        session.store.reset();
+        session.hexDumpText.clear();
+        const LoadResult result = readSatnogs(data, session, ReadOptions{false, "pass.log"});
+        benchmark::DoNotOptimize(result);
+        if (result.beacons != BeaconStore::Capacity)
+            state.SkipWithError("not every beacon was decoded");
+    }
+    state.SetBytesProcessed(state.iterations() * data.size());
+}
+BENCHMARK(satnogsExport15000)->Unit(benchmark::kMillisecond);
+
+void influxLines15000(benchmark::State& state)
+{
+    Session session;
+    readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
+    for (auto _ : state) {
+        // Room for every line at once, so that only the writer is timed.
+        QByteArray out;
+        out.reserve(qsizetype(session.store.count()) * 2048);
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        InfluxWriter writer(buffer);
+        for (int n = 1; n <= session.store.count(); ++n)
+            writer.add(session.store.record(n));
+        benchmark::DoNotOptimize(writer.finish());
+    }
+}
+BENCHMARK(influxLines15000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -261,4 +261,19 @@ QByteArray grSatellitesLog(const std::vector<PassBeacon>& pass, LogStyle style, 
     return out;
 }
 
+QByteArray satnogsExport(const std::vector<PassBeacon>& pass, const char* lineEnd)
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(pass.size()) * 460);
+    for (const PassBeacon& beacon : pass) {
+        out += utcText(beacon.receptionSeconds).toLatin1();
+        out += '|';
+        out += QByteArray(reinterpret_cast<const char*>(beacon.bytes.data()), qsizetype(beacon.bytes.size()))
+                   .toHex()
+                   .toUpper();
+        out += lineEnd;
+    }
+    return out;
+}
+
 } // namespace tavrik::samples

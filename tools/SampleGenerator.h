@@ -41,4 +41,8 @@ enum class LogStyle {
 QByteArray grSatellitesLog(const std::vector<PassBeacon>& pass, LogStyle style = LogStyle::GnuRadio38,
                            const char* lineEnd = "\r\n");
 
+// A SatNOGS DB frame export: one line "yyyy-MM-dd HH:mm:ss|HEX" per beacon, its reception time (UTC)
+// and its 216 bytes as upper-case hex digits.
+QByteArray satnogsExport(const std::vector<PassBeacon>& pass, const char* lineEnd = "\n");
+
 } // namespace tavrik::samples

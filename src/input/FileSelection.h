@@ -6,7 +6,7 @@
 
 namespace tavrik {
 
-enum class LoadCommand { Kiss, Text };
+enum class LoadCommand { Kiss, Text, Satnogs };
 
 // The files chosen by the last successful file dialog and the command that chose them.
 class FileSelection

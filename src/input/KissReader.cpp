@@ -1,7 +1,7 @@
 #include "KissReader.h"
 
+#include "HexLine.h"
 #include "RecordingFiles.h"
-#include "decode/HexText.h"
 #include "decode/UtcTime.h"
 
 #include <QFile>
@@ -20,29 +20,6 @@ constexpr quint8 Tfesc = 0xDD;
 constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
-
-// The frame's bytes from position 1 as "XX " each, CR LF at the end, after the reception time and
-// " | " when prefix is given.
-void writeHexLine(QByteArray& out, const quint8* frame, qsizetype length, const QString* prefix)
-{
-    out.clear();
-    if (prefix) {
-        out += prefix->toLatin1();
-        out += " | ";
-    }
-    const qsizetype start = out.size();
-    out.resize(start + length * 3 + 2);
-    char* p = out.data() + start;
-    for (qsizetype i = 1; i <= length; ++i) {
-        const auto& hex = HexPairs[frame[i]];
-        p[0] = hex[0];
-        p[1] = hex[1];
-        p[2] = ' ';
-        p += 3;
-    }
-    p[0] = '\r';
-    p[1] = '\n';
-}
 
 void takeTimestamp(Session& session, qsizetype length)
 {
@@ -149,7 +126,7 @@ void KissStream::endFrame()
         takeTimestamp(m_session, length);
     } else if (length == BeaconFrameLength) {
         if (m_options.hexDump)
-            writeHexLine(m_hexLine, m_frame, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+            writeHexLine(m_hexLine, m_frame + 1, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
         handOverBeacon(m_sink, m_session.frameBuffer, KissBase, m_session.format, m_options.fileName,
                        m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
     }

@@ -2,16 +2,27 @@
 
 #include "GrSatellitesReader.h"
 #include "KissReader.h"
+#include "SatnogsReader.h"
 #include "Session.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tavrik {
 
 namespace {
 
-// Reads one file into sink: a KISS recording in pieces, anything else whole, so that a file
-// without a telling name can be told apart by its content.
+// The first bytes of a file, enough to hold the first lines of a SatNOGS export; empty when the
+// file cannot be read.
+QByteArray fileHead(const QString& path)
+{
+    constexpr qint64 HeadSize = 1 << 16;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(HeadSize) : QByteArray();
+}
+
+// Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole,
+// so that a file without a telling name can be told apart by its content.
 FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
                      const LoadProgress& progress)
 {
@@ -22,10 +33,20 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
         read.progress = [&progress, size = QFileInfo(path).size()](qint64 bytesRead) {
             progress.reading(bytesRead, size);
         };
-    const std::optional<RecordingFormat> format = options.format ? options.format : recordingFormatByName(path);
-    outcome.format = format.value_or(RecordingFormat::GrSatellitesText);
+    // Only a KISS name decides before the content is seen: a .txt file may be a SatNOGS export too.
+    const std::optional<RecordingFormat> byName = recordingFormatByName(path);
+    const std::optional<RecordingFormat> format = options.format                    ? options.format
+                                                  : byName == RecordingFormat::Kiss ? byName
+                                                                                    : std::nullopt;
+    outcome.format = format.value_or(byName.value_or(RecordingFormat::GrSatellitesText));
     if (format == RecordingFormat::Kiss) {
         outcome.result = loadKissFile(path, session, sink, read);
+        return outcome;
+    }
+    // An export of any length streams too; it is known by its first line.
+    if (format == RecordingFormat::SatnogsExport || (!format && looksLikeSatnogsExport(fileHead(path)))) {
+        outcome.format = RecordingFormat::SatnogsExport;
+        outcome.result = loadSatnogsFile(path, session, sink, read);
         return outcome;
     }
     QByteArray data;
@@ -34,15 +55,17 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
         return outcome;
     }
     outcome.format = format.value_or(recordingFormat(path, data));
-    if (outcome.format == RecordingFormat::Kiss) {
-        outcome.result = readKiss(data, session, sink, read);
-        return outcome;
+    switch (outcome.format) {
+    case RecordingFormat::Kiss: outcome.result = readKiss(data, session, sink, read); break;
+    case RecordingFormat::SatnogsExport: outcome.result = readSatnogs(data, session, sink, read); break;
+    case RecordingFormat::GrSatellitesText:
+        if (options.rewriteLineEnds)
+            outcome.lineEnds = normalizeLineEnds(path, data);
+        if (options.hexDump)
+            sink.textLogRead(data);
+        outcome.result = readGrSatellites(data, session, sink, read);
+        break;
     }
-    if (options.rewriteLineEnds)
-        outcome.lineEnds = normalizeLineEnds(path, data);
-    if (options.hexDump)
-        sink.textLogRead(data);
-    outcome.result = readGrSatellites(data, session, sink, read);
     return outcome;
 }
 
@@ -62,6 +85,7 @@ LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSin
         const FileOutcome outcome = loadFile(path, session, sink, options, progress);
         summary.beacons += outcome.result.beacons;
         summary.dropped += outcome.result.dropped;
+        summary.notBeacons += outcome.result.notBeacons;
         if (!outcome.result.ok)
             summary.errors << outcome.result.error;
         if (progress.done)

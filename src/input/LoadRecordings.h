@@ -18,7 +18,7 @@ struct LoadOptions
 {
     std::optional<RecordingFormat> format; // read every file in this format; otherwise by name and content
     bool addTimestamp = false;             // put the reception time in front of each hex line
-    bool hexDump = true;                   // make the hex dump: a line per KISS beacon, a log's own text
+    bool hexDump = true;                   // make the hex dump: a line per KISS or SatNOGS beacon, a log's text
     bool stopAtFailure = false;            // end the load at the first file that cannot be read
     bool rewriteLineEnds = false;          // give a text log with LF line ends alone CR LF ones on disk
 };
@@ -44,12 +44,13 @@ struct LoadSummary
 {
     int beacons = 0;
     int dropped = 0;
+    int notBeacons = 0; // lines of SatNOGS DB exports that held no beacon
     QStringList errors; // one text per file that could not be read
 };
 
 // Loads recordings as one load command: the files are read in ascending order of their full path
-// (letters in any case), .kss as KISS and .txt as text logs and any other file by its content, and
-// every beacon goes to sink. The frame buffer and the reception time carry over from file to file.
+// (letters in any case), each in the format recordingFormat gives by name and content, and every
+// beacon goes to sink. The frame buffer and the reception time carry over from file to file.
 // A file that cannot be read is reported and, unless options.stopAtFailure, the others still load.
 // Emptying the store before a load is the caller's choice.
 LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,

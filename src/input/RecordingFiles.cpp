@@ -1,5 +1,7 @@
 #include "RecordingFiles.h"
 
+#include "SatnogsReader.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -46,8 +48,13 @@ std::optional<RecordingFormat> recordingFormatByName(const QString& path)
 
 RecordingFormat recordingFormat(const QString& path, QByteArrayView data)
 {
-    if (auto format = recordingFormatByName(path))
-        return *format;
+    const std::optional<RecordingFormat> byName = recordingFormatByName(path);
+    if (byName == RecordingFormat::Kiss)
+        return *byName;
+    if (looksLikeSatnogsExport(data))
+        return RecordingFormat::SatnogsExport;
+    if (byName)
+        return *byName;
     return data.contains('\xC0') ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
 }
 

@@ -9,7 +9,7 @@
 
 namespace tavrik {
 
-enum class RecordingFormat { Kiss, GrSatellitesText };
+enum class RecordingFormat { Kiss, GrSatellitesText, SatnogsExport };
 
 // A recording larger than this is refused rather than read into memory; 15000 beacons take
 // about 3.3 MB as KISS and 10 MB as a text log.
@@ -24,7 +24,9 @@ std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);
 // .kss is KISS and .txt a text log (letters in any case); nothing for any other name.
 std::optional<RecordingFormat> recordingFormatByName(const QString& path);
 
-// By name, and for any other file by content: KISS when it holds a FEND byte, a text log otherwise.
+// .kss is KISS; a file whose first line that is not blank has the form of a SatNOGS DB export line
+// is one; then .txt is a text log; any other file is KISS when it holds a FEND byte, a text log
+// otherwise.
 RecordingFormat recordingFormat(const QString& path, QByteArrayView data);
 
 // Paths in ascending order of the full path, letters compared without regard to case.

@@ -1,10 +1,12 @@
 #include "CommandLine.h"
 
 #include "CsvExport.h"
-#include "JsonExport.h"
 #include "ExportSink.h"
+#include "InfluxExport.h"
+#include "JsonExport.h"
 #include "RecordPipeline.h"
 #include "input/LoadRecordings.h"
+#include "input/SatnogsReader.h"
 #include "input/Session.h"
 
 #include <QCommandLineParser>
@@ -23,11 +25,16 @@ struct Options
 {
     QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
     QCommandLineOption json{"json", "Write one JSON object per beacon to OUT (- for standard output).", "OUT"};
-    QCommandLineOption hexdump{"hexdump", "Write the hex line of every KISS beacon to OUT (- for standard output).",
-                               "OUT"};
+    QCommandLineOption hexdump{
+        "hexdump", "Write the hex line of every KISS or SatNOGS beacon to OUT (- for standard output).", "OUT"};
+    QCommandLineOption influx{"influx",
+                              "Write InfluxDB line protocol, one line per beacon, to OUT (- for standard "
+                              "output); timestamps in seconds.",
+                              "OUT"};
     QCommandLineOption addTimestamp{"add-timestamp", "Put the reception time in front of each hex line."};
     QCommandLineOption kiss{"kiss", "Read every FILE as a KISS recording."};
     QCommandLineOption text{"text", "Read every FILE as a gr-satellites text log."};
+    QCommandLineOption satnogs{"satnogs", "Read every FILE as a SatNOGS DB frame export."};
     QCommandLineOption locale{"locale", "Locale of time and number texts, e.g. de_DE (default: the system's).", "NAME"};
     QCommandLineOption config{"config", "Read the configuration from FILE instead of conf.ini beside the program.",
                               "FILE"};
@@ -81,10 +88,11 @@ CommandLine parseCommandLine(const QStringList& arguments)
 {
     Options o;
     QCommandLineParser parser;
-    parser.setApplicationDescription("Decodes TAVRIK-1 beacons from KISS recordings (*.kss) and gr-satellites text "
-                                     "logs (*.txt). Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.limits, o.tcp,
-                       o.help, o.version});
+    parser.setApplicationDescription(
+        "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
+        "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
+    parser.addOptions({o.csv, o.json, o.hexdump, o.influx, o.addTimestamp, o.kiss, o.text, o.satnogs, o.locale,
+                       o.config, o.limits, o.tcp, o.help, o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     CommandLine line;
@@ -104,25 +112,29 @@ CommandLine parseCommandLine(const QStringList& arguments)
         line.mode = CommandLine::Mode::Version;
         return line;
     }
-    if (parser.isSet(o.kiss) && parser.isSet(o.text))
-        return usageError("--kiss and --text cannot be given together.");
+    if (int(parser.isSet(o.kiss)) + int(parser.isSet(o.text)) + int(parser.isSet(o.satnogs)) > 1)
+        return usageError("Only one of --kiss, --text and --satnogs can be given.");
 
     line.files = parser.positionalArguments();
     line.csvOut = parser.value(o.csv);
     line.jsonOut = parser.value(o.json);
     line.hexdumpOut = parser.value(o.hexdump);
+    line.influxOut = parser.value(o.influx);
     line.addTimestamp = parser.isSet(o.addTimestamp);
     if (parser.isSet(o.kiss))
         line.format = RecordingFormat::Kiss;
     if (parser.isSet(o.text))
         line.format = RecordingFormat::GrSatellitesText;
+    if (parser.isSet(o.satnogs))
+        line.format = RecordingFormat::SatnogsExport;
     line.localeName = parser.value(o.locale);
     line.configFile = parser.value(o.config);
     line.limitsFile = parser.value(o.limits);
     line.tcpServer = parser.isSet(o.tcp);
 
-    const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut};
-    const bool headless = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump);
+    const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut};
+    const bool headless =
+        parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) || parser.isSet(o.influx);
     if (!headless)
         return line;
     if (line.files.isEmpty())
@@ -146,10 +158,11 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
-    // The CSV and JSON exports are written as the beacons are decoded; no record needs keeping.
-    std::optional<Output> csvOut, jsonOut, hexdumpOut;
+    // The exports are written as the beacons are decoded; no record needs keeping.
+    std::optional<Output> csvOut, jsonOut, hexdumpOut, influxOut;
     std::optional<CsvWriter> csv;
     std::optional<JsonLinesWriter> json;
+    std::optional<InfluxWriter> influx;
     if (!commandLine.csvOut.isEmpty()) {
         csvOut.emplace(commandLine.csvOut, standardOutput);
         if (csvOut->device())
@@ -160,34 +173,46 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         if (jsonOut->device())
             json.emplace(*jsonOut->device());
     }
+    if (!commandLine.influxOut.isEmpty()) {
+        influxOut.emplace(commandLine.influxOut, standardOutput);
+        if (influxOut->device())
+            influx.emplace(*influxOut->device());
+    }
     if (!commandLine.hexdumpOut.isEmpty())
         hexdumpOut.emplace(commandLine.hexdumpOut, standardOutput);
     // Formatting the exports runs beside the decoding, on a second thread.
-    RecordPipeline pipeline([&csv, &json](int n, const BeaconRecord& record) {
+    RecordPipeline pipeline([&csv, &json, &influx](int n, const BeaconRecord& record) {
         if (csv)
             csv->add(record);
         if (json)
             json->add(n, record);
+        if (influx)
+            influx->add(record);
     });
-    ExportSink sink(pipeline, hexdumpOut ? hexdumpOut->device() : nullptr, BeaconStore::Capacity);
+    // Every beacon of every file is written, however many there are.
+    ExportSink sink(pipeline, hexdumpOut ? hexdumpOut->device() : nullptr);
     LoadOptions options;
     options.format = commandLine.format;
     options.addTimestamp = commandLine.addTimestamp;
     options.hexDump = hexdumpOut && hexdumpOut->device();
-    const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options);
+    LoadProgress progress;
+    progress.done = [&err](const FileOutcome& outcome) {
+        if (outcome.result.notBeacons > 0)
+            err << outcome.path << ": " << notBeaconsText(outcome.result.notBeacons) << '\n';
+    };
+    const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options, progress);
     pipeline.finish();
     int exitCode = 0;
     for (const QString& error : summary.errors) {
         err << error << '\n';
         exitCode = 1;
     }
-    if (summary.dropped > 0)
-        err << summary.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
-            << " records were not loaded\n";
 
     if (csvOut && !csvOut->finish(csv && csv->finish(), err))
         exitCode = 1;
     if (jsonOut && !jsonOut->finish(json && json->finish(), err))
+        exitCode = 1;
+    if (influxOut && !influxOut->finish(influx && influx->finish(), err))
         exitCode = 1;
     if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), err))
         exitCode = 1;

@@ -23,6 +23,7 @@ struct CommandLine
     QString csvOut; // "-" for standard output
     QString jsonOut;
     QString hexdumpOut;
+    QString influxOut;
     bool addTimestamp = false;
     std::optional<RecordingFormat> format;
     QString localeName;     // empty: the system's

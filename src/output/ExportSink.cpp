@@ -12,14 +12,11 @@ constexpr qsizetype HexBlockSize = 1 << 18;
 
 } // namespace
 
-ExportSink::ExportSink(RecordPipeline& pipeline, QIODevice* hexDump, int capacity)
-    : m_pipeline(pipeline), m_hexDump(hexDump), m_capacity(capacity)
-{
-}
+ExportSink::ExportSink(RecordPipeline& pipeline, QIODevice* hexDump) : m_pipeline(pipeline), m_hexDump(hexDump) {}
 
 BeaconRecord* ExportSink::nextRecord()
 {
-    return m_count < m_capacity ? &m_scratch : nullptr;
+    return &m_scratch;
 }
 
 void ExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)

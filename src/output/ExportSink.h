@@ -1,7 +1,7 @@
 #pragma once
 
-#include "input/RecordSink.h"
 #include "decode/BeaconStore.h"
+#include "input/RecordSink.h"
 
 #include <QByteArray>
 
@@ -12,13 +12,13 @@ namespace tavrik {
 class RecordPipeline;
 
 // The command line's sink: every beacon is numbered from 1 and passed to the export pipeline, and
-// its hex line written to the hex dump output, as it comes; nothing is kept. Beacons beyond
-// capacity are refused.
+// its hex line written to the hex dump output, as it comes. Nothing is kept, so it takes any number
+// of beacons at constant memory.
 class ExportSink : public RecordSink
 {
 public:
     // hexDump may be nullptr: no hex dump is written.
-    ExportSink(RecordPipeline& pipeline, QIODevice* hexDump, int capacity);
+    ExportSink(RecordPipeline& pipeline, QIODevice* hexDump);
 
     BeaconRecord* nextRecord() override;
     void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
@@ -32,7 +32,6 @@ private:
 
     RecordPipeline& m_pipeline;
     QIODevice* m_hexDump;
-    const int m_capacity;
     int m_count = 0;
     BeaconRecord m_scratch;
     QByteArray m_hexBytes; // hex lines not yet written, in blocks to spare small writes

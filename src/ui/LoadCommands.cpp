@@ -1,6 +1,7 @@
 #include "LoadCommands.h"
 
 #include "MainWindow.h"
+#include "input/SatnogsReader.h"
 #include "input/Session.h"
 
 #include <QApplication>
@@ -26,8 +27,12 @@ constexpr qint64 RepaintEveryMs = 40;
 
 std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command, const QString& folder)
 {
-    const QString filter = command == LoadCommand::Kiss ? QStringLiteral("KISS Files (*.kss);;All Files (*)")
-                                                        : QStringLiteral("Text Files (*.txt);;All Files (*)");
+    QString filter;
+    switch (command) {
+    case LoadCommand::Kiss: filter = QStringLiteral("KISS Files (*.kss);;All Files (*)"); break;
+    case LoadCommand::Text: filter = QStringLiteral("Text Files (*.txt);;All Files (*)"); break;
+    case LoadCommand::Satnogs: filter = QStringLiteral("SatNOGS DB Exports (*.log *.csv *.txt);;All Files (*)"); break;
+    }
     const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
     if (paths.isEmpty())
         return std::nullopt;
@@ -36,7 +41,12 @@ std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command, con
 
 RecordingFormat formatOf(LoadCommand command)
 {
-    return command == LoadCommand::Kiss ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
+    switch (command) {
+    case LoadCommand::Kiss: return RecordingFormat::Kiss;
+    case LoadCommand::Text: return RecordingFormat::GrSatellitesText;
+    case LoadCommand::Satnogs: break;
+    }
+    return RecordingFormat::SatnogsExport;
 }
 
 // The pointer shows an hourglass while a load runs.
@@ -53,9 +63,8 @@ public:
 
 LoadCommands::LoadCommands(MainWindow& window, Session& session)
     : QObject(&window), m_window(window), m_session(session),
-      m_fileDialog([&window](LoadCommand command, const QString& folder) {
-          return askForFiles(&window, command, folder);
-      }),
+      m_fileDialog(
+          [&window](LoadCommand command, const QString& folder) { return askForFiles(&window, command, folder); }),
       m_messageBox([&window](const QString& text) {
           QMessageBox box(QMessageBox::NoIcon, window.windowTitle(), text, QMessageBox::Ok, &window);
           box.exec();
@@ -63,6 +72,7 @@ LoadCommands::LoadCommands(MainWindow& window, Session& session)
 {
     connect(window.openKissAction(), &QAction::triggered, this, &LoadCommands::openKissFile);
     connect(window.openTextAction(), &QAction::triggered, this, &LoadCommands::openTextFile);
+    connect(window.openSatnogsAction(), &QAction::triggered, this, &LoadCommands::openSatnogsExport);
     window.setAcceptDrops(true);
     window.installEventFilter(this);
 }
@@ -78,7 +88,8 @@ void LoadCommands::runCommand(LoadCommand command)
 {
     startLoad();
     // The dialog opens in the folder of the last recording.
-    const QString folder = m_session.currentPath.isEmpty() ? QString() : QFileInfo(m_session.currentPath).absolutePath();
+    const QString folder =
+        m_session.currentPath.isEmpty() ? QString() : QFileInfo(m_session.currentPath).absolutePath();
     FileSelection& selection = m_session.fileSelection;
     QStringList files;
     if (const std::optional<QStringList> chosen = m_fileDialog(command, folder)) {
@@ -158,7 +169,8 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
         return;
     }
     m_window.setHexDumpText(m_session.hexDumpText);
-    if (outcome.format == RecordingFormat::Kiss) {
+    // A KISS recording and a SatNOGS export give a hex line per beacon; a text log shows its own text.
+    if (outcome.format != RecordingFormat::GrSatellitesText) {
         m_window.setRecordCount(m_session.store.count());
         m_window.updateRecordCounter();
         m_window.showRecord(1);
@@ -177,6 +189,8 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
                 .arg(outcome.path)
                 .arg(result.dropped)
                 .arg(BeaconStore::Capacity));
+    else if (result.notBeacons > 0)
+        m_window.statusLine()->setText(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
     else if (result.beacons == 0)
         m_window.statusLine()->setText(QStringLiteral("no beacons in ") + outcome.path);
     showProgress(1, 1);

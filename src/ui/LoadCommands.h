@@ -17,7 +17,7 @@ namespace tavrik {
 class MainWindow;
 struct Session;
 
-// The two load commands of the File menu, and the loads of files named on the command line or
+// The load commands of the File menu, and the loads of files named on the command line or
 // dropped onto the window. Each empties the store and the value boxes, loads the recordings with
 // loadRecordings and brings the window up to date after each file.
 class LoadCommands : public QObject
@@ -37,9 +37,11 @@ public:
     // Reads every file of later command-line or dropped loads in one format.
     void setForcedFormat(std::optional<RecordingFormat> format) { m_forcedFormat = format; }
 
-    // MnuOpenKissFile and MenuFileOpen: every chosen file is read in the command's format.
+    // MnuOpenKissFile, MenuFileOpen and "Open SatNOGS DB Export…": every chosen file is read in the
+    // command's format.
     void openKissFile() { runCommand(LoadCommand::Kiss); }
     void openTextFile() { runCommand(LoadCommand::Text); }
+    void openSatnogsExport() { runCommand(LoadCommand::Satnogs); }
     // Loads paths as one load command, each file read as its name and content say.
     void loadFiles(const QStringList& paths);
 

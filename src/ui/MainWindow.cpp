@@ -96,6 +96,8 @@ void MainWindow::buildMenu()
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
     m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
+    m_openSatnogs = file->addAction(QStringLiteral("Open SatNOGS DB Export…"));
+    m_openSatnogs->setObjectName(QStringLiteral("MnuOpenSatnogsExport"));
     file->addSeparator();
     m_exportCsv = file->addAction(QStringLiteral("Export CSV\u2026"));
     m_exportCsv->setObjectName(QStringLiteral("MnuExportCsv"));

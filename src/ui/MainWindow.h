@@ -48,6 +48,7 @@ public:
     // MnuInfo (opens the About window).
     QAction* openKissAction() const { return m_openKiss; }
     QAction* openTextAction() const { return m_openText; }
+    QAction* openSatnogsAction() const { return m_openSatnogs; }
     QAction* exitAction() const { return m_exit; }
     QAction* writeCsvAction() const { return m_writeCsv; }
     QAction* writeTlmAction() const { return m_writeTlm; }
@@ -143,6 +144,7 @@ private:
 
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;
+    QAction* m_openSatnogs = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_writeCsv = nullptr;
     QAction* m_writeTlm = nullptr;

@@ -2,6 +2,7 @@
 
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
+#include "decode/BeaconStore.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -67,6 +68,10 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
         {"--csv - ", CommandLine::Mode::UsageError}, // an export needs a FILE
         {"--csv", CommandLine::Mode::UsageError},    // and an OUT
         {"--kiss --text --csv - a", CommandLine::Mode::UsageError},
+        {"--satnogs --text --csv - a", CommandLine::Mode::UsageError},
+        {"--influx - a.log", CommandLine::Mode::Headless},
+        {"--influx a.kss a.kss", CommandLine::Mode::UsageError},
+        {"--influx - --csv - a.kss", CommandLine::Mode::UsageError},
         {"--csv a.kss a.kss", CommandLine::Mode::UsageError},      // never writes an input file
         {"--csv - --json - a.kss", CommandLine::Mode::UsageError}, // one export on standard output
     };
@@ -79,20 +84,83 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
     EXPECT_EQ(line.format, RecordingFormat::GrSatellitesText);
     EXPECT_EQ(line.localeName, "de_DE");
     EXPECT_EQ(line.files, (QStringList{"a", "b"}));
+    const CommandLine satnogs = parse("--satnogs --influx out.lp a.csv");
+    EXPECT_EQ(satnogs.format, RecordingFormat::SatnogsExport);
+    EXPECT_EQ(satnogs.influxOut, "out.lp");
 }
 
-TEST(CommandLine, BundledSamplesDecodeToTheSameValuesInBothFormats)
+TEST(CommandLine, BundledSamplesDecodeToTheSameValuesInEveryFormat)
 {
     const QString samples = QStringLiteral(TAVRIK_SAMPLES);
     const HeadlessRun kiss = run("--json - " + samples + "/pass-2017-12-17.kss");
     const HeadlessRun text = run("--json - " + samples + "/pass-2017-12-17.txt");
+    const HeadlessRun satnogs = run("--json - " + samples + "/pass-2017-12-17-satnogs.log");
     ASSERT_EQ(kiss.exitCode, 0);
     ASSERT_EQ(text.exitCode, 0);
-    QByteArray kissOut = kiss.out, textOut = text.out;
+    ASSERT_EQ(satnogs.exitCode, 0);
+    QByteArray kissOut = kiss.out, textOut = text.out, satnogsOut = satnogs.out;
     kissOut.replace(".kss\"", "\"");
     textOut.replace(".txt\"", "\"");
+    satnogsOut.replace("-satnogs.log\"", "\"");
     EXPECT_EQ(kissOut.count('\n'), 60);
     EXPECT_EQ(kissOut, textOut);
+    EXPECT_EQ(kissOut, satnogsOut);
+    // The bundled export is what the generator writes.
+    QFile bundled(samples + "/pass-2017-12-17-satnogs.log");
+    ASSERT_TRUE(bundled.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bundled.readAll(), samples::satnogsExport(samples::makePass(60)));
+}
+
+TEST(CommandLine, ArchivesBeyondTheWindowsCapacityAreWrittenWhole)
+{
+    QTemporaryDir dir;
+    const int count = BeaconStore::Capacity + 2;
+    const auto pass = samples::makePass(count);
+    writeFile(dir.filePath("a.kss"), samples::kissRecording({pass.begin(), pass.begin() + 10000}));
+    writeFile(dir.filePath("b.kss"), samples::kissRecording({pass.begin() + 10000, pass.end()}));
+    const HeadlessRun r = run(QStringLiteral("--json - --hexdump %1 %2 %3")
+                                  .arg(dir.filePath("out.hex"), dir.filePath("b.kss"), dir.filePath("a.kss")));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), count + 1);
+    EXPECT_TRUE(lines[count - 1].startsWith(QStringLiteral("{\"record\":%1,\"file\":\"b.kss\",\"time\":%2,")
+                                                .arg(count)
+                                                .arg(1513485602 + 30 * (count - 1))
+                                                .toLatin1()));
+    QFile hex(dir.filePath("out.hex"));
+    ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
+    EXPECT_EQ(hex.readAll().count("\r\n"), count);
+}
+
+TEST(CommandLine, SatnogsExportsTellHowManyLinesWereNotBeacons)
+{
+    QTemporaryDir dir;
+    const auto pass = samples::makePass(2);
+    const QByteArray text = samples::satnogsExport(pass) + "2017-12-17 04:40:02|00FF\nno frame\r\n\n" +
+                            "2017-12-17 04:40:02|0" + QByteArray(430, 'A') + "\n";
+    writeFile(dir.filePath("frames.csv"), text);
+    const HeadlessRun r = run(QStringLiteral("--hexdump - --add-timestamp %1").arg(dir.filePath("frames.csv")));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, dir.filePath("frames.csv") + ": 3 lines were not beacons\n");
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("2017-12-17 04:40:33 | 54 56 52 31 ")) << lines[1].left(60).constData();
+    EXPECT_EQ(lines[1].size(), 19 + 3 + 216 * 3 + 1);
+}
+
+TEST(CommandLine, InfluxLinesGoToTheirFile)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(3)));
+    const HeadlessRun r = run(QStringLiteral("--influx %1 %2").arg(dir.filePath("out.lp"), dir.filePath("pass.kss")));
+    EXPECT_EQ(r.exitCode, 0);
+    QFile out(dir.filePath("out.lp"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = out.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("tavrik1 flags="));
+    EXPECT_TRUE(lines[2].endsWith(" 1513485662"));
 }
 
 TEST(CommandLine, FilesLoadInCaseInsensitiveOrderAndUnreadableOnesAreReported)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -205,4 +206,26 @@ TEST_F(LoadCommandsTest, CommandLineAndDroppedFilesLoadByFormat)
     EXPECT_TRUE(static_cast<QObject*>(loads)->eventFilter(&window, &drop));
     EXPECT_EQ(session.store.count(), 2);
     EXPECT_EQ(window.selectedField(), 5);
+}
+
+TEST_F(LoadCommandsTest, SatnogsCommandShowsHexLinesAndCountsLinesThatWereNotBeacons)
+{
+    std::vector<samples::PassBeacon> part(pass.begin(), pass.begin() + 3);
+    const QByteArray text = samples::satnogsExport(part) + "2017-12-17 04:40:02|00\nheader\n2017-12-17 99:00:00|00\n";
+    const QString path = writeBytes("frames.txt", text);
+    window.addTimestampCheck()->setChecked(true);
+    answer = QStringList{path};
+    window.openSatnogsAction()->trigger();
+    ASSERT_EQ(session.store.count(), 3);
+    EXPECT_EQ(read(path), text); // never rewritten, though its lines end in LF
+    EXPECT_EQ(window.statusLine()->text(), path + ": 3 lines were not beacons");
+    EXPECT_EQ(window.recordCounter()->text(), "#1 / 3");
+    EXPECT_EQ(window.chartFrame()->caption(), "Boost Conv Volt #1 (V)");
+    const QString hex = window.hexDumpBox()->toPlainText();
+    EXPECT_TRUE(hex.startsWith("2017-12-17 04:40:03 | 54 56 52 31 ")) << hex.left(60).toStdString();
+    EXPECT_EQ(hex.count("\n"), 3);
+    // A cancel loads the list this command chose last.
+    answer = std::nullopt;
+    window.openSatnogsAction()->trigger();
+    EXPECT_EQ(session.store.count(), 3);
 }

@@ -118,18 +118,20 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(bar[2]->text(), "Info");
 
     const QList<QAction*> file = bar[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 7);
+    ASSERT_EQ(file.size(), 8);
     EXPECT_EQ(file[0], window.openKissAction());
     EXPECT_EQ(file[0]->text(), "Open KISS File");
     EXPECT_EQ(file[1]->text(), "Open Text File (gr-satellites)");
     EXPECT_EQ(file[1]->objectName(), "MenuFileOpen");
-    EXPECT_TRUE(file[2]->isSeparator());
-    EXPECT_EQ(file[3], window.exportCsvAction());
-    EXPECT_EQ(file[3]->text(), "Export CSV\u2026");
-    EXPECT_EQ(file[4], window.exportJsonAction());
-    EXPECT_EQ(file[4]->text(), "Export JSON Lines\u2026");
-    EXPECT_TRUE(file[5]->isSeparator());
-    EXPECT_EQ(file[6]->text(), "Exit");
+    EXPECT_EQ(file[2], window.openSatnogsAction());
+    EXPECT_EQ(file[2]->text(), "Open SatNOGS DB Export…");
+    EXPECT_TRUE(file[3]->isSeparator());
+    EXPECT_EQ(file[4], window.exportCsvAction());
+    EXPECT_EQ(file[4]->text(), "Export CSV\u2026");
+    EXPECT_EQ(file[5], window.exportJsonAction());
+    EXPECT_EQ(file[5]->text(), "Export JSON Lines\u2026");
+    EXPECT_TRUE(file[6]->isSeparator());
+    EXPECT_EQ(file[7]->text(), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");
     EXPECT_EQ(window.writeTlmAction()->objectName(), "WriteTLMFile");

@@ -1,0 +1,195 @@
+#include "InfluxExport.h"
+
+#include "decode/BeaconStore.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tavrik {
+
+namespace {
+
+constexpr qsizetype ChunkSize = 1 << 18;
+constexpr char Measurement[] = "tavrik1";
+
+QByteArray panelName(Panel panel)
+{
+    switch (panel) {
+    case Panel::Obc: return "obc";
+    case Panel::Com: return "com";
+    case Panel::Eps: return "eps";
+    case Panel::Plovir: return "plovir";
+    case Panel::Hub: return "hub";
+    case Panel::Adcs: return "adcs";
+    case Panel::None: break;
+    }
+    return "beacon";
+}
+
+// Lower-case words of letters and digits joined by "_"; "+" and "-" are words of their own, so that
+// "Panel X+ Temp" and "Panel X- Temp" stay apart.
+QByteArray snakeCase(std::string_view caption)
+{
+    QByteArray key;
+    bool gap = false;
+    auto word = [&](const char* text) {
+        if (!key.isEmpty())
+            key += '_';
+        key += text;
+        gap = true;
+    };
+    for (char c : caption) {
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
+            if (gap && !key.isEmpty())
+                key += '_';
+            key += lower;
+            gap = false;
+        } else if (c == '+') {
+            word("plus");
+        } else if (c == '-') {
+            word("minus");
+        } else {
+            gap = true;
+        }
+    }
+    return key;
+}
+
+std::array<QByteArray, FieldCount> makeFieldKeys()
+{
+    std::array<QByteArray, FieldCount> keys;
+    for (const FieldDef& field : FieldTable)
+        keys[static_cast<size_t>(field.index)] = snakeCase(field.caption);
+    // A caption that several panels use gets the panel's name in front, on every field that has it.
+    std::array<QByteArray, FieldCount> unique = keys;
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (std::count(keys.begin(), keys.end(), keys[i]) > 1)
+            unique[i] = panelName(FieldTable[i].panel) + '_' + keys[i];
+    return unique;
+}
+
+// Writes straight into a buffer that has been made large enough for one line.
+class LineWriter
+{
+public:
+    explicit LineWriter(char* p) : m_p(p) {}
+    char* end() const { return m_p; }
+
+    void raw(const QByteArray& text)
+    {
+        std::memcpy(m_p, text.constData(), static_cast<size_t>(text.size()));
+        m_p += text.size();
+    }
+    void raw(char c) { *m_p++ = c; }
+    template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
+    // A float field: most values are whole numbers, whose digits alone are a float in the line
+    // protocol and are much quicker to write than the shortest text of a double.
+    void floatNumber(double value)
+    {
+        if (value > -1e15 && value < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
+            number(static_cast<qint64>(value));
+        else
+            number(value);
+    }
+    // A string field value: quotes and backslashes get a backslash in front.
+    void string(const QString& text)
+    {
+        *m_p++ = '"';
+        for (QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c == '"' || c == '\\')
+                *m_p++ = '\\';
+            *m_p++ = c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        *m_p++ = '"';
+    }
+
+private:
+    char* m_p;
+};
+
+// Room for the measurement, the timestamp and the 95 fields with keys of at most 32 characters and
+// values of at most 32 characters each.
+constexpr qsizetype FixedLineSize = 64 + FieldCount * 66;
+
+} // namespace
+
+const std::array<QByteArray, FieldCount>& influxFieldKeys()
+{
+    static const std::array<QByteArray, FieldCount> keys = makeFieldKeys();
+    return keys;
+}
+
+QByteArray influxKey(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == ',' || c == '=' || c == ' ')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+InfluxWriter::InfluxWriter(QIODevice& device) : m_device(device)
+{
+    m_chunk.resize(ChunkSize + FixedLineSize);
+}
+
+void InfluxWriter::add(const BeaconRecord& record)
+{
+    const qsizetype room = FixedLineSize + 2 * record.icaoText.size();
+    if (m_chunk.size() < m_used + room)
+        m_chunk.resize(m_used + room);
+    static const QByteArray measurement = influxKey(Measurement);
+    static const std::array<QByteArray, FieldCount> keys = [] {
+        std::array<QByteArray, FieldCount> escaped;
+        for (size_t i = 0; i < escaped.size(); ++i)
+            escaped[i] = influxKey(influxFieldKeys()[i]);
+        return escaped;
+    }();
+
+    LineWriter w(m_chunk.data() + m_used);
+    w.raw(measurement);
+    char separator = ' ';
+    for (const FieldDef& field : FieldTable) {
+        const double value = record.values[static_cast<size_t>(field.index)];
+        if (field.shownAs != ShownAs::IcaoText && !std::isfinite(value))
+            continue;
+        w.raw(separator);
+        separator = ',';
+        w.raw(keys[static_cast<size_t>(field.index)]);
+        w.raw('=');
+        switch (field.shownAs) {
+        case ShownAs::Number: w.floatNumber(value); break;
+        case ShownAs::Hex:
+        case ShownAs::TimeText:
+            w.number(static_cast<qint64>(value));
+            w.raw('i');
+            break;
+        case ShownAs::IcaoText: w.string(record.icaoText); break;
+        }
+    }
+    w.raw(' ');
+    w.number(record.beaconTime);
+    w.raw('\n');
+    m_used = w.end() - m_chunk.data();
+    if (m_used >= ChunkSize)
+        flush();
+}
+
+bool InfluxWriter::flush()
+{
+    if (m_used > 0)
+        m_ok = m_device.write(m_chunk.constData(), m_used) == m_used && m_ok;
+    m_used = 0;
+    return m_ok;
+}
+
+} // namespace tavrik

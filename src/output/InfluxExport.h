@@ -1,0 +1,50 @@
+#pragma once
+
+#include "decode/FieldTable.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+
+class QIODevice;
+
+namespace tavrik {
+
+struct BeaconRecord;
+
+// The field key of every beacon field in the line protocol: its caption in snake case ("Board
+// Temp #1" gives board_temp_1, "Panel X+ Temp" panel_x_plus_temp), with the panel's name in front
+// where captions repeat ("Boot Count" of the OBC gives obc_boot_count). Unique, and only a-z, 0-9
+// and "_".
+const std::array<QByteArray, FieldCount>& influxFieldKeys();
+
+// A measurement name, tag key or field key of the line protocol: every comma, equals sign and
+// space gets a backslash in front.
+QByteArray influxKey(QByteArrayView text);
+
+// InfluxDB line protocol, one line per record, LF endings:
+// tavrik1 flags=0,obc_boot_count=12,board_temp_1=23.5,...,sun_sensor_8=3 1513485602
+// The measurement is tavrik1 and carries no tags. Every field is one field of the line, keyed by
+// influxFieldKeys(): numbers as floats (the shortest text that reads back as the same double),
+// fields shown in hex and the time of field 60 as integers ("42i"), the ICAO address of field 59 as
+// a string. A value that is not finite is left out. The timestamp is the beacon's own time in
+// seconds: write with precision s. Lines are held in a chunk and written as it fills.
+class InfluxWriter
+{
+public:
+    explicit InfluxWriter(QIODevice& device);
+    void add(const BeaconRecord& record);
+    // Writes the lines held so far; false when the device has not taken every byte until now.
+    bool flush();
+    // Writes what is left; false when the device did not take every byte.
+    bool finish() { return flush(); }
+
+private:
+    QIODevice& m_device;
+    QByteArray m_chunk;
+    qsizetype m_used = 0;
+    bool m_ok = true;
+};
+
+} // namespace tavrik
