@@ -5,6 +5,7 @@
 #include "FieldChart.h"
 #include "FieldPanels.h"
 #include "FieldSeries.h"
+#include "RecordSlider.h"
 #include "TabContainer.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 
 namespace tavrik {
 
@@ -51,6 +53,8 @@ QLineEdit* makeInfoLine(QWidget& parent, const char* name, const QRect& rect)
     auto* line = makeControl<QLineEdit>(parent, name, rect);
     line->setFrame(false);
     line->setReadOnly(true);
+    // Its text can be selected and copied after a click, but it is no stop of the Tab key.
+    line->setFocusPolicy(Qt::ClickFocus);
     setTextColor(*line, QPalette::Base, WindowGrey);
     return line;
 }
@@ -76,6 +80,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildChart(*client);
     buildBottomRow(*client);
     connectControls();
+    orderTabStops();
 
     applyFieldTable();
 
@@ -89,13 +94,16 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
-    m_openKiss = file->addAction(QStringLiteral("Open KISS File"));
+    m_openKiss = file->addAction(QStringLiteral("&Open KISS File"));
+    m_openKiss->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
-    m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
+    m_openText = file->addAction(QStringLiteral("Open &Text File (gr-satellites)"));
+    m_openText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
-    m_exit = file->addAction(QStringLiteral("Exit"));
+    m_exit = file->addAction(QStringLiteral("E&xit"));
+    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_exit->setObjectName(QStringLiteral("MenuFileExit"));
 
     m_tlmMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
@@ -108,7 +116,8 @@ void MainWindow::buildMenu()
     m_tlmMenu->menuAction()->setEnabled(false);
 
     // The menu bar item is itself the command.
-    m_info = menuBar()->addAction(QStringLiteral("Info"));
+    m_info = menuBar()->addAction(QStringLiteral("&Info"));
+    m_info->setShortcut(QKeySequence(Qt::Key_F1));
     m_info->setObjectName(QStringLiteral("MnuInfo"));
 }
 
@@ -129,6 +138,7 @@ void MainWindow::buildTabs(QWidget& client)
     m_hexDump->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_hexDump->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_hexDump->setUndoRedoEnabled(false);
+    m_hexDump->setTabChangesFocus(true);
     m_tabs->place(2, m_hexDump, QRect(8, 32, 721, 353));
     m_addTimestamp = new QCheckBox(QStringLiteral("add timestamp"));
     m_addTimestamp->setObjectName(QStringLiteral("Check2"));
@@ -172,14 +182,25 @@ void MainWindow::buildBottomRow(QWidget& client)
     setTextColor(*m_statusLine, QPalette::Text, CaptionGrey);
     m_recordCounter = makeInfoLine(client, "Text2", QRect(568, 736, 81, 19));
     m_recordCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_slider = makeControl<QScrollBar>(client, "HScroll1", QRect(656, 736, 89, 25));
-    m_slider->setOrientation(Qt::Horizontal);
+    m_slider = makeControl<RecordSlider>(client, "HScroll1", QRect(656, 736, 89, 25));
     m_slider->setRange(1, InitialSliderMaximum);
     m_slider->setValue(1);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     // A dragged thumb changes the record only when it is let go.
     m_slider->setTracking(false);
+}
+
+void MainWindow::orderTabStops()
+{
+    // The panels' buttons (one stop each panel), the Hexdump tab's controls, the tab bar, "B", "S",
+    // the slider; controls of a hidden tab are passed over.
+    std::vector<QWidget*> chain;
+    for (QRadioButton* button : m_panels->panelButtons())
+        chain.push_back(button);
+    chain.insert(chain.end(), {m_hexDump, m_addTimestamp, m_tabs->headers(), m_barCheck, m_screenshot, m_slider});
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::connectControls()

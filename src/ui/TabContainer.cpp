@@ -30,6 +30,10 @@ private:
 TabContainer::TabContainer(int tabWidth, QWidget* parent) : QTabWidget(parent)
 {
     setTabBar(new EqualTabBar(tabWidth, this));
+    // The tab bar is the container's one stop of the Tab key. Standing for its bar, the container
+    // would be a second stop, where the window's focus chain begins.
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 QWidget* TabContainer::addPage(const QString& caption)
