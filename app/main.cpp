@@ -1,24 +1,52 @@
 #include "output/CommandLine.h"
+#include "output/ProgramFiles.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLibrary>
 #include <QTextStream>
 
+#include <TavrikVersion.h>
+#include <vector>
+
 namespace {
 
-// Opens the window from the module beside the executable. The headless paths never load it, so
-// they start quickly and run on machines without display libraries.
+#ifdef TAVRIK_WITH_GUI
+// The folder of the running executable, wherever it was started from: through PATH, a symbolic
+// link or a relative path. Qt knows it once an application object exists; this one lives only
+// long enough to ask, so the window's own application object can follow it.
+QString programFolder(int argc, char** argv)
+{
+    // The probe may take arguments it knows out of the list; the window gets the list untouched.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    QCoreApplication probe(argc, arguments.data());
+    return QCoreApplication::applicationDirPath();
+}
+#endif
+
+// Opens the window from the window module, found beside the executable or in the installed
+// layout. The headless paths never load it, so they start quickly and run on machines without
+// display libraries.
 int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
 {
 #ifdef TAVRIK_WITH_GUI
-    const QString folder = QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath();
-    QLibrary module(QDir(folder).filePath(QStringLiteral("tavrik_window")));
+    QLibrary module;
+    QStringList errors;
+    for (const QString& path : tavrik::windowModuleCandidates(programFolder(argc, argv))) {
+        module.setFileName(path);
+        if (module.load())
+            break;
+        errors << module.errorString();
+    }
     using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
     if (auto run = reinterpret_cast<RunWindow>(module.resolve("tavrikRunWindow")))
         return run(argc, argv, commandLine);
-    err << "The window cannot be opened: " << module.errorString() << '\n';
+    if (module.isLoaded())
+        errors << module.errorString();
+    err << "The window cannot be opened:\n";
+    for (const QString& error : errors)
+        err << "  " << error << '\n';
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);
@@ -45,7 +73,7 @@ int main(int argc, char** argv)
         err << commandLine.message << "\nTry 'tavrik-decoder --help'.\n";
         return 2;
     case tavrik::CommandLine::Mode::Help: out << commandLine.message; return 0;
-    case tavrik::CommandLine::Mode::Version: out << "tavrik-decoder " << TAVRIK_VERSION << '\n'; return 0;
+    case tavrik::CommandLine::Mode::Version: out << "tavrik-decoder " << tavrik::ProgramVersion << '\n'; return 0;
     case tavrik::CommandLine::Mode::Window: return runWindow(argc, argv, commandLine, err);
     case tavrik::CommandLine::Mode::Headless: break;
     }

@@ -21,6 +21,28 @@ cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON
 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
+echo "== Debian package, unpacked into a scratch root and run from there"
+bash tools/install-packages.sh dpkg-dev file desktop-file-utils
+rm -f build/ci/tavrik-decoder_*.deb
+(cd build/ci && cpack -G DEB)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+dpkg-deb -x build/ci/tavrik-decoder_*.deb "$scratch"
+installed="$scratch/usr/bin/tavrik-decoder"
+desktop-file-validate "$scratch/usr/share/applications/tavrik-decoder.desktop"
+test "$("$installed" --version)" = "$(build/ci/app/tavrik-decoder --version)"
+"$installed" --json "$scratch/installed.jsonl" samples/pass-2017-12-17.kss
+build/ci/app/tavrik-decoder --json "$scratch/built.jsonl" samples/pass-2017-12-17.kss
+cmp "$scratch/installed.jsonl" "$scratch/built.jsonl"
+# The window module is found in lib/tavrik-decoder: the window opens and stays open until stopped.
+status=0
+timeout 5 "$installed" samples/pass-2017-12-17.kss 2>"$scratch/window.log" || status=$?
+if [ "$status" -ne 124 ]; then
+    cat "$scratch/window.log"
+    echo "The installed program did not open its window (exit code $status)."
+    exit 1
+fi
+
 echo "== Build of the core alone, without the window"
 cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_BENCH=OFF
 cmake --build build/ci-core -j "$jobs"

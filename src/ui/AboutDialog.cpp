@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QScreen>
 
+#include <TavrikVersion.h>
+
 namespace tavrik {
 
 namespace {
@@ -90,7 +92,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
 QString AboutDialog::versionLine()
 {
-    return QStringLiteral("Version 0.6.1    (17 Dec 2017)");
+    return QStringLiteral("Version ") + QLatin1String(ProgramVersion) + QStringLiteral("    (") +
+           QLatin1String(ReleaseDate) + QLatin1Char(')');
 }
 
 void AboutDialog::showEvent(QShowEvent* event)

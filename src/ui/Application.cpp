@@ -10,12 +10,15 @@
 #include "output/CommandLine.h"
 #include "output/Config.h"
 #include "output/Limits.h"
+#include "output/ProgramFiles.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QWindow>
 #include <QTimer>
@@ -58,6 +61,26 @@ void applyLimits(MainWindow& window, const CommandLine& commandLine, const QStri
                                  : problems.first() + QStringLiteral(" (and %1 more)").arg(problems.size() - 1));
 }
 
+// conf.ini beside the program and, for an installed program, the user's own, which wins.
+Config startConfig(const CommandLine& commandLine, const QString& programFolder)
+{
+    const bool installed = isInstalledProgram(programFolder);
+    const QStringList files =
+        configFiles(programFolder, installed, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                    commandLine.configFile);
+    return loadConfigFiles(files,
+                           defaultImageFolder(programFolder, installed,
+                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const char* size : {"48", "256"})
+        icon.addFile(QStringLiteral(":/icons/%1/tavrik-decoder.png").arg(QLatin1String(size)));
+    return icon;
+}
+
 } // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
@@ -71,7 +94,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     const QString configFile = commandLine.configFile.isEmpty()
                                    ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))
                                    : commandLine.configFile;
-    const Config config = loadConfig(configFile, programFolder);
+    const Config config = startConfig(commandLine, programFolder);
     m_outputs->applyConfig(config);
     applyLimits(*m_window, commandLine, configFile);
 
@@ -101,6 +124,9 @@ int runWindow(int& argc, char** argv, const CommandLine& commandLine)
 {
     QApplication app(argc, argv);
     applyApplicationLook(app);
+    QApplication::setWindowIcon(programIcon());
+    // Lets the desktop match the window with the installed tavrik-decoder.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tavrik-decoder"));
     WindowProgram program(commandLine, QCoreApplication::applicationDirPath());
     program.start();
     return app.exec();

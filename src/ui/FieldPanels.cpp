@@ -9,9 +9,14 @@
 #include "decode/FieldText.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace tavrik {
 
@@ -52,6 +57,54 @@ public:
     static constexpr const char* FieldProperty = "fieldIndex";
 };
 
+std::optional<PanelStep> arrowStep(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: return PanelStep::Up;
+    case Qt::Key_Down: return PanelStep::Down;
+    case Qt::Key_Left: return PanelStep::Left;
+    case Qt::Key_Right: return PanelStep::Right;
+    default: return std::nullopt;
+    }
+}
+
+// A field's option button. The arrow keys select the neighbouring field of the same panel; the
+// button group would otherwise move among all 95 buttons, into other panels and onto the hidden
+// tab. A button that takes the focus leaves the panels' Tab stops as restoreTabStops sets them:
+// Qt would make it the only stop of the whole group.
+class OptionButton : public QRadioButton
+{
+public:
+    OptionButton(std::function<void()> restoreTabStops, QWidget* parent)
+        : QRadioButton(parent), m_restoreTabStops(std::move(restoreTabStops))
+    {
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QRadioButton::focusInEvent(event);
+        m_restoreTabStops();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const std::optional<PanelStep> step = arrowStep(event->key());
+        if (!step || group() == nullptr) {
+            QRadioButton::keyPressEvent(event);
+            return;
+        }
+        const int neighbour = panelNeighbour(group()->id(this), *step);
+        if (QAbstractButton* next = neighbour != NoField ? group()->button(neighbour) : nullptr) {
+            next->setFocus(Qt::OtherFocusReason);
+            next->setChecked(true);
+        }
+    }
+
+private:
+    std::function<void()> m_restoreTabStops;
+};
+
 } // namespace
 
 FieldPanels::~FieldPanels() = default;
@@ -69,6 +122,15 @@ FieldPanels::FieldPanels(TabContainer& tabs, QWidget& window)
         buildPanel(static_cast<int>(p), tabs, window);
     buildRow(0, window, window);
     m_options[0]->setChecked(true);
+    // Field 0's row lies outside the visible area, where nothing may take the focus.
+    m_options[0]->setFocusPolicy(Qt::NoFocus);
+    m_values[0]->setFocusPolicy(Qt::NoFocus);
+    updateTabStops();
+    QObject::connect(m_group, &QButtonGroup::idToggled, m_group, [this](int, bool checked) {
+        if (checked)
+            updateTabStops();
+    });
+
 }
 
 void FieldPanels::buildPanel(int panelIndex, TabContainer& tabs, QWidget& window)
@@ -93,7 +155,7 @@ void FieldPanels::buildRow(int fieldIndex, QWidget& rowParent, QWidget& window)
     const FieldPlace place = fieldPlace(fieldIndex);
     const auto i = static_cast<size_t>(fieldIndex);
 
-    auto* option = new QRadioButton(&rowParent);
+    auto* option = new OptionButton([this] { updateTabStops(); }, &rowParent);
     option->setObjectName(indexedName("Option1", fieldIndex));
     option->setGeometry(toRect(place.optionButton));
     m_group->addButton(option, fieldIndex);
@@ -105,6 +167,8 @@ void FieldPanels::buildRow(int fieldIndex, QWidget& rowParent, QWidget& window)
     value->setObjectName(indexedName("Text1", fieldIndex));
     value->setGeometry(toRect(place.valueBox));
     value->setTextMargins(0, 0, 0, 0);
+    // The boxes take typing after a click, but Tab walks the option buttons only.
+    value->setFocusPolicy(Qt::ClickFocus);
     m_values[i] = value;
 
     if (place.unitLabel) {
@@ -112,6 +176,28 @@ void FieldPanels::buildRow(int fieldIndex, QWidget& rowParent, QWidget& window)
         unit->setObjectName(indexedName("Label1", fieldIndex));
         unit->setGeometry(toRect(*place.unitLabel));
         m_units[i] = unit;
+    }
+}
+
+std::vector<QRadioButton*> FieldPanels::panelButtons() const
+{
+    std::vector<QRadioButton*> buttons;
+    for (size_t p = 0; p < PanelTable.size(); ++p) {
+        for (int field : panelFields(static_cast<int>(p)))
+            buttons.push_back(m_options[static_cast<size_t>(field)]);
+    }
+    return buttons;
+}
+
+void FieldPanels::updateTabStops()
+{
+    const int selected = m_group->checkedId();
+    for (size_t p = 0; p < PanelTable.size(); ++p) {
+        const std::vector<int> fields = panelFields(static_cast<int>(p));
+        const bool selectedHere = std::find(fields.begin(), fields.end(), selected) != fields.end();
+        const int entry = selectedHere ? selected : fields.front();
+        for (int field : fields)
+            m_options[static_cast<size_t>(field)]->setFocusPolicy(field == entry ? Qt::StrongFocus : Qt::ClickFocus);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
 class QLabel;
@@ -26,7 +27,9 @@ struct BeaconRecord;
 // first two tabs. Field 0's row and field 60's unit label lie in the window right of its visible
 // area; field 59 has no unit label. The 95 option buttons form one exclusive group across panels
 // and tabs, with field 0's button selected at start. A click with Ctrl held on an option button
-// does not select its field but asks for it to be compared (setCompareHandler).
+// does not select its field but asks for it to be compared (setCompareHandler). The arrow keys
+// move the selection inside a panel; each panel is one stop of the Tab key, at its selected button
+// or else its first.
 class FieldPanels
 {
 public:
@@ -42,6 +45,10 @@ public:
     CaptionFrame* panel(int panelIndex) const { return m_panels[static_cast<size_t>(panelIndex)]; }
     // The group of all 95 option buttons; a button's id is its field index.
     QButtonGroup* group() const { return m_group; }
+
+    // The option buttons of the six panels, panel by panel in reading order: the order of the Tab
+    // key, which stops at one of them in each panel.
+    std::vector<QRadioButton*> panelButtons() const;
 
     // Writes every field's caption into its option button and every non-empty unit into its unit
     // label; labels of fields without a unit keep their text.
@@ -64,6 +71,9 @@ public:
 private:
     void buildPanel(int panelIndex, TabContainer& tabs, QWidget& window);
     void buildRow(int fieldIndex, QWidget& rowParent, QWidget& window);
+    // Makes the selected button of each panel, or its first when none is selected, the panel's
+    // only Tab stop.
+    void updateTabStops();
 
     std::array<QRadioButton*, FieldCount> m_options{};
     std::array<ValueBox*, FieldCount> m_values{};

@@ -19,8 +19,8 @@ constexpr int Margin = 4;
 
 HexDumpView::HexDumpView(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    // Read-only: taken by a click, not a tab stop.
-    setFocusPolicy(Qt::ClickFocus);
+    // The Hexdump tab's one stop of the Tab key: its lines are selected and copied by keyboard too.
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     setText({});

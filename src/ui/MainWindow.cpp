@@ -6,6 +6,7 @@
 #include "FieldPanels.h"
 #include "FieldSeries.h"
 #include "HexDumpView.h"
+#include "RecordSlider.h"
 #include "TabContainer.h"
 #include "ValueBox.h"
 #include "WindowLook.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTabBar>
 
 namespace tavrik {
 
@@ -52,6 +54,8 @@ QLineEdit* makeInfoLine(QWidget& parent, const char* name, const QRect& rect)
     auto* line = makeControl<QLineEdit>(parent, name, rect);
     line->setFrame(false);
     line->setReadOnly(true);
+    // Its text can be selected and copied after a click, but it is no stop of the Tab key.
+    line->setFocusPolicy(Qt::ClickFocus);
     setTextColor(*line, QPalette::Base, WindowGrey);
     return line;
 }
@@ -77,6 +81,7 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
     buildChart(*client);
     buildBottomRow(*client);
     connectControls();
+    orderTabStops();
 
     applyFieldTable();
 
@@ -90,11 +95,13 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::buildMenu()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MnuFile"));
-    m_openKiss = file->addAction(QStringLiteral("Open KISS File"));
+    m_openKiss = file->addAction(QStringLiteral("&Open KISS File"));
+    m_openKiss->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
-    m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
+    m_openText = file->addAction(QStringLiteral("Open &Text File (gr-satellites)"));
+    m_openText->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
     m_openSatnogs = file->addAction(QStringLiteral("Open SatNOGS DB Export…"));
     m_openSatnogs->setObjectName(QStringLiteral("MnuOpenSatnogsExport"));
@@ -104,7 +111,8 @@ void MainWindow::buildMenu()
     m_exportJson = file->addAction(QStringLiteral("Export JSON Lines\u2026"));
     m_exportJson->setObjectName(QStringLiteral("MnuExportJson"));
     file->addSeparator();
-    m_exit = file->addAction(QStringLiteral("Exit"));
+    m_exit = file->addAction(QStringLiteral("E&xit"));
+    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_exit->setObjectName(QStringLiteral("MenuFileExit"));
 
     m_tlmMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
@@ -117,7 +125,8 @@ void MainWindow::buildMenu()
     m_tlmMenu->menuAction()->setEnabled(false);
 
     // The menu bar item is itself the command.
-    m_info = menuBar()->addAction(QStringLiteral("Info"));
+    m_info = menuBar()->addAction(QStringLiteral("&Info"));
+    m_info->setShortcut(QKeySequence(Qt::Key_F1));
     m_info->setObjectName(QStringLiteral("MnuInfo"));
 }
 
@@ -180,14 +189,25 @@ void MainWindow::buildBottomRow(QWidget& client)
     setTextColor(*m_statusLine, QPalette::Text, CaptionGrey);
     m_recordCounter = makeInfoLine(client, "Text2", QRect(568, 736, 81, 19));
     m_recordCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_slider = makeControl<QScrollBar>(client, "HScroll1", QRect(656, 736, 89, 25));
-    m_slider->setOrientation(Qt::Horizontal);
+    m_slider = makeControl<RecordSlider>(client, "HScroll1", QRect(656, 736, 89, 25));
     m_slider->setRange(1, InitialSliderMaximum);
     m_slider->setValue(1);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     // A dragged thumb changes the record only when it is let go.
     m_slider->setTracking(false);
+}
+
+void MainWindow::orderTabStops()
+{
+    // The panels' buttons (one stop each panel), the Hexdump tab's controls, the tab bar, "B", "S",
+    // the slider; controls of a hidden tab are passed over.
+    std::vector<QWidget*> chain;
+    for (QRadioButton* button : m_panels->panelButtons())
+        chain.push_back(button);
+    chain.insert(chain.end(), {m_hexDump, m_addTimestamp, m_tabs->headers(), m_barCheck, m_screenshot, m_slider});
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void MainWindow::connectControls()

@@ -133,6 +133,7 @@ private:
     void buildChart(QWidget& client);
     void buildBottomRow(QWidget& client);
     void connectControls();
+    void orderTabStops();
 
     Session& m_session;
     std::unique_ptr<FieldPanels> m_panels;

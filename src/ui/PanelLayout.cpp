@@ -1,5 +1,7 @@
 #include "PanelLayout.h"
 
+#include <algorithm>
+
 namespace tavrik {
 
 namespace {
@@ -58,6 +60,51 @@ FieldPlace fieldPlace(int fieldIndex)
     place.unitLabel = PixelRect{FlagsUnitX, HiddenRowY, UnitWidth, UnitHeight};
     place.unitLabelInWindow = true;
     return place;
+}
+
+std::vector<int> panelFields(int panelIndex)
+{
+    std::vector<int> fields;
+    const PanelDef& panel = PanelTable[static_cast<size_t>(panelIndex)];
+    for (int r = 0; r < panel.rowCount; ++r) {
+        for (int field : panel.rows[static_cast<size_t>(r)]) {
+            if (field != NoField)
+                fields.push_back(field);
+        }
+    }
+    return fields;
+}
+
+int panelNeighbour(int fieldIndex, PanelStep step)
+{
+    const std::optional<int> panelIndex = fieldPlace(fieldIndex).panelIndex;
+    if (!panelIndex)
+        return NoField;
+    const PanelDef& panel = PanelTable[static_cast<size_t>(*panelIndex)];
+    if (step == PanelStep::Left || step == PanelStep::Right) {
+        const std::vector<int> fields = panelFields(*panelIndex);
+        const auto at = std::find(fields.begin(), fields.end(), fieldIndex);
+        if (step == PanelStep::Left)
+            return at == fields.begin() ? NoField : *(at - 1);
+        return at + 1 == fields.end() ? NoField : *(at + 1);
+    }
+    // Up and down stay in the column and pass over empty cells.
+    int row = 0;
+    size_t column = 0;
+    for (int r = 0; r < panel.rowCount; ++r) {
+        for (size_t c = 0; c < ColumnX.size(); ++c) {
+            if (panel.rows[static_cast<size_t>(r)][c] == fieldIndex) {
+                row = r;
+                column = c;
+            }
+        }
+    }
+    const int direction = step == PanelStep::Up ? -1 : 1;
+    for (int r = row + direction; r >= 0 && r < panel.rowCount; r += direction) {
+        if (const int field = panel.rows[static_cast<size_t>(r)][column]; field != NoField)
+            return field;
+    }
+    return NoField;
 }
 
 } // namespace tavrik

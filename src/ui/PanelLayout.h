@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tavrik {
 
@@ -80,5 +81,22 @@ struct FieldPlace
 
 // The place of field 0..94 in the window.
 FieldPlace fieldPlace(int fieldIndex);
+
+// The arrow keys on a field's option button.
+enum class PanelStep {
+    Up,
+    Down,
+    Left,
+    Right,
+};
+
+// The field an arrow key moves to from fieldIndex, always inside the same panel: Up and Down go
+// to the nearest field above or below in the same column, Left and Right to the previous or next
+// field in reading order (row by row). NoField at the panel's edge and for field 0, which lies in
+// no panel.
+int panelNeighbour(int fieldIndex, PanelStep step);
+
+// The fields of panel panelIndex (0..5) in reading order, row by row, empty cells left out.
+std::vector<int> panelFields(int panelIndex);
 
 } // namespace tavrik

@@ -1,5 +1,8 @@
 #include "TabContainer.h"
 
+#include "WindowLook.h"
+
+#include <QApplication>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -30,11 +33,23 @@ private:
 TabContainer::TabContainer(int tabWidth, QWidget* parent) : QTabWidget(parent)
 {
     setTabBar(new EqualTabBar(tabWidth, this));
+    // The tab bar is the container's one stop of the Tab key. Standing for its bar, the container
+    // would be a second stop, where the window's focus chain begins.
+    setFocusProxy(nullptr);
+    setFocusPolicy(Qt::NoFocus);
+    // The pane and the selected tab in the window's grey, like everything around them.
+    QPalette pane = palette();
+    pane.setColor(QPalette::Button, TabPaneButtonGrey);
+    setPalette(pane);
 }
 
 QWidget* TabContainer::addPage(const QString& caption)
 {
     auto* page = new QWidget;
+    // The controls on the page keep the application's button colour.
+    QPalette own;
+    own.setColor(QPalette::Button, QApplication::palette().color(QPalette::Button));
+    page->setPalette(own);
     addTab(page, caption);
     return page;
 }

@@ -20,6 +20,9 @@ public:
     // Adds a tab with this caption and returns its page.
     QWidget* addPage(const QString& caption);
 
+    // The row of tab headers, a stop of the Tab key.
+    QTabBar* headers() const { return tabBar(); }
+
     // Puts widget onto the page of tab `tab` at rect, measured from the container's corner.
     void place(int tab, QWidget* widget, const QRect& rect);
 

@@ -48,6 +48,8 @@ void TcpPanel::createControls(QWidget* parent)
     m_check5 = new QCheckBox(QStringLiteral("TCP server"), parent);
     m_check5->setObjectName(QStringLiteral("Check5"));
     m_check5->setGeometry(Check5Geometry);
+    // Controls outside the visible area take no focus: Tab and Space must not reach them.
+    m_check5->setFocusPolicy(Qt::NoFocus);
 
     m_label10 = new QLabel(QStringLiteral("Label10"), parent);
     m_label10->setObjectName(QStringLiteral("Label10"));
@@ -65,6 +67,7 @@ void TcpPanel::createControls(QWidget* parent)
     m_text10 = new QPlainTextEdit(parent);
     m_text10->setObjectName(QStringLiteral("Text10"));
     m_text10->setGeometry(Text10Geometry);
+    m_text10->setFocusPolicy(Qt::NoFocus);
     m_text10->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_text10->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text10->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -28,6 +28,12 @@ namespace {
 
 const QColor Yellow(255, 255, 192);
 
+// A menu text as the menu shows it, without the "&" that marks its mnemonic.
+QString shownText(const QAction* action)
+{
+    return QString(action->text()).remove(QLatin1Char('&'));
+}
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
@@ -109,29 +115,29 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
 {
     const QList<QAction*> bar = window.menuBar()->actions();
     ASSERT_EQ(bar.size(), 3);
-    EXPECT_EQ(bar[0]->text(), "File");
+    EXPECT_EQ(shownText(bar[0]), "File");
     EXPECT_EQ(bar[1], window.tlmMenu()->menuAction());
     EXPECT_FALSE(bar[1]->isVisible());
     EXPECT_FALSE(bar[1]->isEnabled());
     EXPECT_EQ(bar[2], window.infoAction());
     EXPECT_EQ(bar[2]->menu(), nullptr);
-    EXPECT_EQ(bar[2]->text(), "Info");
+    EXPECT_EQ(shownText(bar[2]), "Info");
 
     const QList<QAction*> file = bar[0]->menu()->actions();
     ASSERT_EQ(file.size(), 8);
     EXPECT_EQ(file[0], window.openKissAction());
-    EXPECT_EQ(file[0]->text(), "Open KISS File");
-    EXPECT_EQ(file[1]->text(), "Open Text File (gr-satellites)");
+    EXPECT_EQ(shownText(file[0]), "Open KISS File");
+    EXPECT_EQ(shownText(file[1]), "Open Text File (gr-satellites)");
     EXPECT_EQ(file[1]->objectName(), "MenuFileOpen");
     EXPECT_EQ(file[2], window.openSatnogsAction());
-    EXPECT_EQ(file[2]->text(), "Open SatNOGS DB Export…");
+    EXPECT_EQ(shownText(file[2]), "Open SatNOGS DB Export…");
     EXPECT_TRUE(file[3]->isSeparator());
     EXPECT_EQ(file[4], window.exportCsvAction());
-    EXPECT_EQ(file[4]->text(), "Export CSV\u2026");
+    EXPECT_EQ(shownText(file[4]), "Export CSV\u2026");
     EXPECT_EQ(file[5], window.exportJsonAction());
-    EXPECT_EQ(file[5]->text(), "Export JSON Lines\u2026");
+    EXPECT_EQ(shownText(file[5]), "Export JSON Lines\u2026");
     EXPECT_TRUE(file[6]->isSeparator());
-    EXPECT_EQ(file[7]->text(), "Exit");
+    EXPECT_EQ(shownText(file[7]), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");
     EXPECT_EQ(window.writeTlmAction()->objectName(), "WriteTLMFile");

@@ -1,0 +1,36 @@
+# Desktop integration and the Debian package. The program itself (bin/tavrik-decoder and
+# lib/tavrik-decoder/tavrik_window) is installed by app/CMakeLists.txt.
+
+if(TAVRIK_GUI)
+    install(FILES packaging/tavrik-decoder.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES packaging/tavrik-decoder-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME tavrik-decoder.xml)
+    install(FILES packaging/tavrik-decoder.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    foreach(size 16 32 48 128 256)
+        install(FILES packaging/icons/${size}/tavrik-decoder.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    endforeach()
+endif()
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# cpack -G DEB in the build folder. The libraries the package needs are read from the binaries
+# (dpkg-shlibdeps, from dpkg-dev); the window's font is added here.
+set(CPACK_PACKAGE_NAME tavrik-decoder)
+set(CPACK_PACKAGE_VENDOR "The TAVRIK-1 Team")
+set(CPACK_PACKAGE_CONTACT "TAVRIK-1 Team <qx0zz@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Decodes the 216-byte housekeeping beacon of TAVRIK-1 from KISS recordings (*.kss) and
+gr-satellites text logs into 95 named, scaled values, shows them one beacon at a time,
+charts any value over all beacons and exports CSV or JSON Lines, also headless.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://tavrik1.example.org")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TAVRIK_GUI)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
+include(CPack)

@@ -1,0 +1,59 @@
+#include "ProgramFiles.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace tavrik {
+
+namespace {
+
+const QString ModuleName = QStringLiteral("tavrik_window");
+const QString InstalledModuleFolder = QStringLiteral("../lib/tavrik-decoder");
+const QString ConfigName = QStringLiteral("conf.ini");
+
+} // namespace
+
+QStringList windowModuleCandidates(const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    return {QDir::cleanPath(folder.filePath(ModuleName)),
+            QDir::cleanPath(folder.filePath(InstalledModuleFolder + QLatin1Char('/') + ModuleName))};
+}
+
+bool isInstalledProgram(const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    // Any file named after the module counts, whatever the platform's suffix.
+    if (!folder.entryList({ModuleName + QStringLiteral(".*")}, QDir::Files).isEmpty())
+        return false;
+    return QDir(folder.filePath(InstalledModuleFolder)).exists();
+}
+
+QStringList configFiles(const QString& programFolder, bool installed, const QString& userConfigFolder,
+                        const QString& commandLineFile)
+{
+    if (!commandLineFile.isEmpty())
+        return {commandLineFile};
+    QStringList files{QDir(programFolder).filePath(ConfigName)};
+    if (installed && !userConfigFolder.isEmpty())
+        files << QDir(userConfigFolder).filePath(QStringLiteral("tavrik-decoder/") + ConfigName);
+    return files;
+}
+
+QString defaultImageFolder(const QString& programFolder, bool installed, const QString& picturesFolder)
+{
+    return installed && !picturesFolder.isEmpty() ? picturesFolder : programFolder;
+}
+
+Config loadConfigFiles(const QStringList& paths, const QString& imageFolder)
+{
+    Config config = defaultConfig(imageFolder);
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            applyConfigText(file.readAll(), config, fileNamesAreCaseSensitive());
+    }
+    return config;
+}
+
+} // namespace tavrik

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Config.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tavrik {
+
+// Where the program's own files lie, worked out from the folder that holds its executable. In a
+// build tree the window module lies beside the executable; an installed program lies in
+// <prefix>/bin with its window module in <prefix>/lib/tavrik-decoder.
+
+// The window module's paths without the platform's library suffix (QLibrary adds it), in the
+// order they are tried: beside the executable, then in the installed layout.
+QStringList windowModuleCandidates(const QString& programFolder);
+
+// Whether programFolder is the bin folder of an installed program: there is no window module
+// beside it and <prefix>/lib/tavrik-decoder exists.
+bool isInstalledProgram(const QString& programFolder);
+
+// The configuration files read at start, in the order they are applied, so that a key in a later
+// file wins: conf.ini beside the program always, then, for an installed program,
+// userConfigFolder/tavrik-decoder/conf.ini (userConfigFolder is ~/.config on Linux). A file given
+// on the command line (commandLineFile, when not empty) is the only one read.
+QStringList configFiles(const QString& programFolder, bool installed, const QString& userConfigFolder,
+                        const QString& commandLineFile = QString());
+
+// The default folder for screenshots: the program's folder, as it has always been, or for an
+// installed program, whose folder is not the user's to write, picturesFolder.
+QString defaultImageFolder(const QString& programFolder, bool installed, const QString& picturesFolder);
+
+// The defaults (screenshots in imageFolder), then every file of paths that can be read, in order;
+// files that are missing or unreadable are skipped.
+Config loadConfigFiles(const QStringList& paths, const QString& imageFolder);
+
+} // namespace tavrik

@@ -1,0 +1,109 @@
+#include "output/ProgramFiles.h"
+
+#include "../QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(ProgramFiles, WindowModuleIsLookedForBesideTheProgramThenInTheInstalledLayout)
+{
+    EXPECT_EQ(windowModuleCandidates("/opt/tavrik/bin"),
+              (QStringList{"/opt/tavrik/bin/tavrik_window", "/opt/tavrik/lib/tavrik-decoder/tavrik_window"}));
+}
+
+TEST(ProgramFiles, InstalledProgramIsKnownByItsFolders)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    // A build tree: the module beside the program.
+    ASSERT_TRUE(dir.mkpath("build/app"));
+    writeFile(dir.filePath("build/app/tavrik_window.so"), "");
+    // An installed program, and a bin folder with neither.
+    ASSERT_TRUE(dir.mkpath("usr/bin") && dir.mkpath("usr/lib/tavrik-decoder"));
+    ASSERT_TRUE(dir.mkpath("bare/bin"));
+
+    EXPECT_FALSE(isInstalledProgram(dir.filePath("build/app")));
+    EXPECT_TRUE(isInstalledProgram(dir.filePath("usr/bin")));
+    EXPECT_FALSE(isInstalledProgram(dir.filePath("bare/bin")));
+}
+
+TEST(ProgramFiles, ConfigFilesBesideTheProgramThenTheUsersForAnInstalledProgram)
+{
+    const QString bin = "/usr/bin";
+    const QString home = "/home/op/.config";
+    EXPECT_EQ(configFiles(bin, false, home), QStringList{"/usr/bin/conf.ini"});
+    EXPECT_EQ(configFiles(bin, true, home),
+              (QStringList{"/usr/bin/conf.ini", "/home/op/.config/tavrik-decoder/conf.ini"}));
+    EXPECT_EQ(configFiles(bin, true, QString()), QStringList{"/usr/bin/conf.ini"});
+    EXPECT_EQ(configFiles(bin, true, home, "/tmp/mine.ini"), QStringList{"/tmp/mine.ini"});
+}
+
+TEST(ProgramFiles, TheUsersFileWinsKeyByKeyAndMissingFilesAreSkipped)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString beside = root.filePath("conf.ini");
+    const QString users = root.filePath("user.ini");
+    writeFile(beside, "SCREENSHOT=NO\r\nIMAGE_PATH=/srv/shots/\r\nTCP_ADDRESS=0.0.0.0\r\n");
+    writeFile(users, "IMAGE_PATH=/home/op/shots/\n");
+
+    const Config both = loadConfigFiles({beside, root.filePath("missing.ini"), users}, "/home/op/Pictures");
+    EXPECT_EQ(both.imagePath, "/home/op/shots/");
+    EXPECT_EQ(both.screenshotButton, false);
+    EXPECT_EQ(both.tcpAddress, "0.0.0.0");
+
+    const Config none = loadConfigFiles({root.filePath("missing.ini")}, "/home/op/Pictures");
+    EXPECT_EQ(none.imagePath, QDir::toNativeSeparators("/home/op/Pictures/"));
+    EXPECT_FALSE(none.screenshotButton.has_value());
+
+    EXPECT_EQ(defaultImageFolder("/usr/bin", true, "/home/op/Pictures"), "/home/op/Pictures");
+    EXPECT_EQ(defaultImageFolder("/work/build/app", false, "/home/op/Pictures"), "/work/build/app");
+}
+
+// Started through a link in another folder, the program looks for its window beside its own file
+// and in the installed layout around it, never beside the link.
+TEST(ProgramFiles, ProgramStartedThroughALinkLooksForItsWindowFromItsRealFolder)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "symbolic links";
+#else
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("prefix/bin") && dir.mkpath("prefix/lib/tavrik-decoder") && dir.mkpath("links"));
+    const QString program = dir.filePath("prefix/bin/tavrik-decoder");
+    ASSERT_TRUE(QFile::copy(TAVRIK_DECODER, program));
+    ASSERT_TRUE(QFile::link(program, dir.filePath("links/tavrik-decoder")));
+
+    QProcess process;
+    process.setWorkingDirectory(dir.filePath("links"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(dir.filePath("links/tavrik-decoder"), {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains(dir.filePath("prefix/bin/tavrik_window"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(dir.filePath("prefix/lib/tavrik-decoder/tavrik_window"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(dir.filePath("links/tavrik_window"))) << err.toStdString();
+#endif
+}
