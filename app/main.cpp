@@ -1,5 +1,7 @@
+#include "net/LiveRun.h"
 #include "output/CommandLine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,5 +55,10 @@ int main(int argc, char** argv)
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return 1;
+    if (!commandLine.kissHost.isEmpty()) {
+        // A live run waits on its connection: it needs an event loop.
+        QCoreApplication app(argc, argv);
+        return tavrik::runLive(commandLine, standardOutput, err);
+    }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
@@ -38,12 +39,17 @@ int runWindow(int& argc, char** argv, const CommandLine& commandLine)
     if (!config.tcpAddress.isEmpty())
         tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
 
+    auto* live = new LiveCommands(window, session);
+    live->setConfiguredServer(config.kissServer);
+
     window.show();
     if (commandLine.tcpServer)
         tcp->setListening(true);
     // Files named on the command line load once the window is on screen.
     if (!commandLine.files.isEmpty())
         QTimer::singleShot(0, loads, [loads, files = commandLine.files] { loads->loadFiles(files); });
+    if (!commandLine.kissHost.isEmpty())
+        live->start({commandLine.kissHost, commandLine.kissPort, commandLine.recordFile});
     return app.exec();
 }
 

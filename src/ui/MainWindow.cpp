@@ -95,6 +95,12 @@ void MainWindow::buildMenu()
     m_openKiss->setObjectName(QStringLiteral("MnuOpenKissFile"));
     m_openText = file->addAction(QStringLiteral("Open Text File (gr-satellites)"));
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
+    file->addSeparator();
+    m_connectKiss = file->addAction(QStringLiteral("Connect to KISS Server…"));
+    m_connectKiss->setObjectName(QStringLiteral("MnuConnectKiss"));
+    m_disconnectKiss = file->addAction(QStringLiteral("Disconnect"));
+    m_disconnectKiss->setObjectName(QStringLiteral("MnuDisconnectKiss"));
+    file->addSeparator();
     m_exit = file->addAction(QStringLiteral("Exit"));
     m_exit->setObjectName(QStringLiteral("MenuFileExit"));
 

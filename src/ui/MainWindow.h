@@ -46,6 +46,8 @@ public:
     QAction* openKissAction() const { return m_openKiss; }
     QAction* openTextAction() const { return m_openText; }
     QAction* exitAction() const { return m_exit; }
+    QAction* connectKissAction() const { return m_connectKiss; }       // "Connect to KISS Server…"
+    QAction* disconnectKissAction() const { return m_disconnectKiss; } // "Disconnect"
     QAction* writeCsvAction() const { return m_writeCsv; }
     QAction* writeTlmAction() const { return m_writeTlm; }
     QAction* infoAction() const { return m_info; }
@@ -124,6 +126,8 @@ private:
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;
     QAction* m_exit = nullptr;
+    QAction* m_connectKiss = nullptr;
+    QAction* m_disconnectKiss = nullptr;
     QAction* m_writeCsv = nullptr;
     QAction* m_writeTlm = nullptr;
     QAction* m_info = nullptr;
