@@ -120,7 +120,7 @@ void LiveCommands::beaconsArrived()
 {
     m_lastArrival = QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss"));
     if (!m_refresh.isActive())
-        m_refresh.start();
+        m_refresh.start(RefreshMs);
 }
 
 void LiveCommands::stateChanged()
@@ -144,7 +144,7 @@ void LiveCommands::refresh()
     } else {
         m_window.updateRecordCounter();
     }
-    m_window.drawFieldChart(m_session.selectedField);
+    redrawChart();
     const QString lines = m_sink.takeNewHexText();
     if (!lines.isEmpty()) {
         QPlainTextEdit* hexDump = m_window.hexDumpBox();
@@ -153,6 +153,19 @@ void LiveCommands::refresh()
         end.insertText(lines);
     }
     updateStatus();
+    emit caughtUp();
+}
+
+void LiveCommands::redrawChart()
+{
+    // Charting 15000 records takes a while: at most once every ChartMs, the last records included.
+    if (m_sinceChart.isValid() && m_sinceChart.elapsed() < ChartMs) {
+        if (!m_refresh.isActive())
+            m_refresh.start(static_cast<int>(ChartMs - m_sinceChart.elapsed()));
+        return;
+    }
+    m_sinceChart.start();
+    m_window.drawFieldChart(m_session.selectedField);
 }
 
 void LiveCommands::updateStatus()

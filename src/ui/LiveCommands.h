@@ -3,6 +3,7 @@
 #include "ConnectDialog.h"
 #include "input/LiveStoreSink.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -18,15 +19,17 @@ class MainWindow;
 struct Session;
 
 // File › "Connect to KISS Server…" and "Disconnect": beacons from a KISS TCP server join the
-// store after those already there (the oldest leave once it is full). At most RefreshMs apart the
-// window catches up: the slider's range grows and, while the slider sits on the newest record or
-// was never moved, it follows the newest; the selected field's chart is redrawn; the hex dump gets
-// the new lines; the status line shows the state, the number of beacons and when the last came.
+// store after those already there (the oldest leave once it is full). RefreshMs after beacons
+// arrive the window catches up: the slider's range grows and, while the slider sits on the newest
+// record or was never moved, it follows the newest; the hex dump gets the new lines; the status
+// line shows the state, the number of beacons and when the last came. The selected field's chart
+// is redrawn too, but at most once every ChartMs.
 class LiveCommands : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int RefreshMs = 200;
+    static constexpr int RefreshMs = 40;
+    static constexpr int ChartMs = 200;
     static constexpr quint16 DefaultPort = 8100;
 
     // Asks the user where to connect, starting from the defaults; nothing when cancelled.
@@ -56,9 +59,14 @@ public:
     // Brings the window up to date with what has arrived (the timer calls it).
     void refresh();
 
+signals:
+    // refresh() has shown the newest records.
+    void caughtUp();
+
 private:
     void beaconsArrived();
     void stateChanged();
+    void redrawChart();
     void updateStatus();
     void updateActions();
 
@@ -67,6 +75,7 @@ private:
     LiveStoreSink m_sink;
     std::unique_ptr<KissTcpSource> m_source;
     QTimer m_refresh;
+    QElapsedTimer m_sinceChart;
     ConnectPrompt m_prompt;
     QString m_configuredServer;
     QString m_settingsFile;
