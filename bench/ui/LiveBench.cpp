@@ -139,5 +139,15 @@ int main(int argc, char** argv)
     std::printf("longest event loop stall %lld ms\n", static_cast<long long>(worstStall));
     std::printf("longest arrival to screen %lld ms\n", static_cast<long long>(worstLatency));
     std::printf("window process CPU %.1f s in %.1f s: %.0f %% of one core\n", cpu, elapsed, 100.0 * cpu / elapsed);
+    // Where a refresh's time goes, on the store as the run left it.
+    QElapsedTimer step;
+    step.start();
+    for (int i = 0; i < 10; ++i)
+        window.drawFieldChart(session.selectedField);
+    std::printf("one chart redraw of %d records %.1f ms\n", session.store.count(), step.nsecsElapsed() / 1e7);
+    step.restart();
+    for (int i = 0; i < 10; ++i)
+        live->refresh();
+    std::printf("one refresh without new beacons %.1f ms\n", step.nsecsElapsed() / 1e7);
     return live->source().beacons() == sent ? 0 : 1;
 }
