@@ -117,13 +117,18 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(bar[2]->menu(), nullptr);
     EXPECT_EQ(bar[2]->text(), "Info");
 
-    const QList<QAction*> file = bar[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 3);
+    QList<QAction*> file = bar[0]->menu()->actions();
+    file.removeIf([](const QAction* action) { return action->isSeparator(); });
+    ASSERT_EQ(file.size(), 5);
     EXPECT_EQ(file[0], window.openKissAction());
     EXPECT_EQ(file[0]->text(), "Open KISS File");
     EXPECT_EQ(file[1]->text(), "Open Text File (gr-satellites)");
     EXPECT_EQ(file[1]->objectName(), "MenuFileOpen");
-    EXPECT_EQ(file[2]->text(), "Exit");
+    EXPECT_EQ(file[2], window.connectKissAction());
+    EXPECT_EQ(file[2]->text(), "Connect to KISS Server…");
+    EXPECT_EQ(file[3], window.disconnectKissAction());
+    EXPECT_EQ(file[3]->text(), "Disconnect");
+    EXPECT_EQ(file[4]->text(), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");
     EXPECT_EQ(window.writeTlmAction()->objectName(), "WriteTLMFile");
