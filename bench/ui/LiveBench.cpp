@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +74,22 @@ int serve(int seconds, int rate)
     return 0;
 }
 
+// "longest N ms, 99.9 % within N ms, 99 % within N ms, N over 50 ms" of the values (ms).
+std::string distribution(std::vector<qint64> values)
+{
+    if (values.empty())
+        return "none";
+    std::sort(values.begin(), values.end());
+    auto within = [&values](double share) { return values[static_cast<size_t>(share * double(values.size() - 1))]; };
+    const auto over = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > 50; });
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "longest %lld ms, 99.9 %% within %lld ms, 99 %% within %lld ms, %lld of %zu over 50 ms",
+                  static_cast<long long>(values.back()), static_cast<long long>(within(0.999)),
+                  static_cast<long long>(within(0.99)), static_cast<long long>(over), values.size());
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,24 +119,24 @@ int main(int argc, char** argv)
 
     // Event loop stalls: how late a 5 ms timer fires.
     QElapsedTimer loopClock;
-    qint64 lastTick = 0, worstStall = 0;
+    qint64 lastTick = 0;
+    std::vector<qint64> stalls, latencies;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = loopClock.elapsed();
-        worstStall = std::max(worstStall, now - lastTick - 5);
+        stalls.push_back(std::max<qint64>(0, now - lastTick - 5));
         lastTick = now;
     });
     // Arrival to screen: from the first beacon not yet shown to the window catching up.
     QElapsedTimer arrival;
-    qint64 worstLatency = 0;
     QObject::connect(&live->source(), &tavrik::KissTcpSource::beaconsArrived, [&] {
         if (!arrival.isValid())
             arrival.start();
     });
     QObject::connect(live, &tavrik::LiveCommands::caughtUp, [&] {
         if (arrival.isValid())
-            worstLatency = std::max(worstLatency, arrival.elapsed());
+            latencies.push_back(arrival.elapsed());
         arrival.invalidate();
     });
     QObject::connect(&server, &QProcess::finished, [&] { QTimer::singleShot(500, &app, &QCoreApplication::quit); });
@@ -136,8 +154,8 @@ int main(int argc, char** argv)
     const qint64 sent = qint64(seconds) * rate;
     std::printf("beacons sent %lld, decoded %d (%s)\n", static_cast<long long>(sent), live->source().beacons(),
                 live->source().beacons() == sent ? "none missing" : "MISSING");
-    std::printf("longest event loop stall %lld ms\n", static_cast<long long>(worstStall));
-    std::printf("longest arrival to screen %lld ms\n", static_cast<long long>(worstLatency));
+    std::printf("event loop stall: %s\n", distribution(stalls).c_str());
+    std::printf("arrival to screen: %s\n", distribution(latencies).c_str());
     std::printf("window process CPU %.1f s in %.1f s: %.0f %% of one core\n", cpu, elapsed, 100.0 * cpu / elapsed);
     // Where a refresh's time goes, on the store as the run left it.
     QElapsedTimer step;

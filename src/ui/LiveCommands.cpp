@@ -49,6 +49,8 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);
+    m_chartTimer.setSingleShot(true);
+    connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
     connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
     connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
     connect(m_source.get(), &KissTcpSource::recordingFailed, this,
@@ -160,8 +162,8 @@ void LiveCommands::redrawChart()
 {
     // Charting 15000 records takes a while: at most once every ChartMs, the last records included.
     if (m_sinceChart.isValid() && m_sinceChart.elapsed() < ChartMs) {
-        if (!m_refresh.isActive())
-            m_refresh.start(static_cast<int>(ChartMs - m_sinceChart.elapsed()));
+        if (!m_chartTimer.isActive())
+            m_chartTimer.start(static_cast<int>(ChartMs - m_sinceChart.elapsed()));
         return;
     }
     m_sinceChart.start();

@@ -28,7 +28,7 @@ class LiveCommands : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int RefreshMs = 40;
+    static constexpr int RefreshMs = 20;
     static constexpr int ChartMs = 200;
     static constexpr quint16 DefaultPort = 8100;
 
@@ -75,6 +75,7 @@ private:
     LiveStoreSink m_sink;
     std::unique_ptr<KissTcpSource> m_source;
     QTimer m_refresh;
+    QTimer m_chartTimer; // the chart's next redraw when the last was too recent
     QElapsedTimer m_sinceChart;
     ConnectPrompt m_prompt;
     QString m_configuredServer;
