@@ -1,7 +1,9 @@
+#include "net/LiveRun.h"
 #include "output/CommandLine.h"
 #include "output/ProgramFiles.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QTextStream>
@@ -81,5 +83,10 @@ int main(int argc, char** argv)
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return 1;
+    if (!commandLine.kissHost.isEmpty()) {
+        // A live run waits on its connection: it needs an event loop.
+        QCoreApplication app(argc, argv);
+        return tavrik::runLive(commandLine, standardOutput, err);
+    }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

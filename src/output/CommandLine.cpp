@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "Config.h"
 #include "CsvExport.h"
 #include "ExportSink.h"
 #include "InfluxExport.h"
@@ -21,6 +22,8 @@ namespace tavrik {
 
 namespace {
 
+constexpr quint16 KissDefaultPort = 8100;
+
 struct Options
 {
     QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
@@ -41,6 +44,12 @@ struct Options
     QCommandLineOption limits{
         "limits", "Read the window's value limits from FILE instead of limits.ini beside conf.ini.", "FILE"};
     QCommandLineOption tcp{"tcp-server", "Start with the TCP listener switched on."};
+    QCommandLineOption kissTcp{"kiss-tcp",
+                               "Read beacons live from the KISS TCP server at HOST[:PORT] (port 8100 unless given) "
+                               "instead of FILEs; with an export option, run until interrupted.",
+                               "HOST[:PORT]"};
+    QCommandLineOption record{"record", "Append every frame received with --kiss-tcp to the KISS recording FILE.",
+                              "FILE"};
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
@@ -92,7 +101,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
     parser.addOptions({o.csv, o.json, o.hexdump, o.influx, o.addTimestamp, o.kiss, o.text, o.satnogs, o.locale,
-                       o.config, o.limits, o.tcp, o.help, o.version});
+                       o.config, o.limits, o.tcp, o.kissTcp, o.record, o.help, o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     CommandLine line;
@@ -131,18 +140,32 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.configFile = parser.value(o.config);
     line.limitsFile = parser.value(o.limits);
     line.tcpServer = parser.isSet(o.tcp);
+    if (parser.isSet(o.kissTcp)) {
+        const auto server = parseServerAddress(parser.value(o.kissTcp), KissDefaultPort);
+        if (!server)
+            return usageError(QStringLiteral("%1 is not a HOST[:PORT].").arg(parser.value(o.kissTcp)));
+        if (!line.files.isEmpty())
+            return usageError("--kiss-tcp takes the place of FILEs.");
+        line.kissHost = server->host;
+        line.kissPort = server->port;
+    }
+    line.recordFile = parser.value(o.record);
+    if (!line.recordFile.isEmpty() && line.kissHost.isEmpty())
+        return usageError("--record needs --kiss-tcp.");
 
     const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut};
     const bool headless =
         parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) || parser.isSet(o.influx);
     if (!headless)
         return line;
-    if (line.files.isEmpty())
+    if (line.files.isEmpty() && line.kissHost.isEmpty())
         return usageError("An export option needs at least one FILE.");
     for (const QString& out : outs) {
         if (out.isEmpty() || out == QLatin1String("-"))
             continue;
         const QFileInfo outInfo(out);
+        if (!line.recordFile.isEmpty() && QFileInfo(line.recordFile).absoluteFilePath() == outInfo.absoluteFilePath())
+            return usageError(QStringLiteral("%1 is the recording and is never written as an export.").arg(out));
         for (const QString& file : line.files)
             if (QFileInfo(file).absoluteFilePath() == outInfo.absoluteFilePath() ||
                 (outInfo.exists() && QFileInfo(file).canonicalFilePath() == outInfo.canonicalFilePath()))

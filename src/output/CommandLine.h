@@ -30,10 +30,14 @@ struct CommandLine
     QString configFile;     // empty: conf.ini beside the program
     QString limitsFile;     // empty: limits.ini beside the configuration file
     bool tcpServer = false; // start with the TCP listener switched on
+    QString kissHost;       // --kiss-tcp: the KISS TCP server to read beacons from; empty: none
+    quint16 kissPort = 0;
+    QString recordFile; // --record: the KISS recording every frame received is appended to
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless;
-// an unknown option, or an export option without a FILE, is a usage error.
+// an unknown option, or an export option without a FILE, is a usage error. --kiss-tcp takes the
+// place of FILEs: with an export option the headless run streams what the server sends.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // Loads the files as one load command and writes the requested exports. Messages go to err.

@@ -32,7 +32,49 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.screenshotButton = value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
         else if (key == QLatin1String("TCP_ADDRESS"))
             config.tcpAddress = value;
+        else if (key == QLatin1String("KISS_SERVER"))
+            config.kissServer = value;
     }
+}
+
+std::optional<ServerAddress> parseServerAddress(QStringView text, quint16 defaultPort)
+{
+    text = text.trimmed();
+    ServerAddress address{QString(), defaultPort};
+    QStringView portText;
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return std::nullopt;
+        address.host = text.sliced(1, close - 1).toString();
+        const QStringView rest = text.sliced(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
+            return std::nullopt;
+        portText = rest.isEmpty() ? rest : rest.sliced(1);
+        if (rest.size() == 1)
+            return std::nullopt;
+    } else {
+        const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+        // More than one colon without brackets: an IPv6 address alone.
+        if (colon < 0 || text.indexOf(QLatin1Char(':')) != colon) {
+            address.host = text.toString();
+        } else {
+            address.host = text.first(colon).toString();
+            portText = text.sliced(colon + 1);
+            if (portText.isEmpty())
+                return std::nullopt;
+        }
+    }
+    if (address.host.isEmpty())
+        return std::nullopt;
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        const uint port = portText.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return std::nullopt;
+        address.port = static_cast<quint16>(port);
+    }
+    return address;
 }
 
 bool fileNamesAreCaseSensitive()

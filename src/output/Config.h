@@ -13,7 +13,19 @@ struct Config
     QString imagePath;                    // put in front of screenshot file names, used unchanged
     std::optional<bool> screenshotButton; // shown or hidden; nothing: as laid out (shown)
     QString tcpAddress;                   // address the TCP listener binds; empty: loopback
+    QString kissServer;                   // KISS TCP server the connect dialog offers, HOST[:PORT]
 };
+
+// A server's address written HOST[:PORT] ("[::1]:8100" for an IPv6 address with a port).
+struct ServerAddress
+{
+    QString host;
+    quint16 port = 0;
+};
+
+// Splits HOST[:PORT]; a missing port is defaultPort. Nothing for an empty host or a port that is
+// not a number from 1 to 65535.
+std::optional<ServerAddress> parseServerAddress(QStringView text, quint16 defaultPort);
 
 // The defaults: imagePath is the program's folder followed by a separator.
 Config defaultConfig(const QString& programFolder);
@@ -23,7 +35,7 @@ Config defaultConfig(const QString& programFolder);
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
 // IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
-// TCP_ADDRESS is kept as written.
+// TCP_ADDRESS and KISS_SERVER are kept as written.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.

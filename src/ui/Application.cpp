@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
@@ -102,6 +103,9 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_tcp = new TcpPanel(m_window->clientArea());
     if (!config.tcpAddress.isEmpty())
         m_tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
+
+    m_live = new LiveCommands(*m_window, *m_session);
+    m_live->setConfiguredServer(config.kissServer);
 }
 
 WindowProgram::~WindowProgram() = default;
@@ -118,6 +122,8 @@ void WindowProgram::start()
             waitUntilPainted(*m_window);
             m_loads->loadFiles(m_commandLine.files);
         });
+    if (!m_commandLine.kissHost.isEmpty())
+        m_live->start({m_commandLine.kissHost, m_commandLine.kissPort, m_commandLine.recordFile});
 }
 
 int runWindow(int& argc, char** argv, const CommandLine& commandLine)

@@ -6,6 +6,7 @@
 
 namespace tavrik {
 
+class LiveCommands;
 class LoadCommands;
 class MainWindow;
 class OutputCommands;
@@ -29,6 +30,7 @@ public:
     Session& session() { return *m_session; }
     MainWindow& window() { return *m_window; }
     TcpPanel& tcpPanel() { return *m_tcp; }
+    LiveCommands& liveCommands() { return *m_live; }
 
 private:
     const CommandLine& m_commandLine;
@@ -37,6 +39,7 @@ private:
     LoadCommands* m_loads;
     OutputCommands* m_outputs;
     TcpPanel* m_tcp;
+    LiveCommands* m_live;
 };
 
 // Opens the main window, loads the command line's files as one load command would, and runs the

@@ -50,6 +50,37 @@ void HexDumpView::setText(const QByteArray& text)
     viewport()->update();
 }
 
+void HexDumpView::appendText(QByteArrayView text, qsizetype maxLines)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    // The last line goes on with the new text.
+    qsizetype lineStart = m_lineStarts.back();
+    const qsizetype oldSize = m_text.size();
+    m_text.append(text);
+    for (qsizetype i = oldSize; i < m_text.size(); ++i) {
+        if (m_text.at(i) == '\n') {
+            m_longestLine = std::max<int>(m_longestLine, static_cast<int>(std::min<qsizetype>(i - lineStart, 1 << 20)));
+            lineStart = i + 1;
+            m_lineStarts.push_back(lineStart);
+        }
+    }
+    // Dropping the oldest lines only once they are twice too many keeps each append cheap.
+    if (maxLines > 0 && lineCount() > 2 * maxLines) {
+        const qsizetype dropLines = lineCount() - maxLines;
+        const qsizetype dropBytes = m_lineStarts[static_cast<size_t>(dropLines)];
+        m_text.remove(0, dropBytes);
+        m_lineStarts.erase(m_lineStarts.begin(), m_lineStarts.begin() + dropLines);
+        for (qsizetype& start : m_lineStarts)
+            start -= dropBytes;
+        m_anchor = m_cursor = -1;
+    }
+    updateScrollBars();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+    viewport()->update();
+}
+
 QByteArrayView HexDumpView::lineBytes(qsizetype index) const
 {
     if (index < 0 || index >= lineCount())

@@ -19,6 +19,9 @@ public:
 
     // Shows text, replacing what was shown; the view returns to the first line.
     void setText(const QByteArray& text);
+    // Adds text at the end; when more than maxLines lines are shown, the oldest leave (maxLines < 1:
+    // no limit). A view that showed the last line follows the new last line.
+    void appendText(QByteArrayView text, qsizetype maxLines = 0);
     // The text as a text box would give it: lines joined by LF, without CR.
     QString toPlainText() const;
     // Lines of the text, as a text box counts them: an empty text has one empty line, and a text

@@ -149,8 +149,9 @@ void LoadCommands::showProgress(qint64 bytesRead, qint64 fileSize)
     m_progressBar->setValue(fileSize > 0 ? static_cast<int>(std::min<qint64>(1000, bytesRead * 1000 / fileSize)) : 0);
     m_progressBar->show();
     m_progressBar->raise();
-    // Paint, but take no clicks or keys: nothing else runs while a load does.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Paint, but take no clicks or keys, and no data from sockets: a live source shares the frame
+    // buffer and the store, so it waits until the load is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
 void LoadCommands::fileStarted(const QString& path)

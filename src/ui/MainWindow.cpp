@@ -106,6 +106,11 @@ void MainWindow::buildMenu()
     m_openSatnogs = file->addAction(QStringLiteral("Open SatNOGS DB Export…"));
     m_openSatnogs->setObjectName(QStringLiteral("MnuOpenSatnogsExport"));
     file->addSeparator();
+    m_connectKiss = file->addAction(QStringLiteral("Connect to KISS Server…"));
+    m_connectKiss->setObjectName(QStringLiteral("MnuConnectKiss"));
+    m_disconnectKiss = file->addAction(QStringLiteral("Disconnect"));
+    m_disconnectKiss->setObjectName(QStringLiteral("MnuDisconnectKiss"));
+    file->addSeparator();
     m_exportCsv = file->addAction(QStringLiteral("Export CSV\u2026"));
     m_exportCsv->setObjectName(QStringLiteral("MnuExportCsv"));
     m_exportJson = file->addAction(QStringLiteral("Export JSON Lines\u2026"));

@@ -50,6 +50,8 @@ public:
     QAction* openTextAction() const { return m_openText; }
     QAction* openSatnogsAction() const { return m_openSatnogs; }
     QAction* exitAction() const { return m_exit; }
+    QAction* connectKissAction() const { return m_connectKiss; }       // "Connect to KISS Server…"
+    QAction* disconnectKissAction() const { return m_disconnectKiss; } // "Disconnect"
     QAction* writeCsvAction() const { return m_writeCsv; }
     QAction* writeTlmAction() const { return m_writeTlm; }
     // File › "Export CSV…" and "Export JSON Lines…": all loaded records to a file the user picks.
@@ -147,6 +149,8 @@ private:
     QAction* m_openText = nullptr;
     QAction* m_openSatnogs = nullptr;
     QAction* m_exit = nullptr;
+    QAction* m_connectKiss = nullptr;
+    QAction* m_disconnectKiss = nullptr;
     QAction* m_writeCsv = nullptr;
     QAction* m_writeTlm = nullptr;
     QAction* m_exportCsv = nullptr;

@@ -52,3 +52,18 @@ TEST(HexDumpView, KeysSelectLinesAndCopyThem)
     view.setText("x");
     EXPECT_TRUE(view.selectedText().isEmpty());
 }
+
+TEST(HexDumpView, AppendedLinesFollowAndTheOldestLeave)
+{
+    HexDumpView view;
+    view.resize(300, 100);
+    view.show();
+    view.setText("00 01\r\n");
+    for (int i = 2; i <= 9; ++i)
+        view.appendText(QStringLiteral("00 %1\r\n").arg(i, 2, 10, QLatin1Char('0')).toLatin1(), 3);
+    // At most twice the limit stays, cut back to the newest three and the empty last line.
+    ASSERT_LE(view.lineCount(), 7);
+    EXPECT_EQ(view.line(view.lineCount() - 2), "00 09");
+    EXPECT_EQ(view.line(view.lineCount() - 1), "");
+    EXPECT_TRUE(view.toPlainText().endsWith("00 07\n00 08\n00 09\n"));
+}

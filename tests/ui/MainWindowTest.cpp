@@ -123,7 +123,8 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(bar[2]->menu(), nullptr);
     EXPECT_EQ(shownText(bar[2]), "Info");
 
-    const QList<QAction*> file = bar[0]->menu()->actions();
+    QList<QAction*> file = bar[0]->menu()->actions();
+    file.removeIf([](const QAction* action) { return action->isSeparator(); });
     ASSERT_EQ(file.size(), 8);
     EXPECT_EQ(file[0], window.openKissAction());
     EXPECT_EQ(shownText(file[0]), "Open KISS File");
@@ -131,12 +132,14 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(file[1]->objectName(), "MenuFileOpen");
     EXPECT_EQ(file[2], window.openSatnogsAction());
     EXPECT_EQ(shownText(file[2]), "Open SatNOGS DB Export…");
-    EXPECT_TRUE(file[3]->isSeparator());
-    EXPECT_EQ(file[4], window.exportCsvAction());
-    EXPECT_EQ(shownText(file[4]), "Export CSV\u2026");
-    EXPECT_EQ(file[5], window.exportJsonAction());
-    EXPECT_EQ(shownText(file[5]), "Export JSON Lines\u2026");
-    EXPECT_TRUE(file[6]->isSeparator());
+    EXPECT_EQ(file[3], window.connectKissAction());
+    EXPECT_EQ(shownText(file[3]), "Connect to KISS Server…");
+    EXPECT_EQ(file[4], window.disconnectKissAction());
+    EXPECT_EQ(shownText(file[4]), "Disconnect");
+    EXPECT_EQ(file[5], window.exportCsvAction());
+    EXPECT_EQ(shownText(file[5]), "Export CSV\u2026");
+    EXPECT_EQ(file[6], window.exportJsonAction());
+    EXPECT_EQ(shownText(file[6]), "Export JSON Lines\u2026");
     EXPECT_EQ(shownText(file[7]), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");

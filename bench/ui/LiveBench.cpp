@@ -1,0 +1,171 @@
+// A live pass far faster than any radio link: a KISS server in a second process sends gr-satellites
+// style frames (a timestamp frame, then the beacon) at RATE beacons/s for SECONDS seconds to the
+// window, connected through File › "Connect to KISS Server…" as an operator would be.
+//
+//   live_bench [SECONDS [RATE]]        (default 60 s at 1000 beacons/s; runs offscreen)
+//
+// Reports: beacons sent and decoded (none may be missing), the longest stall of the window's event
+// loop (a 5 ms timer's largest lateness), the longest time from a beacon's arrival to the window
+// showing it, and the window process's CPU time as a share of one core.
+#include "SampleGenerator.h"
+#include "input/Session.h"
+#include "net/KissTcpSource.h"
+#include "ui/LiveCommands.h"
+#include "ui/MainWindow.h"
+#include "ui/WindowLook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The server side: waits for one client on a free port (printed on standard output), then sends
+// rate beacons a second in 5 ms batches for seconds seconds, and exits once all is sent.
+int serve(int seconds, int rate)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 1;
+    std::printf("%u\n", server.serverPort());
+    std::fflush(stdout);
+    if (!server.waitForNewConnection(30000))
+        return 1;
+    QTcpSocket* client = server.nextPendingConnection();
+    const auto pass = tavrik::samples::makePass(1000);
+    const qint64 total = qint64(seconds) * rate;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sent = 0;
+    while (sent < total) {
+        // Send every beacon due by now, with the time it is sent in its timestamp frame.
+        const qint64 due = std::min(total, clock.elapsed() * rate / 1000 + 1);
+        QByteArray frames;
+        std::vector<tavrik::samples::PassBeacon> batch;
+        for (; sent < due; ++sent) {
+            auto beacon = pass[static_cast<size_t>(sent % 1000)];
+            beacon.receptionSeconds = QDateTime::currentSecsSinceEpoch();
+            batch.push_back(beacon);
+        }
+        if (!batch.empty())
+            client->write(tavrik::samples::kissRecording(batch, tavrik::samples::TimestampForm::Milliseconds));
+        client->waitForBytesWritten(5);
+        QThread::msleep(5);
+    }
+    client->flush();
+    while (client->bytesToWrite() > 0 && client->waitForBytesWritten(1000)) {
+    }
+    client->disconnectFromHost();
+    if (client->state() != QAbstractSocket::UnconnectedState)
+        client->waitForDisconnected(5000);
+    return 0;
+}
+
+// "longest N ms, 99.9 % within N ms, 99 % within N ms, N over 50 ms" of the values (ms).
+std::string distribution(std::vector<qint64> values)
+{
+    if (values.empty())
+        return "none";
+    std::sort(values.begin(), values.end());
+    auto within = [&values](double share) { return values[static_cast<size_t>(share * double(values.size() - 1))]; };
+    const auto over = std::count_if(values.begin(), values.end(), [](qint64 v) { return v > 50; });
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "longest %lld ms, 99.9 %% within %lld ms, 99 %% within %lld ms, %lld of %zu over 50 ms",
+                  static_cast<long long>(values.back()), static_cast<long long>(within(0.999)),
+                  static_cast<long long>(within(0.99)), static_cast<long long>(over), values.size());
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && QByteArray(argv[1]) == "--serve")
+        return serve(std::atoi(argv[2]), std::atoi(argv[3]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tavrik::applyApplicationLook(app);
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
+
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {"--serve", QString::number(seconds), QString::number(rate)});
+    if (!server.waitForReadyRead(10000))
+        return 1;
+    const quint16 port = static_cast<quint16>(server.readLine().trimmed().toUInt());
+
+    tavrik::Session session;
+    tavrik::MainWindow window(session);
+    window.show();
+    auto* live = new tavrik::LiveCommands(window, session);
+    live->setConnectPrompt([port](const tavrik::ConnectRequest&) {
+        return std::optional<tavrik::ConnectRequest>({"127.0.0.1", port, QString()});
+    });
+    live->setSettingsFile(QDir::temp().filePath("tavrik-live-bench.ini"));
+
+    // Event loop stalls: how late a 5 ms timer fires.
+    QElapsedTimer loopClock;
+    qint64 lastTick = 0;
+    std::vector<qint64> stalls, latencies;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = loopClock.elapsed();
+        stalls.push_back(std::max<qint64>(0, now - lastTick - 5));
+        lastTick = now;
+    });
+    // Arrival to screen: from the first beacon not yet shown to the window catching up.
+    QElapsedTimer arrival;
+    QObject::connect(&live->source(), &tavrik::KissTcpSource::beaconsArrived, [&] {
+        if (!arrival.isValid())
+            arrival.start();
+    });
+    QObject::connect(live, &tavrik::LiveCommands::caughtUp, [&] {
+        if (arrival.isValid())
+            latencies.push_back(arrival.elapsed());
+        arrival.invalidate();
+    });
+    QObject::connect(&server, &QProcess::finished, [&] { QTimer::singleShot(500, &app, &QCoreApplication::quit); });
+
+    const std::clock_t cpuStart = std::clock();
+    QElapsedTimer wall;
+    wall.start();
+    loopClock.start();
+    tick.start(5);
+    window.connectKissAction()->trigger();
+    app.exec();
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double elapsed = wall.elapsed() / 1000.0;
+
+    const qint64 sent = qint64(seconds) * rate;
+    std::printf("beacons sent %lld, decoded %d (%s)\n", static_cast<long long>(sent), live->source().beacons(),
+                live->source().beacons() == sent ? "none missing" : "MISSING");
+    std::printf("event loop stall: %s\n", distribution(stalls).c_str());
+    std::printf("arrival to screen: %s\n", distribution(latencies).c_str());
+    std::printf("window process CPU %.1f s in %.1f s: %.0f %% of one core\n", cpu, elapsed, 100.0 * cpu / elapsed);
+    // Where a refresh's time goes, on the store as the run left it.
+    QElapsedTimer step;
+    step.start();
+    for (int i = 0; i < 10; ++i)
+        window.drawFieldChart(session.selectedField);
+    std::printf("one chart redraw of %d records %.1f ms\n", session.store.count(), step.nsecsElapsed() / 1e7);
+    step.restart();
+    for (int i = 0; i < 10; ++i)
+        live->refresh();
+    std::printf("one refresh without new beacons %.1f ms\n", step.nsecsElapsed() / 1e7);
+    return live->source().beacons() == sent ? 0 : 1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "RecordSink.h"
+
+#include <QByteArray>
+
+namespace tavrik {
+
+class BeaconStore;
+
+// The window's sink for a live source, which never ends: every beacon goes into the store, and
+// when the store is full the oldest record leaves it so that the newest Capacity stay. The hex dump
+// text keeps about as many lines as the store. The lines added since the window last took them
+// wait in newHexText().
+class LiveStoreSink : public RecordSink
+{
+public:
+    LiveStoreSink(BeaconStore& store, QByteArray& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
+
+    BeaconRecord* nextRecord() override;
+    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
+
+    // Beacons taken since construction, and how many of them have left the store again.
+    int received() const { return m_received; }
+    int replaced() const { return m_replaced; }
+    // The hex lines added since the last call.
+    QByteArray takeNewHexText();
+
+private:
+    BeaconStore& m_store;
+    QByteArray& m_hexDumpText;
+    QByteArray m_newHexText;
+    int m_received = 0;
+    int m_replaced = 0;
+};
+
+} // namespace tavrik

@@ -1,0 +1,80 @@
+#include "KissFrameCutter.h"
+
+namespace tavrik {
+
+namespace {
+
+constexpr char Fend = char(0xC0);
+constexpr char Fesc = char(0xDB);
+constexpr char TimestampType = 9;
+
+} // namespace
+
+QByteArray kissTimestampFrame(qint64 ms)
+{
+    QByteArray out;
+    out.reserve(20);
+    out += Fend;
+    out += TimestampType;
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        const char b = static_cast<char>((static_cast<quint64>(ms) >> shift) & 0xFF);
+        // FEND and FESC inside a frame are sent as FESC TFEND and FESC TFESC.
+        if (b == Fend)
+            out += QByteArrayView("\xDB\xDC", 2);
+        else if (b == Fesc)
+            out += QByteArrayView("\xDB\xDD", 2);
+        else
+            out += b;
+    }
+    out += Fend;
+    return out;
+}
+
+QByteArray KissFrameCutter::take(QByteArrayView bytes, qint64 receivedMs)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n) {
+        const qsizetype fend = bytes.indexOf(Fend, i);
+        if (!m_inFrame) {
+            if (fend < 0)
+                break;
+            m_inFrame = true;
+            i = fend + 1;
+            continue;
+        }
+        if (fend < 0) {
+            m_frame += bytes.sliced(i);
+            break;
+        }
+        m_frame += bytes.sliced(i, fend - i);
+        endFrame(out, receivedMs);
+        // The closing FEND also opens the next frame.
+        i = fend + 1;
+    }
+    return out;
+}
+
+void KissFrameCutter::reset()
+{
+    m_frame.clear();
+    m_inFrame = false;
+    m_afterTimestamp = false;
+}
+
+void KissFrameCutter::endFrame(QByteArray& out, qint64 receivedMs)
+{
+    if (m_frame.isEmpty())
+        return;
+    const bool timestamp = m_frame.front() == TimestampType;
+    if (!timestamp && !m_afterTimestamp)
+        out += kissTimestampFrame(receivedMs);
+    out += Fend;
+    out += m_frame;
+    out += Fend;
+    m_afterTimestamp = timestamp;
+    m_frame.clear();
+}
+
+} // namespace tavrik

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "KissFrameCutter.h"
+#include "input/KissReader.h"
+#include "input/LoadResult.h"
+#include "input/RecordSink.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class QTcpSocket;
+
+namespace tavrik {
+
+struct Session;
+
+// A client of a KISS TCP server (gr-satellites' --kiss_server, a packet-radio TNC server) that
+// decodes the beacons it serves, as they arrive, into a record sink.
+//
+// The bytes go through the KISS reader rules of recordings, however TCP splits them; only whole
+// frames reach the reader, so a frame cut off by a dropped connection is neither decoded nor
+// recorded. While not connected (refused, dropped, host unknown) it tries again every
+// retryInterval() ms until stop(); it never gives up on its own. With a recording open, every
+// whole frame is appended to it as received and flushed, each beacon frame after a timestamp
+// frame (see KissFrameCutter), so that loading the recording gives the records seen live.
+class KissTcpSource : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 DefaultPort = 8100;
+    static constexpr int RetryMs = 2000;
+
+    // Beacons go to sink, decoded with the session's frame buffer and format; options give the
+    // records' file name and the hex line form.
+    KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent = nullptr);
+    ~KissTcpSource() override;
+
+    // Appends every frame received from now on to the KISS recording at path, created when
+    // missing. False, with recordingError(), when it cannot be opened for appending.
+    bool startRecording(const QString& path);
+    void stopRecording();
+    bool isRecording() const { return m_recording.isOpen(); }
+    QString recordingError() const { return m_recordingError; }
+
+    // The records' file name and hex line form from the next connection on.
+    void setReadOptions(const ReadOptions& options) { m_options = options; }
+
+    // Connects to host:port, and again whenever the connection is lost.
+    void start(const QString& host, quint16 port);
+    // Closes the connection and stops retrying; a frame begun is dropped.
+    void stop();
+
+    bool isConnected() const;
+    bool isActive() const { return m_active; }
+    // "waiting for HOST:PORT", "connected to HOST:PORT" or "disconnected".
+    QString stateText() const { return m_stateText; }
+    // Beacons decoded since construction.
+    int beacons() const { return m_beacons; }
+    qint64 receivedBytes() const { return m_receivedBytes; }
+
+    void setRetryInterval(int ms) { m_retry.setInterval(ms); }
+    int retryInterval() const { return m_retry.interval(); }
+
+signals:
+    // The state text changed.
+    void stateChanged(const QString& text);
+    // One read has handed over count new beacons (count > 0).
+    void beaconsArrived(int count);
+    // A write to the recording failed; it is closed.
+    void recordingFailed(const QString& message);
+
+private:
+    // Counts the beacons on their way to the caller's sink.
+    class CountingSink : public RecordSink
+    {
+    public:
+        explicit CountingSink(RecordSink& target) : m_target(target) {}
+        BeaconRecord* nextRecord() override { return m_target.nextRecord(); }
+        void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override
+        {
+            m_target.recordDone(record, hexLine);
+            ++count;
+        }
+        int count = 0;
+
+    private:
+        RecordSink& m_target;
+    };
+
+    void connectNow();
+    void connected();
+    void connectionLost();
+    void readConnection();
+    void setState(const QString& text);
+    QString address() const;
+
+    Session& m_session;
+    CountingSink m_sink;
+    ReadOptions m_options;
+    QTcpSocket* m_socket;
+    QTimer m_retry;
+    KissFrameCutter m_cutter;
+    std::unique_ptr<KissStream> m_stream;
+    QFile m_recording;
+    QString m_recordingError;
+    QString m_host;
+    quint16 m_port = DefaultPort;
+    QString m_stateText = QStringLiteral("disconnected");
+    bool m_active = false;
+    int m_beacons = 0;
+    qint64 m_receivedBytes = 0;
+};
+
+} // namespace tavrik

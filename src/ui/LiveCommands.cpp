@@ -1,0 +1,181 @@
+#include "LiveCommands.h"
+
+#include "MainWindow.h"
+#include "input/Session.h"
+#include "net/KissTcpSource.h"
+#include "output/Config.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLineEdit>
+#include "HexDumpView.h"
+#include <QScrollBar>
+#include <QSettings>
+
+namespace tavrik {
+
+namespace {
+
+const QString LastServerKey = QStringLiteral("live/kissServer");
+const QString LastRecordingKey = QStringLiteral("live/recordFile");
+
+std::unique_ptr<QSettings> openSettings(const QString& file)
+{
+    if (!file.isEmpty())
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("tavrik-decoder"),
+                                       QStringLiteral("tavrik-decoder"));
+}
+
+QString serverText(const QString& host, quint16 port)
+{
+    return host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(host).arg(port)
+                                           : QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
+} // namespace
+
+LiveCommands::LiveCommands(MainWindow& window, Session& session)
+    : QObject(&window), m_window(window), m_session(session), m_sink(session.store, session.hexDumpText)
+{
+    m_prompt = [&window](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {
+        ConnectDialog dialog(defaults, &window);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.request();
+    };
+    m_source = std::make_unique<KissTcpSource>(session, m_sink, ReadOptions());
+    m_refresh.setInterval(RefreshMs);
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);
+    m_chartTimer.setSingleShot(true);
+    connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
+    connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
+    connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
+    connect(m_source.get(), &KissTcpSource::recordingFailed, this,
+            [this](const QString& message) { m_window.statusLine()->setText(message); });
+    connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
+    connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
+    // Only the user's own moves of the slider stop it following the newest record.
+    connect(window.recordSlider(), &QScrollBar::actionTriggered, this, [this] { m_sliderMoved = true; });
+    updateActions();
+}
+
+LiveCommands::~LiveCommands() = default;
+
+ConnectRequest LiveCommands::defaults() const
+{
+    const auto settings = openSettings(m_settingsFile);
+    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultPort, settings->value(LastRecordingKey).toString()};
+    for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
+        if (const auto server = parseServerAddress(text, DefaultPort)) {
+            request.host = server->host;
+            request.port = server->port;
+            break;
+        }
+    return request;
+}
+
+void LiveCommands::connectToServer()
+{
+    const std::optional<ConnectRequest> request = m_prompt(defaults());
+    if (!request || request->host.isEmpty())
+        return;
+    const auto settings = openSettings(m_settingsFile);
+    settings->setValue(LastServerKey, serverText(request->host, request->port));
+    settings->setValue(LastRecordingKey, request->recordFile);
+    start(*request);
+}
+
+bool LiveCommands::start(const ConnectRequest& request)
+{
+    m_source->stop();
+    m_source->stopRecording();
+    m_sliderMoved = false;
+    ReadOptions options;
+    options.addTimestamp = m_window.addTimestamp();
+    // Records carry the recording's name, as when it is loaded later, else the server's.
+    options.fileName = request.recordFile.isEmpty() ? serverText(request.host, request.port)
+                                                    : QFileInfo(request.recordFile).fileName();
+    if (!request.recordFile.isEmpty() && !m_source->startRecording(request.recordFile)) {
+        m_window.statusLine()->setText(m_source->recordingError());
+        return false;
+    }
+    m_source->setReadOptions(options);
+    m_source->start(request.host, request.port);
+    updateActions();
+    return true;
+}
+
+void LiveCommands::disconnectFromServer()
+{
+    m_source->stop();
+    m_source->stopRecording();
+    refresh();
+    updateActions();
+}
+
+void LiveCommands::beaconsArrived()
+{
+    m_lastArrival = QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm:ss"));
+    if (!m_refresh.isActive())
+        m_refresh.start(RefreshMs);
+}
+
+void LiveCommands::stateChanged()
+{
+    updateStatus();
+    updateActions();
+}
+
+void LiveCommands::refresh()
+{
+    QScrollBar* slider = m_window.recordSlider();
+    const int count = m_session.store.count();
+    const bool follow = !m_sliderMoved || slider->value() >= slider->maximum();
+    m_window.setRecordCount(count);
+    if (follow) {
+        m_sliderMoved = false;
+        if (slider->value() != count)
+            slider->setValue(count); // shows the record through the slider's change
+        else
+            m_window.showSliderRecord(); // the same slot now holds a newer record
+    } else {
+        m_window.updateRecordCounter();
+    }
+    redrawChart();
+    // The newest records stay in view as they come, with the window's hex dump kept as long.
+    const QByteArray lines = m_sink.takeNewHexText();
+    if (!lines.isEmpty())
+        m_window.hexDumpBox()->appendText(lines, BeaconStore::Capacity + 1);
+    updateStatus();
+    emit caughtUp();
+}
+
+void LiveCommands::redrawChart()
+{
+    // Charting 15000 records takes a while: at most once every ChartMs, the last records included.
+    if (m_sinceChart.isValid() && m_sinceChart.elapsed() < ChartMs) {
+        if (!m_chartTimer.isActive())
+            m_chartTimer.start(static_cast<int>(ChartMs - m_sinceChart.elapsed()));
+        return;
+    }
+    m_sinceChart.start();
+    m_window.drawFieldChart(m_session.selectedField);
+}
+
+void LiveCommands::updateStatus()
+{
+    QString text = m_source->stateText();
+    if (m_source->beacons() > 0)
+        text += QStringLiteral(", %1 beacons, last at %2 UTC").arg(m_source->beacons()).arg(m_lastArrival);
+    m_window.statusLine()->setText(text);
+}
+
+void LiveCommands::updateActions()
+{
+    m_window.disconnectKissAction()->setEnabled(m_source->isActive());
+}
+
+} // namespace tavrik

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ConnectDialog.h"
+#include "input/LiveStoreSink.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavrik {
+
+class KissTcpSource;
+class MainWindow;
+struct Session;
+
+// File › "Connect to KISS Server…" and "Disconnect": beacons from a KISS TCP server join the
+// store after those already there (the oldest leave once it is full). RefreshMs after beacons
+// arrive the window catches up: the slider's range grows and, while the slider sits on the newest
+// record or was never moved, it follows the newest; the hex dump gets the new lines; the status
+// line shows the state, the number of beacons and when the last came. The selected field's chart
+// is redrawn too, but at most once every ChartMs.
+class LiveCommands : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int RefreshMs = 20;
+    static constexpr int ChartMs = 200;
+    static constexpr quint16 DefaultPort = 8100;
+
+    // Asks the user where to connect, starting from the defaults; nothing when cancelled.
+    using ConnectPrompt = std::function<std::optional<ConnectRequest>(const ConnectRequest& defaults)>;
+
+    LiveCommands(MainWindow& window, Session& session);
+    ~LiveCommands() override;
+
+    void setConnectPrompt(ConnectPrompt prompt) { m_prompt = std::move(prompt); }
+    // The server of conf.ini's KISS_SERVER (HOST[:PORT]); the last server used comes first.
+    void setConfiguredServer(const QString& server) { m_configuredServer = server; }
+    // The settings file remembering the last server; by default the user's configuration folder.
+    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+
+    // The dialog's defaults: the last server used, else conf.ini's, else 127.0.0.1:8100.
+    ConnectRequest defaults() const;
+    // Connect to KISS Server…: asks, remembers the server and connects.
+    void connectToServer();
+    // Connects to the server, recording to request.recordFile when given. False, with a message
+    // in the status line, when the recording cannot be opened.
+    bool start(const ConnectRequest& request);
+    // Disconnect.
+    void disconnectFromServer();
+
+    KissTcpSource& source() const { return *m_source; }
+    const LiveStoreSink& sink() const { return m_sink; }
+    // Brings the window up to date with what has arrived (the timer calls it).
+    void refresh();
+
+signals:
+    // refresh() has shown the newest records.
+    void caughtUp();
+
+private:
+    void beaconsArrived();
+    void stateChanged();
+    void redrawChart();
+    void updateStatus();
+    void updateActions();
+
+    MainWindow& m_window;
+    Session& m_session;
+    LiveStoreSink m_sink;
+    std::unique_ptr<KissTcpSource> m_source;
+    QTimer m_refresh;
+    QTimer m_chartTimer; // the chart's next redraw when the last was too recent
+    QElapsedTimer m_sinceChart;
+    ConnectPrompt m_prompt;
+    QString m_configuredServer;
+    QString m_settingsFile;
+    QString m_lastArrival; // when the last beacon came, as a UTC time text
+    bool m_sliderMoved = false;
+};
+
+} // namespace tavrik

@@ -1,0 +1,240 @@
+#include "net/KissTcpSource.h"
+
+#include "../QtPrinters.h"
+#include "../TestBeacons.h"
+#include "PeerSocket.h"
+#include "input/KissReader.h"
+#include "input/Session.h"
+#include "net/KissFrameCutter.h"
+#include "output/JsonExport.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+using namespace tavrik::testing;
+
+namespace {
+
+// A pass whose beacons hold FEND and FESC bytes, so their frames carry escapes.
+std::vector<samples::PassBeacon> escapedPass(int count)
+{
+    auto pass = samples::makePass(count);
+    for (auto& beacon : pass) {
+        beacon.bytes[20] = 0xC0;
+        beacon.bytes[21] = 0xDB;
+        beacon.bytes[215] = 0xC0;
+    }
+    return pass;
+}
+
+// What a packet-radio TNC server sends: beacon frames only, type byte 0 (port 0).
+QByteArray tncStream(const std::vector<samples::PassBeacon>& pass)
+{
+    QByteArray out;
+    for (const auto& beacon : pass)
+        out += samples::kissBeaconFrame(beacon.bytes);
+    return out;
+}
+
+QByteArray storeJson(const Session& session)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    writeJsonLines(session.store, buffer);
+    return out;
+}
+
+// The JSON lines of a KISS recording read at once, with records named fileName.
+QByteArray decodedJson(const QByteArray& recording, const QString& fileName = QString())
+{
+    Session session;
+    ReadOptions options;
+    options.fileName = fileName;
+    readKiss(recording, session, options);
+    return storeJson(session);
+}
+
+} // namespace
+
+TEST(KissFrameCutterTest, GivesWholeFramesHoweverTheBytesAreSplit)
+{
+    const QByteArray timed = samples::kissRecording(escapedPass(3), samples::TimestampForm::Milliseconds);
+    for (qsizetype cut : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(217), timed.size()}) {
+        KissFrameCutter cutter;
+        QByteArray out;
+        for (qsizetype i = 0; i < timed.size(); i += cut)
+            out += cutter.take(QByteArrayView(timed).sliced(i, std::min(cut, timed.size() - i)), 0);
+        // Frames that come with their timestamps pass unchanged.
+        EXPECT_EQ(out, timed) << "pieces of " << cut;
+        EXPECT_EQ(cutter.pendingSize(), 0);
+    }
+}
+
+TEST(KissFrameCutterTest, PutsTheReceptionTimeBeforeFramesWithoutOne)
+{
+    // 0x00000160C0DBDB00 ms: the time's bytes need escapes too.
+    const qint64 ms = 0x0000'0160'C0DB'DB00;
+    const QByteArray stamp = kissTimestampFrame(ms);
+    EXPECT_EQ(stamp, QByteArray::fromHex("c0 09 00 00 01 60 dbdc dbdd dbdd 00 c0"));
+
+    KissFrameCutter cutter;
+    // Noise before the first FEND and empty frames are left out; a port-1 frame counts as a frame.
+    const QByteArray out = cutter.take(QByteArray::fromHex("4142 c0 c0 00 db dc 01 c0 c0 10 02 c0 c0 00 03"), ms);
+    EXPECT_EQ(out, stamp + QByteArray::fromHex("c0 00 db dc 01 c0") + stamp + QByteArray::fromHex("c0 10 02 c0"));
+    EXPECT_EQ(cutter.pendingSize(), 2);
+    // A dropped connection forgets the frame begun.
+    cutter.reset();
+    EXPECT_EQ(cutter.take(QByteArray::fromHex("04 c0 c0 00 05 c0"), 1),
+              kissTimestampFrame(1) + QByteArray::fromHex("c0 00 05 c0"));
+}
+
+// A KISS server on a free loopback port and a source connected to it, its beacons in the session.
+class KissTcpSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        m_source.setRetryInterval(100);
+    }
+
+    // Starts the source and waits for the server's side of the connection.
+    void connectSource()
+    {
+        m_source.start(QStringLiteral("127.0.0.1"), m_server.serverPort());
+        ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
+        m_peer.reset(m_server.nextPendingConnection());
+        ASSERT_TRUE(waitFor([&] { return m_source.isConnected(); }));
+    }
+
+    // Sends the bytes in pieces of the given sizes (the last size repeats), each piece written and
+    // sent on its own, and waits until the source has read them all.
+    void send(const QByteArray& bytes, std::initializer_list<qsizetype> sizes)
+    {
+        const qint64 expected = m_source.receivedBytes() + bytes.size();
+        qsizetype i = 0;
+        auto size = sizes.begin();
+        while (i < bytes.size()) {
+            const qsizetype n = std::min(*size, bytes.size() - i);
+            m_peer->write(bytes.constData() + i, n);
+            m_peer->flush();
+            m_peer->waitForBytesWritten(WaitMs);
+            i += n;
+            if (std::next(size) != sizes.end())
+                ++size;
+        }
+        ASSERT_TRUE(waitFor([&] { return m_source.receivedBytes() >= expected; }));
+    }
+
+    QTcpServer m_server;
+    Session m_session;
+    ReadOptions m_options;
+    KissTcpSource m_source{m_session, m_session.storeSink, m_options};
+    std::unique_ptr<QTcpSocket> m_peer;
+};
+
+TEST_F(KissTcpSourceTest, DecodesFramesHoweverTcpSplitsThem)
+{
+    connectSource();
+    EXPECT_EQ(m_source.stateText(), QStringLiteral("connected to 127.0.0.1:%1").arg(m_server.serverPort()));
+    const QByteArray timed = samples::kissRecording(escapedPass(6), samples::TimestampForm::Milliseconds);
+    const QByteArray first = timed.first(timed.size() / 2);
+    const QByteArray second = timed.sliced(timed.size() / 2);
+    const qsizetype escape = first.indexOf(char(0xDB));
+    ASSERT_GT(escape, 0);
+    // One byte at a time; then a piece ending inside an escape; then all the rest in one read.
+    send(first.first(escape + 1), {1});
+    send(first.sliced(escape + 1), {1, 300});
+    send(second, {second.size()});
+
+    EXPECT_EQ(m_source.beacons(), 6);
+    EXPECT_EQ(storeJson(m_session), decodedJson(timed));
+    EXPECT_EQ(m_session.hexDumpText.count("\r\n"), 6);
+}
+
+TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
+{
+    const auto pass = escapedPass(4);
+    const QByteArray frames = tncStream(pass);
+    const qsizetype frameSize = frames.size() / 4;
+    QStringList states;
+    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&](const QString& text) { states << text; });
+    connectSource();
+    // Beacon 1 whole, beacon 2 cut off by the dropped connection.
+    send(frames.first(frameSize + 100), {frameSize + 100});
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return !m_source.isConnected(); }));
+    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(m_server.serverPort()));
+
+    ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
+    m_peer.reset(m_server.nextPendingConnection());
+    ASSERT_TRUE(waitFor([&] { return m_source.isConnected(); }));
+    // The server goes on mid-stream: bytes before its next FEND belong to no frame.
+    send(frames.sliced(frameSize + 150), {50});
+
+    EXPECT_EQ(m_source.beacons(), 3);
+    EXPECT_EQ(storeJson(m_session), decodedJson(tncStream({pass[0], pass[2], pass[3]})));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "connected to " + address, "waiting for " + address,
+                                   "connected to " + address}));
+    m_source.stop();
+    EXPECT_EQ(m_source.stateText(), "disconnected");
+}
+
+TEST_F(KissTcpSourceTest, WaitsForAServerThatIsNotThereAtFirst)
+{
+    const quint16 port = m_server.serverPort();
+    m_server.close();
+    m_source.start(QStringLiteral("127.0.0.1"), port);
+    // Refused attempts are repeated, once every retry interval, with no change of state.
+    int stateChanges = 0;
+    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&] { ++stateChanges; });
+    waitFor([] { return false; }, 350);
+    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(port));
+    EXPECT_EQ(stateChanges, 0);
+
+    ASSERT_TRUE(m_server.listen(QHostAddress(QHostAddress::LocalHost), port));
+    ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
+    m_peer.reset(m_server.nextPendingConnection());
+    send(tncStream(escapedPass(2)), {1000});
+    EXPECT_EQ(m_source.beacons(), 2);
+}
+
+TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pass.kss");
+    const QByteArray earlier = samples::kissRecording(escapedPass(1), samples::TimestampForm::Text);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    ASSERT_TRUE(m_source.startRecording(path));
+    connectSource();
+    // A server with timestamps, then one without: both reload to what was decoded live.
+    const QByteArray timed = samples::kissRecording(escapedPass(3), samples::TimestampForm::Milliseconds);
+    send(timed, {5, 217, 1});
+    send(tncStream(escapedPass(2)), {333});
+    // A frame begun is not recorded.
+    send(QByteArray::fromHex("c0 00 01 02"), {4});
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray recording = file.readAll();
+    EXPECT_TRUE(recording.startsWith(earlier + timed));
+    EXPECT_EQ(recording.count(kissTimestampFrame(0).first(2)), 1 + 3 + 2);
+    Session reloaded;
+    readKiss(recording.sliced(earlier.size()), reloaded, m_options);
+    EXPECT_EQ(storeJson(reloaded), storeJson(m_session));
+    EXPECT_EQ(reloaded.hexDumpText, m_session.hexDumpText);
+
+    EXPECT_FALSE(m_source.startRecording(dir.filePath("missing/pass.kss")));
+    EXPECT_EQ(m_source.recordingError(), dir.filePath("missing/pass.kss") + " cannot be written");
+}

@@ -1,0 +1,136 @@
+#include "ui/LiveCommands.h"
+
+#include "../QtPrinters.h"
+#include "../net/PeerSocket.h"
+#include "SampleGenerator.h"
+#include "input/KissReader.h"
+#include "input/Session.h"
+#include "net/KissTcpSource.h"
+#include "ui/MainWindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include "ui/HexDumpView.h"
+#include <QScrollBar>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+using namespace tavrik::testing;
+
+namespace {
+
+// The window connected to a KISS server on a free loopback port.
+class LiveCommandsTest : public ::testing::Test
+{
+protected:
+    LiveCommandsTest() : session(QLocale::c()), window(session), live(new LiveCommands(window, session))
+    {
+        live->setSettingsFile(dir.filePath("settings.ini"));
+        live->setConnectPrompt([this](const ConnectRequest& defaults) {
+            offered = defaults;
+            return answer;
+        });
+    }
+
+    void connectWindow()
+    {
+        ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        answer = ConnectRequest{"127.0.0.1", server.serverPort(), QString()};
+        window.connectKissAction()->trigger();
+        ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+        peer.reset(server.nextPendingConnection());
+        ASSERT_TRUE(waitFor([&] { return live->source().isConnected(); }));
+    }
+
+    // Sends beacons [first, first + count) of the pass and waits until the window has caught up.
+    void send(int first, int count)
+    {
+        QByteArray frames;
+        for (int i = first; i < first + count; ++i)
+            frames += samples::kissBeaconFrame(pass[static_cast<size_t>(i % pass.size())].bytes);
+        const int expected = live->source().beacons() + count;
+        peer->write(frames);
+        ASSERT_TRUE(waitFor([&] { return live->source().beacons() == expected; }));
+        live->refresh();
+    }
+
+    QTemporaryDir dir;
+    Session session;
+    MainWindow window;
+    LiveCommands* live;
+    QTcpServer server;
+    std::unique_ptr<QTcpSocket> peer;
+    std::optional<ConnectRequest> answer;
+    ConnectRequest offered;
+    std::vector<samples::PassBeacon> pass = samples::makePass(50);
+};
+
+} // namespace
+
+TEST_F(LiveCommandsTest, DefaultsComeFromTheLastServerThenConfIni)
+{
+    EXPECT_EQ(live->defaults().host, "127.0.0.1");
+    EXPECT_EQ(live->defaults().port, 8100);
+    live->setConfiguredServer("groundstation:8001");
+    EXPECT_EQ(live->defaults().host, "groundstation");
+    EXPECT_EQ(live->defaults().port, 8001);
+
+    answer = ConnectRequest{"::1", 8200, dir.filePath("pass.kss")};
+    window.connectKissAction()->trigger();
+    EXPECT_EQ(offered.host, "groundstation");
+    EXPECT_EQ(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat).value("live/kissServer"), "[::1]:8200");
+    EXPECT_EQ(live->defaults().host, "::1");
+    EXPECT_EQ(live->defaults().port, 8200);
+    EXPECT_EQ(live->defaults().recordFile, dir.filePath("pass.kss"));
+    EXPECT_TRUE(window.disconnectKissAction()->isEnabled());
+    window.disconnectKissAction()->trigger();
+    EXPECT_FALSE(window.disconnectKissAction()->isEnabled());
+    EXPECT_EQ(window.statusLine()->text(), "disconnected");
+}
+
+TEST_F(LiveCommandsTest, RecordsJoinTheStoreAndTheSliderFollowsTheNewest)
+{
+    connectWindow();
+    send(0, 3);
+    EXPECT_EQ(session.store.count(), 3);
+    EXPECT_EQ(window.recordSlider()->maximum(), 3);
+    EXPECT_EQ(window.recordSlider()->value(), 3);
+    EXPECT_EQ(window.timeLabel()->text(), session.store.record(3).timeText);
+    EXPECT_EQ(window.hexDumpBox()->lineCount(), 4); // three lines and the empty last
+    EXPECT_TRUE(window.statusLine()->text().startsWith(
+        QStringLiteral("connected to 127.0.0.1:%1, 3 beacons, last at ").arg(server.serverPort())));
+
+    // Moved back by the user, the slider stays; back on the newest, it follows again.
+    window.recordSlider()->triggerAction(QScrollBar::SliderSingleStepSub);
+    send(3, 2);
+    EXPECT_EQ(window.recordSlider()->maximum(), 5);
+    EXPECT_EQ(window.recordSlider()->value(), 2);
+    window.recordSlider()->triggerAction(QScrollBar::SliderToMaximum);
+    send(5, 1);
+    EXPECT_EQ(window.recordSlider()->value(), 6);
+}
+
+TEST_F(LiveCommandsTest, AFullStoreKeepsTheNewestRecords)
+{
+    connectWindow();
+    const int total = BeaconStore::Capacity + 30;
+    for (int sent = 0; sent < total; sent += 1000)
+        send(sent, std::min(1000, total - sent));
+    EXPECT_EQ(session.store.count(), BeaconStore::Capacity);
+    EXPECT_EQ(live->sink().replaced(), 30);
+    // Slot 1 holds beacon 31, the newest slot the last beacon sent.
+    Session reference(QLocale::c());
+    QByteArray frames;
+    for (int i : {30, total - 1})
+        frames += samples::kissBeaconFrame(pass[static_cast<size_t>(i) % pass.size()].bytes);
+    readKiss(frames, reference, ReadOptions());
+    EXPECT_EQ(session.store.record(1).values, reference.store.record(1).values);
+    EXPECT_EQ(session.store.record(BeaconStore::Capacity).values, reference.store.record(2).values);
+    EXPECT_EQ(window.recordSlider()->value(), BeaconStore::Capacity);
+}
