@@ -173,9 +173,9 @@ LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& op
 
 LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions& options)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return readFailure(path);
+    QFile file;
+    if (auto failure = openRecording(path, file))
+        return *failure;
     // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
     constexpr qint64 PieceSize = 1 << 18;
     KissStream stream(session, options, file.size());
@@ -185,7 +185,7 @@ LoadResult loadKissFile(const QString& path, Session& session, const ReadOptions
         if (n < 0) {
             // What was read so far stays decoded.
             const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path);
+            LoadResult failure = readFailure(path, file.errorString().toLower());
             failure.beacons = partial.beacons;
             failure.dropped = partial.dropped;
             return failure;

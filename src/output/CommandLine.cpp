@@ -5,12 +5,15 @@
 #include "RecordPipeline.h"
 #include "decode/Session.h"
 #include "input/BatchLoad.h"
+#include "input/FileSafety.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -35,9 +38,12 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-// One export's destination: standard output, or the file OUT, written as it comes, as a shell
-// redirection would. (The window's exports, which replace files beside a recording, go through a
-// temporary file instead.)
+const QStringList ValueOptions = {"csv", "json", "hexdump", "locale", "config"};
+
+// One export's destination: standard output, a device or FIFO written as it comes (as a shell
+// redirection would), or the file OUT. A file is written to a temporary file beside it, which
+// replaces OUT only when the whole export succeeded: a failed run leaves OUT as it was and no
+// temporary file behind.
 class Output
 {
 public:
@@ -45,32 +51,146 @@ public:
     {
         if (path == QLatin1String("-")) {
             m_device = &standardOutput;
-        } else {
-            m_file = std::make_unique<QFile>(path);
-            if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                m_device = m_file.get();
+            return;
         }
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile() && !info.isDir()) {
+            m_stream = std::make_unique<QFile>(path);
+            if (m_stream->open(QIODevice::WriteOnly))
+                m_device = m_stream.get();
+            return;
+        }
+        m_file = std::make_unique<QSaveFile>(path);
+        if (m_file->open(QIODevice::WriteOnly))
+            m_device = m_file.get();
     }
     QIODevice* device() const { return m_device; }
-    // Closes the file; reports OUT on err unless everything was written.
-    bool finish(bool written, QTextStream& err)
+
+    // Puts the export in place when everything was written and keep is true, and otherwise leaves
+    // OUT as it was. Reports OUT on err unless it was written.
+    bool finish(bool written, bool keep, QTextStream& err)
     {
-        if (m_file && m_device) {
-            written = m_file->flush() && written;
-            m_file->close();
-            written = written && m_file->error() == QFileDevice::NoError;
+        written = written && m_device;
+        QFileDevice* file = m_file ? static_cast<QFileDevice*>(m_file.get()) : m_stream.get();
+        // The reason of a failed write, before cancelling puts its own in its place. A short write
+        // leaves none: one more byte into the temporary file, which is dropped anyway, brings it out.
+        if (m_file && m_device && !written && m_file->error() == QFileDevice::NoError) {
+            m_file->write("\n", 1);
+            m_file->flush();
         }
-        if (written && m_device)
-            return true;
-        err << (m_file ? m_path : QStringLiteral("standard output")) << " cannot be written\n";
-        return false;
+        QString reason = file && file->error() != QFileDevice::NoError ? failureReason(*file) : QString();
+        if (m_file) {
+            if (written && keep)
+                written = m_file->commit();
+            else
+                m_file->cancelWriting();
+        } else if (m_stream && m_device) {
+            written = m_stream->flush() && written;
+            m_stream->close();
+            written = written && m_stream->error() == QFileDevice::NoError;
+        }
+        if (!written) {
+            if (reason.isEmpty() && file && file->error() != QFileDevice::NoError)
+                reason = failureReason(*file);
+            err << (file ? displayPath(m_path) : QStringLiteral("standard output")) << " cannot be written"
+                << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << '\n';
+            return false;
+        }
+        if (!keep && m_file) {
+            err << displayPath(m_path) << " was not written, since not every FILE could be read\n";
+            return false;
+        }
+        return true;
     }
 
 private:
     QString m_path;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFile> m_stream;
     QIODevice* m_device = nullptr;
 };
+
+CommandLine usageError(const QString& message)
+{
+    CommandLine line;
+    line.mode = CommandLine::Mode::UsageError;
+    line.message = message;
+    return line;
+}
+
+// The argument that the parser found no option in, named whole: "-leading.kss" rather than the
+// letters l, e, a, d, … that the parser reports.
+QString unknownOptionText(const QStringList& arguments)
+{
+    const QStringList longNames =
+        ValueOptions + QStringList{"add-timestamp", "kiss", "text", "tcp-server", "help", "version"};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1)
+            continue;
+        bool known = false;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+            known = longNames.contains(name);
+            if (known && ValueOptions.contains(name) && !argument.contains(QLatin1Char('=')))
+                ++i; // its value, whatever it looks like
+        } else {
+            // Short options may be run together: -hv.
+            known = std::all_of(argument.begin() + 1, argument.end(),
+                                [](QChar c) { return c == QLatin1Char('h') || c == QLatin1Char('v'); });
+        }
+        if (!known)
+            return QStringLiteral("Unknown option '%1'. To read a file whose name starts with '-', write ./%1 or put "
+                                  "-- before the file names.")
+                .arg(displayPath(argument));
+    }
+    return {};
+}
+
+// Copies the parsed options into line.
+void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    line.files = parser.positionalArguments();
+    line.csvOut = parser.value(o.csv);
+    line.jsonOut = parser.value(o.json);
+    line.hexdumpOut = parser.value(o.hexdump);
+    line.addTimestamp = parser.isSet(o.addTimestamp);
+    if (parser.isSet(o.kiss))
+        line.format = RecordingFormat::Kiss;
+    if (parser.isSet(o.text))
+        line.format = RecordingFormat::GrSatellitesText;
+    line.localeName = parser.value(o.locale);
+    line.configFile = parser.value(o.config);
+    line.tcpServer = parser.isSet(o.tcp);
+}
+
+// What is wrong with the exports' destinations, or nothing. An input is never written, under no
+// name (a symbolic or hard link counts as the same file), and no two exports share one OUT.
+std::optional<QString> outputProblem(const CommandLine& line)
+{
+    const struct
+    {
+        const char* option;
+        QString out;
+    } outs[] = {{"--csv", line.csvOut}, {"--json", line.jsonOut}, {"--hexdump", line.hexdumpOut}};
+    for (size_t i = 0; i < std::size(outs); ++i) {
+        const QString& out = outs[i].out;
+        if (out.isEmpty() || out == QLatin1String("-"))
+            continue;
+        for (const QString& file : line.files)
+            if (sameFile(out, file))
+                return QStringLiteral("%1 is an input file and is never written.").arg(displayPath(out));
+        for (size_t j = i + 1; j < std::size(outs); ++j)
+            if (!outs[j].out.isEmpty() && outs[j].out != QLatin1String("-") && sameFile(out, outs[j].out))
+                return QStringLiteral("%1 and %2 cannot both write %3.")
+                    .arg(QLatin1String(outs[i].option), QLatin1String(outs[j].option), displayPath(out));
+    }
+    if (QStringList{line.csvOut, line.jsonOut, line.hexdumpOut}.count(QStringLiteral("-")) > 1)
+        return QStringLiteral("Only one export can go to standard output.");
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -84,17 +204,18 @@ CommandLine parseCommandLine(const QStringList& arguments)
         {o.csv, o.json, o.hexdump, o.addTimestamp, o.kiss, o.text, o.locale, o.config, o.tcp, o.help, o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
+    if (!parser.parse(arguments)) {
+        const QString unknown = parser.unknownOptionNames().isEmpty() ? QString() : unknownOptionText(arguments);
+        return usageError(unknown.isEmpty() ? parser.errorText() : unknown);
+    }
     CommandLine line;
-    auto usageError = [&line](const QString& message) {
-        line.mode = CommandLine::Mode::UsageError;
-        line.message = message;
-        return line;
-    };
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
     if (parser.isSet(o.help)) {
         line.mode = CommandLine::Mode::Help;
+        // The parser names the running executable, or "<executable_name>" without an application object.
         line.message = parser.helpText();
+        const qsizetype nameEnd = line.message.indexOf(QLatin1String(" [options]"));
+        if (line.message.startsWith(QLatin1String("Usage: ")) && nameEnd > 0)
+            line.message.replace(7, nameEnd - 7, QLatin1String("tavrik-decoder"));
         return line;
     }
     if (parser.isSet(o.version)) {
@@ -104,36 +225,14 @@ CommandLine parseCommandLine(const QStringList& arguments)
     if (parser.isSet(o.kiss) && parser.isSet(o.text))
         return usageError("--kiss and --text cannot be given together.");
 
-    line.files = parser.positionalArguments();
-    line.csvOut = parser.value(o.csv);
-    line.jsonOut = parser.value(o.json);
-    line.hexdumpOut = parser.value(o.hexdump);
-    line.addTimestamp = parser.isSet(o.addTimestamp);
-    if (parser.isSet(o.kiss))
-        line.format = RecordingFormat::Kiss;
-    if (parser.isSet(o.text))
-        line.format = RecordingFormat::GrSatellitesText;
-    line.localeName = parser.value(o.locale);
-    line.configFile = parser.value(o.config);
-    line.tcpServer = parser.isSet(o.tcp);
-
-    const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut};
+    takeOptions(parser, o, line);
     const bool headless = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump);
     if (!headless)
         return line;
     if (line.files.isEmpty())
         return usageError("An export option needs at least one FILE.");
-    for (const QString& out : outs) {
-        if (out.isEmpty() || out == QLatin1String("-"))
-            continue;
-        const QFileInfo outInfo(out);
-        for (const QString& file : line.files)
-            if (QFileInfo(file).absoluteFilePath() == outInfo.absoluteFilePath() ||
-                (outInfo.exists() && QFileInfo(file).canonicalFilePath() == outInfo.canonicalFilePath()))
-                return usageError(QStringLiteral("%1 is an input file and is never written.").arg(out));
-    }
-    if (outs.count(QStringLiteral("-")) > 1)
-        return usageError("Only one export can go to standard output.");
+    if (const std::optional<QString> problem = outputProblem(line))
+        return usageError(*problem);
     line.mode = CommandLine::Mode::Headless;
     return line;
 }
@@ -180,14 +279,16 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         err << batch.dropped << " beacons beyond the capacity of " << BeaconStore::Capacity
             << " records were not loaded\n";
 
-    if (csvOut && !csvOut->finish(csv && csv->finish(), err))
+    // A file OUT replaces an earlier one only when every FILE was read.
+    const bool keep = batch.errors.isEmpty();
+    if (csvOut && !csvOut->finish(csv && csv->finish(), keep, err))
         exitCode = 1;
-    if (jsonOut && !jsonOut->finish(json && json->finish(), err))
+    if (jsonOut && !jsonOut->finish(json && json->finish(), keep, err))
         exitCode = 1;
     if (hexdumpOut) {
         const QByteArray text = session.hexDumpText.toUtf8();
         QIODevice* device = hexdumpOut->device();
-        if (!hexdumpOut->finish(device && device->write(text) == text.size(), err))
+        if (!hexdumpOut->finish(device && device->write(text) == text.size(), keep, err))
             exitCode = 1;
     }
     err.flush();

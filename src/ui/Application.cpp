@@ -3,10 +3,10 @@
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
+#include "TcpPanel.h"
 #include "WindowLook.h"
 #include "decode/Session.h"
 #include "net/TcpListener.h"
-#include "TcpPanel.h"
 #include "output/CommandLine.h"
 #include "output/Config.h"
 
@@ -36,7 +36,7 @@ int runWindow(int& argc, char** argv, const CommandLine& commandLine)
     // The TCP listener's controls lie right of the visible client area.
     auto* tcp = new TcpPanel(window.clientArea());
     if (!config.tcpAddress.isEmpty())
-        tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
+        tcp->listener()->setListenAddress(config.tcpAddress);
 
     window.show();
     if (commandLine.tcpServer)

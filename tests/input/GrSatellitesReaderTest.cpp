@@ -114,5 +114,5 @@ TEST(GrSatellitesReader, MissingFileIsReported)
     Session session;
     const LoadResult result = loadGrSatellitesFile("/nonexistent/pass.txt", session, {});
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "/nonexistent/pass.txt cannot be read");
+    EXPECT_EQ(result.error, "/nonexistent/pass.txt cannot be read: no such file or directory");
 }

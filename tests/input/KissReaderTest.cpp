@@ -168,7 +168,7 @@ TEST(KissReader, MissingFileIsReportedAndChangesNothing)
     Session session;
     const LoadResult result = loadKissFile("/nonexistent/pass.kss", session, {});
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "/nonexistent/pass.kss cannot be read");
+    EXPECT_EQ(result.error, "/nonexistent/pass.kss cannot be read: no such file or directory");
     EXPECT_EQ(session.store.count(), 0);
 }
 
