@@ -3,7 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -141,15 +145,84 @@ bool sameFile(const QString& a, const QString& b)
             infoA.lastModified() == infoB.lastModified());
 }
 
+ReplacingFile::ReplacingFile(const QString& path) : m_target(path)
+{
+    // Through a symbolic link to its target, so that the link stays a link.
+    const QFileInfo info(path);
+    if (info.isSymLink() && info.exists())
+        m_target = info.canonicalFilePath();
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    cancel();
+}
+
+bool ReplacingFile::open()
+{
+    const QFileInfo target(m_target);
+    if (target.isDir()) {
+        m_reason = QStringLiteral("it is a folder");
+        return false;
+    }
+    const QString stem = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_file.setFileName(stem + QString::number(QRandomGenerator::global()->generate(), 36) + QStringLiteral(".tmp"));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (target.exists())
+                m_file.setPermissions(target.permissions());
+            m_reason.clear();
+            return true;
+        }
+        m_reason = failureReason(m_file);
+        // A name that is taken belongs to somebody else: never remove it.
+        const bool taken = QFile::exists(m_file.fileName());
+        m_file.setFileName(QString());
+        if (!taken)
+            break;
+    }
+    return false;
+}
+
+bool ReplacingFile::commit()
+{
+    if (!m_file.isOpen())
+        return false;
+    const bool written = m_file.flush();
+    m_file.close();
+    if (!written || m_file.error() != QFileDevice::NoError) {
+        m_reason = failureReason(m_file);
+        cancel();
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(QFileInfo(m_file.fileName()).filesystemAbsoluteFilePath(),
+                            QFileInfo(m_target).filesystemAbsoluteFilePath(), error);
+    if (error) {
+        m_reason = lowerFirst(QString::fromStdString(error.message()));
+        QFile::remove(m_file.fileName());
+        return false;
+    }
+    m_file.setFileName(QString());
+    return true;
+}
+
+void ReplacingFile::cancel()
+{
+    if (m_file.fileName().isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_file.fileName());
+    m_file.setFileName(QString());
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    if (reason)
-        *reason = failureReason(file);
-    file.cancelWriting();
-    return false;
+    ReplacingFile file(path);
+    const bool written = file.open() && file.device()->write(bytes) == bytes.size() && file.commit();
+    if (!written && reason)
+        *reason = file.reason();
+    return written;
 }
 
 std::optional<FileState> fileState(const QString& path)

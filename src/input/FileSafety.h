@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -40,6 +41,37 @@ std::optional<FileIdentity> fileIdentity(const QString& path);
 // Where the platform gives no identity, files of equal canonical path, or of equal size, creation
 // and modification time, count as one, so that a doubt refuses rather than overwrites.
 bool sameFile(const QString& a, const QString& b);
+
+// A file written under a temporary name in the folder of path, which commit() renames over path:
+// path only ever holds its old or its complete new contents, and a file that was never committed
+// leaves no temporary file behind. A new path gets the mode a new file would get, an existing one
+// keeps its permissions; a symbolic link is written through to its target. The data is not forced
+// to the disk (no fsync), which would cost far more than the writing itself.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // Creates the temporary file; false (and reason() says why) when it cannot be made.
+    bool open();
+    // Where to write, once open.
+    QFile* device() { return &m_file; }
+    // Closes the temporary file and renames it over path; false when anything failed, and the
+    // temporary file is then gone.
+    bool commit();
+    // Drops the temporary file; path stays as it was.
+    void cancel();
+    // The system's reason for the last failure, in lower case; empty when there was none.
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_target;
+    QFile m_file;
+    QString m_reason;
+};
 
 // Writes bytes to path through a temporary file in the same folder that replaces path only once it
 // is complete, so a failed write never leaves half a file over a good one and no temporary file

@@ -10,7 +10,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -58,11 +57,15 @@ public:
             m_stream = std::make_unique<QFile>(path);
             if (m_stream->open(QIODevice::WriteOnly))
                 m_device = m_stream.get();
+            else
+                m_reason = failureReason(*m_stream);
             return;
         }
-        m_file = std::make_unique<QSaveFile>(path);
-        if (m_file->open(QIODevice::WriteOnly))
-            m_device = m_file.get();
+        m_file = std::make_unique<ReplacingFile>(path);
+        if (m_file->open())
+            m_device = m_file->device();
+        else
+            m_reason = m_file->reason();
     }
     QIODevice* device() const { return m_device; }
 
@@ -71,29 +74,32 @@ public:
     bool finish(bool written, bool keep, QTextStream& err)
     {
         written = written && m_device;
-        QFileDevice* file = m_file ? static_cast<QFileDevice*>(m_file.get()) : m_stream.get();
-        // The reason of a failed write, before cancelling puts its own in its place. A short write
-        // leaves none: one more byte into the temporary file, which is dropped anyway, brings it out.
-        if (m_file && m_device && !written && m_file->error() == QFileDevice::NoError) {
-            m_file->write("\n", 1);
-            m_file->flush();
-        }
-        QString reason = file && file->error() != QFileDevice::NoError ? failureReason(*file) : QString();
-        if (m_file) {
-            if (written && keep)
+        if (m_file && m_device) {
+            if (!written) {
+                // A short write leaves no reason: one more byte into the temporary file, which is
+                // dropped anyway, brings it out.
+                QFile* file = m_file->device();
+                if (file->error() == QFileDevice::NoError) {
+                    file->write("\n", 1);
+                    file->flush();
+                }
+                if (file->error() != QFileDevice::NoError)
+                    m_reason = failureReason(*file);
+            } else if (keep) {
                 written = m_file->commit();
-            else
-                m_file->cancelWriting();
+                m_reason = m_file->reason();
+            }
+            m_file->cancel();
         } else if (m_stream && m_device) {
             written = m_stream->flush() && written;
             m_stream->close();
             written = written && m_stream->error() == QFileDevice::NoError;
+            if (!written)
+                m_reason = failureReason(*m_stream);
         }
         if (!written) {
-            if (reason.isEmpty() && file && file->error() != QFileDevice::NoError)
-                reason = failureReason(*file);
-            err << (file ? displayPath(m_path) : QStringLiteral("standard output")) << " cannot be written"
-                << (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) << '\n';
+            err << (m_file || m_stream ? displayPath(m_path) : QStringLiteral("standard output"))
+                << " cannot be written" << (m_reason.isEmpty() ? QString() : QStringLiteral(": ") + m_reason) << '\n';
             return false;
         }
         if (!keep && m_file) {
@@ -105,9 +111,10 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ReplacingFile> m_file;
     std::unique_ptr<QFile> m_stream;
     QIODevice* m_device = nullptr;
+    QString m_reason;
 };
 
 CommandLine usageError(const QString& message)

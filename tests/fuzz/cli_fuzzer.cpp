@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString path = dir.filePath(QStringLiteral("in") + QLatin1String(suffixes[size > 0 ? data[0] % 3 : 0]));
     const QString csvPath = dir.filePath(QStringLiteral("out.csv"));
-    for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+    for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(dir.filePath(name));
     {
         QFile file(path);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // One CSV line per JSON line, and the heading.
     if (csv.count("\r\n") != out.data().count('\n') + 1)
         std::abort();
-    if (QDir(dir.path()).entryList(QDir::Files).size() != 2)
+    if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 2)
         std::abort();
 
     QByteArray text = bytes;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     return path;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 } // namespace
@@ -122,4 +130,26 @@ TEST(FileSafety, RecordingBeyondTheSizeLimitIsRefused)
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->error, path + " is too large to be a recording");
     EXPECT_TRUE(data.isEmpty());
+}
+
+TEST(FileSafety, ReplacedFileKeepsItsLinkAndPermissionsAndNoTemporaryStays)
+{
+    QTemporaryDir dir;
+    const QString target = writeFile(dir, "target.csv", "old");
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    QFile::setPermissions(target, permissions);
+    const QString link = dir.filePath("link.csv");
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        ReplacingFile dropped(link); // never committed
+        ASSERT_TRUE(dropped.open());
+        dropped.device()->write("half");
+    }
+    EXPECT_EQ(readFile(target), "old");
+    ASSERT_TRUE(writeFileAtomically(link, "new"));
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, permissions);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{"link.csv", "target.csv"}));
 }

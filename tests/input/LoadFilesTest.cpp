@@ -184,7 +184,7 @@ TEST(TextLogFile, ReadOnlyLogOrFolderIsLeftAlone)
     data = Log;
     EXPECT_EQ(normalizeLineEnds(inClosed, data), LineEnds::WriteFailed);
     EXPECT_EQ(readFile(inClosed), Log);
-    EXPECT_EQ(QDir(closedDir.path()).entryList(QDir::Files), QStringList{"log.txt"});
+    EXPECT_EQ(QDir(closedDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     QFile::setPermissions(closedDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 #endif

@@ -245,7 +245,7 @@ TEST(CommandLine, FailedExportLeavesTheEarlierOutAsItWas)
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(dir.filePath("keep.csv") + " was not written")) << missing.err.toStdString();
     EXPECT_EQ(readFile(dir.filePath("keep.csv")), "good\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), onlyKeep);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
 
 #ifdef Q_OS_UNIX
     // A write that fails half-way (a file size limit stands in for a full disk).
@@ -255,13 +255,13 @@ TEST(CommandLine, FailedExportLeavesTheEarlierOutAsItWas)
     EXPECT_TRUE(tooLarge.err.startsWith((dir.filePath("keep.csv") + " cannot be written: file too large").toUtf8()))
         << tooLarge.err.constData();
     EXPECT_EQ(readFile(dir.filePath("keep.csv")), "good\n");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), onlyKeep);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
 #endif
 
     // A whole export replaces it.
     EXPECT_EQ(run(QStringLiteral("--csv %1 %2").arg(dir.filePath("keep.csv"), dir.filePath("pass.kss"))).exitCode, 0);
     EXPECT_EQ(readFile(dir.filePath("keep.csv")).count("\r\n"), 201);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), onlyKeep);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
 }
 
 #ifdef Q_OS_UNIX

@@ -106,7 +106,7 @@ TEST(ExportFiles, AtomicWriteReplacesWholeOrNothing)
     QString reason;
     EXPECT_FALSE(writeFileAtomically(dir.filePath("missing/pass.csv"), "x", &reason));
     EXPECT_FALSE(reason.isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass.csv"}); // no temporary left
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pass.csv"}); // no temporary left
 }
 
 TEST(Config, LinesKeysAndValues)
