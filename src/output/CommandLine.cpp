@@ -156,6 +156,18 @@ QString unknownOptionText(const QStringList& arguments)
     return {};
 }
 
+// The help text under the program's own name: the parser names the running executable, or
+// "<executable_name>" when there is no application object.
+QString helpText(const QCommandLineParser& parser)
+{
+    QString text = parser.helpText();
+    const QLatin1String usage("Usage: ");
+    const qsizetype nameEnd = text.indexOf(QLatin1String(" [options]"));
+    if (text.startsWith(usage) && nameEnd > usage.size())
+        text.replace(usage.size(), nameEnd - usage.size(), QLatin1String("tavrik-decoder"));
+    return text;
+}
+
 // Copies the parsed options into line.
 void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line)
 {
@@ -218,11 +230,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
     CommandLine line;
     if (parser.isSet(o.help)) {
         line.mode = CommandLine::Mode::Help;
-        // The parser names the running executable, or "<executable_name>" without an application object.
-        line.message = parser.helpText();
-        const qsizetype nameEnd = line.message.indexOf(QLatin1String(" [options]"));
-        if (line.message.startsWith(QLatin1String("Usage: ")) && nameEnd > 0)
-            line.message.replace(7, nameEnd - 7, QLatin1String("tavrik-decoder"));
+        line.message = helpText(parser);
         return line;
     }
     if (parser.isSet(o.version)) {
