@@ -141,9 +141,9 @@ LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, con
 
 LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return readFailure(path);
+    QFile file;
+    if (auto failure = openRecording(path, file))
+        return *failure;
     // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
     constexpr qint64 PieceSize = 1 << 18;
     KissStream stream(session, sink, options, file.size());
@@ -153,7 +153,7 @@ LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink,
         if (n < 0) {
             // What was read so far stays decoded.
             const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path);
+            LoadResult failure = readFailure(path, file.errorString().toLower());
             failure.beacons = partial.beacons;
             failure.dropped = partial.dropped;
             return failure;

@@ -13,12 +13,12 @@ namespace tavrik {
 namespace {
 
 // The first bytes of a file, enough to hold the first lines of a SatNOGS export; empty when the
-// file cannot be read.
+// file cannot be read or is no regular file (its load then says why).
 QByteArray fileHead(const QString& path)
 {
     constexpr qint64 HeadSize = 1 << 16;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(HeadSize) : QByteArray();
+    QFile file;
+    return openRecording(path, file) ? QByteArray() : file.read(HeadSize);
 }
 
 // Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole,

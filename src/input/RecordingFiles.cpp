@@ -1,5 +1,6 @@
 #include "RecordingFiles.h"
 
+#include "FileSafety.h"
 #include "SatnogsReader.h"
 
 #include <QFile>
@@ -9,30 +10,62 @@
 
 namespace tavrik {
 
-LoadResult readFailure(const QString& path)
+namespace {
+
+LoadResult failure(const QString& error)
 {
     LoadResult result;
     result.ok = false;
-    result.error = path + QStringLiteral(" cannot be read");
+    result.error = error;
     return result;
+}
+
+LoadResult tooLarge(const QString& path)
+{
+    return failure(displayPath(path) + QStringLiteral(" is too large to be a recording"));
+}
+
+} // namespace
+
+LoadResult readFailure(const QString& path, const QString& reason)
+{
+    return failure(displayPath(path) + QStringLiteral(" cannot be read") +
+                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+}
+
+std::optional<LoadResult> openRecording(const QString& path, QFile& file)
+{
+    if (const std::optional<QString> problem = regularFileProblem(path))
+        return failure(*problem);
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailure(path, failureReason(file));
+    if (file.size() > MaxRecordingSize)
+        return tooLarge(path);
+    return std::nullopt;
 }
 
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data)
 {
-    auto failure = [&path](const QString& what) {
-        LoadResult result;
-        result.ok = false;
-        result.error = path + what;
-        return result;
-    };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(QStringLiteral(" cannot be read"));
-    if (file.size() > MaxRecordingSize)
-        return failure(QStringLiteral(" is too large to be a recording"));
-    data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(QStringLiteral(" cannot be read"));
+    if (auto problem = openRecording(path, file))
+        return problem;
+    // The reported size is only a hint: the file may grow while it is read.
+    constexpr qint64 PieceSize = 1 << 20;
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), PieceSize);
+        if (n < 0)
+            return readFailure(path, failureReason(file));
+        if (n == 0)
+            break;
+        if (bytes.size() + n > MaxRecordingSize)
+            return tooLarge(path);
+        bytes.append(piece.constData(), n);
+    }
+    data = std::move(bytes);
     return std::nullopt;
 }
 

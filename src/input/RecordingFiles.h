@@ -3,6 +3,7 @@
 #include "LoadResult.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStringList>
 
 #include <optional>
@@ -15,10 +16,17 @@ enum class RecordingFormat { Kiss, GrSatellitesText, SatnogsExport };
 // about 3.3 MB as KISS and 10 MB as a text log.
 inline constexpr qint64 MaxRecordingSize = qint64(1) << 30;
 
-// The failure "<path> cannot be read".
-LoadResult readFailure(const QString& path);
+// The failure "<path> cannot be read", followed by ": " and reason when one is given.
+LoadResult readFailure(const QString& path, const QString& reason = QString());
 
-// Reads a whole recording into data. Returns the failure ("<path> cannot be read") or nothing.
+// Opens the recording at path for reading. Only a regular file is opened; anything else is
+// refused before it is opened, so a FIFO cannot block and a device cannot stream without end.
+// Returns the failure ("<path> cannot be read: permission denied", "<path> is not a regular file",
+// "<path> is too large to be a recording") or nothing.
+std::optional<LoadResult> openRecording(const QString& path, QFile& file);
+
+// Reads a whole recording into data, at most MaxRecordingSize bytes: a file that grows beyond that
+// while it is read is refused as well. Returns the failure or nothing.
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);
 
 // .kss is KISS and .txt a text log (letters in any case); nothing for any other name.

@@ -1,5 +1,6 @@
 #include "SatnogsReader.h"
 
+#include "FileSafety.h"
 #include "HexLine.h"
 #include "RecordingFiles.h"
 
@@ -182,9 +183,9 @@ LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, 
 
 LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return readFailure(path);
+    QFile file;
+    if (std::optional<LoadResult> failure = openRecording(path, file))
+        return *failure;
     constexpr qint64 PieceSize = 1 << 18;
     SatnogsStream stream(session, sink, options);
     QByteArray piece(PieceSize, Qt::Uninitialized);
@@ -193,7 +194,7 @@ LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& si
         if (n < 0) {
             // What was read so far stays decoded.
             const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path);
+            LoadResult failure = readFailure(path, failureReason(file));
             failure.beacons = partial.beacons;
             failure.notBeacons = partial.notBeacons;
             return failure;
@@ -201,6 +202,8 @@ LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& si
         if (n == 0)
             break;
         stream.feed(QByteArrayView(piece.constData(), n));
+        if (options.progress)
+            options.progress(file.pos());
     }
     return stream.finish();
 }

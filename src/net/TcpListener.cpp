@@ -77,8 +77,26 @@ QString TcpListener::logTail(qsizetype count) const
     return m_log.mid(tailStart(count));
 }
 
+bool TcpListener::setListenAddress(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    m_addressText = trimmed;
+    if (trimmed.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        m_address = QHostAddress(QHostAddress::LocalHost);
+    else
+        m_address = QHostAddress(trimmed);
+    return !m_address.isNull();
+}
+
 void TcpListener::listenOn(quint16 port)
 {
+    // A null address would have the server listen on every interface.
+    if (m_address.isNull()) {
+        m_failed = true;
+        m_errorString =
+            QStringLiteral("\"%1\" is not an IP address or localhost; the listener stays off").arg(m_addressText);
+        return;
+    }
     if (m_server->listen(m_address, port)) {
         m_boundPort = m_server->serverPort();
     } else {

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QAbstractSocket>
 #include <QHostAddress>
 #include <QObject>
@@ -26,7 +25,6 @@ enum class SocketState : int {
     PeerClosing = 8,
     Error = 9,
 };
-
 
 // A TCP server that takes one connection at a time and logs the text that arrives on it.
 //
@@ -54,8 +52,13 @@ public:
                          quint16 port = DefaultPort, QObject* parent = nullptr);
     ~TcpListener() override;
 
-    // Address and port for the next switch-on.
+    // Address and port for the next switch-on. A null address is never listened on (it would mean
+    // every interface): switching on then ends in state Error.
     void setListenAddress(const QHostAddress& address) { m_address = address; }
+    // The address as written in a setting: a literal IPv4 or IPv6 address, or "localhost" (any
+    // case) for the loopback address. Anything else sets a null address, so that the listener does
+    // not listen and says why; returns false then.
+    bool setListenAddress(const QString& text);
     QHostAddress listenAddress() const { return m_address; }
     void setPort(quint16 port) { m_port = port; }
     quint16 port() const { return m_port; }
@@ -100,6 +103,7 @@ private:
     qsizetype tailStart(qsizetype count) const;
 
     QHostAddress m_address;
+    QString m_addressText; // as written in the setting
     quint16 m_port;
     quint16 m_boundPort = 0;
     QTcpServer* m_server;

@@ -8,6 +8,7 @@
 #include "RecordPipeline.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
+#include "input/FileSafety.h"
 #include "input/Session.h"
 
 #include <QCommandLineParser>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -54,9 +56,12 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-// One export's destination: standard output, or the file OUT, written as it comes, as a shell
-// redirection would. (The window's exports, which replace files beside a recording, go through a
-// temporary file instead.)
+const QStringList ValueOptions = {"csv", "json", "hexdump", "influx", "locale", "config", "limits", "kiss-tcp", "record"};
+
+// One export's destination: standard output, a device or FIFO written as it comes (as a shell
+// redirection would), or the file OUT. A file is written to a temporary file beside it, which
+// replaces OUT only when the whole export succeeded: a failed run leaves OUT as it was and no
+// temporary file behind.
 class Output
 {
 public:
@@ -64,66 +69,127 @@ public:
     {
         if (path == QLatin1String("-")) {
             m_device = &standardOutput;
-        } else {
-            m_file = std::make_unique<QFile>(path);
-            if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                m_device = m_file.get();
+            return;
         }
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile() && !info.isDir()) {
+            m_stream = std::make_unique<QFile>(path);
+            if (m_stream->open(QIODevice::WriteOnly))
+                m_device = m_stream.get();
+            else
+                m_reason = failureReason(*m_stream);
+            return;
+        }
+        m_file = std::make_unique<ReplacingFile>(path);
+        if (m_file->open())
+            m_device = m_file->device();
+        else
+            m_reason = m_file->reason();
     }
     QIODevice* device() const { return m_device; }
-    // Closes the file; reports OUT on err unless everything was written.
-    bool finish(bool written, QTextStream& err)
+
+    // Puts the export in place when everything was written and keep is true, and otherwise leaves
+    // OUT as it was. Reports OUT on err unless it was written.
+    bool finish(bool written, bool keep, QTextStream& err)
     {
+        written = written && m_device;
         if (m_file && m_device) {
-            written = m_file->flush() && written;
-            m_file->close();
-            written = written && m_file->error() == QFileDevice::NoError;
+            if (!written) {
+                // A short write leaves no reason: one more byte into the temporary file, which is
+                // dropped anyway, brings it out.
+                QFile* file = m_file->device();
+                if (file->error() == QFileDevice::NoError) {
+                    file->write("\n", 1);
+                    file->flush();
+                }
+                if (file->error() != QFileDevice::NoError)
+                    m_reason = failureReason(*file);
+            } else if (keep) {
+                written = m_file->commit();
+                m_reason = m_file->reason();
+            }
+            m_file->cancel();
+        } else if (m_stream && m_device) {
+            written = m_stream->flush() && written;
+            m_stream->close();
+            written = written && m_stream->error() == QFileDevice::NoError;
+            if (!written)
+                m_reason = failureReason(*m_stream);
         }
-        if (written && m_device)
-            return true;
-        err << (m_file ? m_path : QStringLiteral("standard output")) << " cannot be written\n";
-        return false;
+        if (!written) {
+            err << (m_file || m_stream ? displayPath(m_path) : QStringLiteral("standard output"))
+                << " cannot be written" << (m_reason.isEmpty() ? QString() : QStringLiteral(": ") + m_reason) << '\n';
+            return false;
+        }
+        if (!keep && m_file) {
+            err << displayPath(m_path) << " was not written, since not every FILE could be read\n";
+            return false;
+        }
+        return true;
     }
 
 private:
     QString m_path;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<ReplacingFile> m_file;
+    std::unique_ptr<QFile> m_stream;
     QIODevice* m_device = nullptr;
+    QString m_reason;
 };
 
-} // namespace
-
-CommandLine parseCommandLine(const QStringList& arguments)
+CommandLine usageError(const QString& message)
 {
-    Options o;
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
-        "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv, o.json, o.hexdump, o.influx, o.addTimestamp, o.kiss, o.text, o.satnogs, o.locale,
-                       o.config, o.limits, o.tcp, o.kissTcp, o.record, o.help, o.version});
-    parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
-
     CommandLine line;
-    auto usageError = [&line](const QString& message) {
-        line.mode = CommandLine::Mode::UsageError;
-        line.message = message;
-        return line;
-    };
-    if (!parser.parse(arguments))
-        return usageError(parser.errorText());
-    if (parser.isSet(o.help)) {
-        line.mode = CommandLine::Mode::Help;
-        line.message = parser.helpText();
-        return line;
-    }
-    if (parser.isSet(o.version)) {
-        line.mode = CommandLine::Mode::Version;
-        return line;
-    }
-    if (int(parser.isSet(o.kiss)) + int(parser.isSet(o.text)) + int(parser.isSet(o.satnogs)) > 1)
-        return usageError("Only one of --kiss, --text and --satnogs can be given.");
+    line.mode = CommandLine::Mode::UsageError;
+    line.message = message;
+    return line;
+}
 
+// The argument that the parser found no option in, named whole: "-leading.kss" rather than the
+// letters l, e, a, d, … that the parser reports.
+QString unknownOptionText(const QStringList& arguments)
+{
+    const QStringList longNames =
+        ValueOptions + QStringList{"add-timestamp", "kiss", "text", "satnogs", "tcp-server", "help", "version"};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1)
+            continue;
+        bool known = false;
+        if (argument.startsWith(QLatin1String("--"))) {
+            const QString name = argument.mid(2).section(QLatin1Char('='), 0, 0);
+            known = longNames.contains(name);
+            if (known && ValueOptions.contains(name) && !argument.contains(QLatin1Char('=')))
+                ++i; // its value, whatever it looks like
+        } else {
+            // Short options may be run together: -hv.
+            known = std::all_of(argument.begin() + 1, argument.end(),
+                                [](QChar c) { return c == QLatin1Char('h') || c == QLatin1Char('v'); });
+        }
+        if (!known)
+            return QStringLiteral("Unknown option '%1'. To read a file whose name starts with '-', write ./%1 or put "
+                                  "-- before the file names.")
+                .arg(displayPath(argument));
+    }
+    return {};
+}
+
+// The help text under the program's own name: the parser names the running executable, or
+// "<executable_name>" when there is no application object.
+QString helpText(const QCommandLineParser& parser)
+{
+    QString text = parser.helpText();
+    const QLatin1String usage("Usage: ");
+    const qsizetype nameEnd = text.indexOf(QLatin1String(" [options]"));
+    if (text.startsWith(usage) && nameEnd > usage.size())
+        text.replace(usage.size(), nameEnd - usage.size(), QLatin1String("tavrik-decoder"));
+    return text;
+}
+
+// Copies the parsed options into line.
+void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
     line.files = parser.positionalArguments();
     line.csvOut = parser.value(o.csv);
     line.jsonOut = parser.value(o.json);
@@ -140,39 +206,98 @@ CommandLine parseCommandLine(const QStringList& arguments)
     line.configFile = parser.value(o.config);
     line.limitsFile = parser.value(o.limits);
     line.tcpServer = parser.isSet(o.tcp);
+    line.recordFile = parser.value(o.record);
+}
+
+// The live source of --kiss-tcp and --record, or what is wrong with them.
+std::optional<QString> takeLiveSource(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
     if (parser.isSet(o.kissTcp)) {
         const auto server = parseServerAddress(parser.value(o.kissTcp), KissDefaultPort);
         if (!server)
-            return usageError(QStringLiteral("%1 is not a HOST[:PORT].").arg(parser.value(o.kissTcp)));
+            return QStringLiteral("%1 is not a HOST[:PORT].").arg(parser.value(o.kissTcp));
         if (!line.files.isEmpty())
-            return usageError("--kiss-tcp takes the place of FILEs.");
+            return QStringLiteral("--kiss-tcp takes the place of FILEs.");
         line.kissHost = server->host;
         line.kissPort = server->port;
     }
-    line.recordFile = parser.value(o.record);
     if (!line.recordFile.isEmpty() && line.kissHost.isEmpty())
-        return usageError("--record needs --kiss-tcp.");
+        return QStringLiteral("--record needs --kiss-tcp.");
+    return std::nullopt;
+}
 
-    const QStringList outs = {line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut};
+// What is wrong with the exports' destinations, or nothing. An input is never written, under no
+// name (a symbolic or hard link counts as the same file), and no two exports share one OUT.
+std::optional<QString> outputProblem(const CommandLine& line)
+{
+    const struct
+    {
+        const char* option;
+        QString out;
+    } outs[] = {{"--csv", line.csvOut},
+                {"--json", line.jsonOut},
+                {"--hexdump", line.hexdumpOut},
+                {"--influx", line.influxOut}};
+    for (size_t i = 0; i < std::size(outs); ++i) {
+        const QString& out = outs[i].out;
+        if (out.isEmpty() || out == QLatin1String("-"))
+            continue;
+        for (const QString& file : line.files)
+            if (sameFile(out, file))
+                return QStringLiteral("%1 is an input file and is never written.").arg(displayPath(out));
+        if (!line.recordFile.isEmpty() && sameFile(out, line.recordFile))
+            return QStringLiteral("%1 is the recording and is never written as an export.").arg(displayPath(out));
+        for (size_t j = i + 1; j < std::size(outs); ++j)
+            if (!outs[j].out.isEmpty() && outs[j].out != QLatin1String("-") && sameFile(out, outs[j].out))
+                return QStringLiteral("%1 and %2 cannot both write %3.")
+                    .arg(QLatin1String(outs[i].option), QLatin1String(outs[j].option), displayPath(out));
+    }
+    if (QStringList{line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut}.count(QStringLiteral("-")) > 1)
+        return QStringLiteral("Only one export can go to standard output.");
+    return std::nullopt;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    Options o;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
+        "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
+    parser.addOptions({o.csv, o.json, o.hexdump, o.influx, o.addTimestamp, o.kiss, o.text, o.satnogs, o.locale,
+                       o.config, o.limits, o.tcp, o.kissTcp, o.record, o.help, o.version});
+    parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
+
+    if (!parser.parse(arguments)) {
+        const QString unknown = parser.unknownOptionNames().isEmpty() ? QString() : unknownOptionText(arguments);
+        return usageError(unknown.isEmpty() ? parser.errorText() : unknown);
+    }
+    CommandLine line;
+    if (parser.isSet(o.help)) {
+        line.mode = CommandLine::Mode::Help;
+        line.message = helpText(parser);
+        return line;
+    }
+    if (parser.isSet(o.version)) {
+        line.mode = CommandLine::Mode::Version;
+        return line;
+    }
+    if (int(parser.isSet(o.kiss)) + int(parser.isSet(o.text)) + int(parser.isSet(o.satnogs)) > 1)
+        return usageError("Only one of --kiss, --text and --satnogs can be given.");
+
+    takeOptions(parser, o, line);
+    if (const std::optional<QString> problem = takeLiveSource(parser, o, line))
+        return usageError(*problem);
     const bool headless =
         parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) || parser.isSet(o.influx);
     if (!headless)
         return line;
     if (line.files.isEmpty() && line.kissHost.isEmpty())
         return usageError("An export option needs at least one FILE.");
-    for (const QString& out : outs) {
-        if (out.isEmpty() || out == QLatin1String("-"))
-            continue;
-        const QFileInfo outInfo(out);
-        if (!line.recordFile.isEmpty() && QFileInfo(line.recordFile).absoluteFilePath() == outInfo.absoluteFilePath())
-            return usageError(QStringLiteral("%1 is the recording and is never written as an export.").arg(out));
-        for (const QString& file : line.files)
-            if (QFileInfo(file).absoluteFilePath() == outInfo.absoluteFilePath() ||
-                (outInfo.exists() && QFileInfo(file).canonicalFilePath() == outInfo.canonicalFilePath()))
-                return usageError(QStringLiteral("%1 is an input file and is never written.").arg(out));
-    }
-    if (outs.count(QStringLiteral("-")) > 1)
-        return usageError("Only one export can go to standard output.");
+    if (const std::optional<QString> problem = outputProblem(line))
+        return usageError(*problem);
     line.mode = CommandLine::Mode::Headless;
     return line;
 }
@@ -231,13 +356,15 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         exitCode = 1;
     }
 
-    if (csvOut && !csvOut->finish(csv && csv->finish(), err))
+    // A file OUT replaces an earlier one only when every FILE was read.
+    const bool keep = summary.errors.isEmpty();
+    if (csvOut && !csvOut->finish(csv && csv->finish(), keep, err))
         exitCode = 1;
-    if (jsonOut && !jsonOut->finish(json && json->finish(), err))
+    if (jsonOut && !jsonOut->finish(json && json->finish(), keep, err))
         exitCode = 1;
-    if (influxOut && !influxOut->finish(influx && influx->finish(), err))
+    if (influxOut && !influxOut->finish(influx && influx->finish(), keep, err))
         exitCode = 1;
-    if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), err))
+    if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), keep, err))
         exitCode = 1;
     err.flush();
     return exitCode;

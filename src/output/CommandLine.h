@@ -35,13 +35,16 @@ struct CommandLine
     QString recordFile; // --record: the KISS recording every frame received is appended to
 };
 
-// Parses the arguments, argument 0 being the program. An export option makes the run headless;
-// an unknown option, or an export option without a FILE, is a usage error. --kiss-tcp takes the
+// Parses the arguments, argument 0 being the program. An export option makes the run headless.
+// Usage errors: an unknown option (named whole, with the way to read a file whose name starts with
+// "-"), an export option without a FILE, an OUT that is one of the FILEs under any name (hard and
+// symbolic links included), two exports to one OUT, two exports to standard output. --kiss-tcp takes the
 // place of FILEs: with an export option the headless run streams what the server sends.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // Loads the files as one load command and writes the requested exports. Messages go to err.
-// Returns the exit code: 0, 1 when a file could not be read or written, 2 for a usage error.
+// A file OUT is replaced only when its whole export succeeded and every FILE was read; otherwise it
+// stays as it was. Returns the exit code: 0, 1 when a file could not be read or written.
 int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
 
 } // namespace tavrik

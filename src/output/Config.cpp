@@ -1,9 +1,29 @@
 #include "Config.h"
 
+#include "input/FileSafety.h"
+
 #include <QDir>
 #include <QFile>
 
 namespace tavrik {
+
+namespace {
+
+// Reads up to and including the next line end.
+void skipRestOfLine(QFile& file)
+{
+    for (;;) {
+        const QByteArray chunk = file.peek(MaxConfigLineLength);
+        if (chunk.isEmpty())
+            return;
+        const qsizetype end = chunk.indexOf('\n');
+        file.skip(end < 0 ? chunk.size() : end + 1);
+        if (end >= 0)
+            return;
+    }
+}
+
+} // namespace
 
 Config defaultConfig(const QString& programFolder)
 {
@@ -14,8 +34,16 @@ Config defaultConfig(const QString& programFolder)
 
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths)
 {
-    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
-    for (QString line : lines) {
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView bytes = text.sliced(start, end - start);
+        start = end + 1;
+        // No setting needs a long line; one is skipped without being copied.
+        if (bytes.size() > MaxConfigLineLength)
+            continue;
+        QString line = QString::fromUtf8(bytes);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         // Only the first column makes a comment.
@@ -89,9 +117,26 @@ bool fileNamesAreCaseSensitive()
 Config loadConfig(const QString& path, const QString& programFolder)
 {
     Config config = defaultConfig(programFolder);
+    // A FIFO would block the start and a device might never end: regular files only.
+    if (regularFileProblem(path))
+        return config;
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
-        applyConfigText(file.readAll(), config, fileNamesAreCaseSensitive());
+    if (!file.open(QIODevice::ReadOnly))
+        return config;
+    // Line by line, so that an overlong line is passed over without ever being held whole.
+    QByteArray text;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine(MaxConfigLineLength + 2);
+        if (line.isEmpty())
+            break;
+        if (line.size() - line.endsWith('\n') <= MaxConfigLineLength) {
+            text += line;
+            continue;
+        }
+        if (!line.endsWith('\n'))
+            skipRestOfLine(file);
+    }
+    applyConfigText(text, config, fileNamesAreCaseSensitive());
     return config;
 }
 

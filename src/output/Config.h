@@ -30,6 +30,9 @@ std::optional<ServerAddress> parseServerAddress(QStringView text, quint16 defaul
 // The defaults: imagePath is the program's folder followed by a separator.
 Config defaultConfig(const QString& programFolder);
 
+// A longer line of conf.ini is ignored.
+inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
+
 // Applies conf.ini text, line by line: an empty line or one with "#" in its first column is
 // skipped; key and value are split at the first "=" and trimmed; keys are found without regard to
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
@@ -41,8 +44,8 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
 // Whether this platform's file names are case-sensitive.
 bool fileNamesAreCaseSensitive();
 
-// The defaults, then the file at path if it can be read; a missing or unreadable file leaves the
-// defaults.
+// The defaults, then the file at path if it can be read; a missing or unreadable file, or anything
+// but a regular file (a FIFO would block the start), leaves the defaults.
 Config loadConfig(const QString& path, const QString& programFolder);
 
 } // namespace tavrik

@@ -1,7 +1,6 @@
 #include "ExportFiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tavrik {
 
@@ -51,12 +50,6 @@ QByteArray tlmText(const QString& titleSuffix, const std::array<TlmField, 95>& f
         text += QStringLiteral("\r\n");
     }
     return text.toUtf8();
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace tavrik

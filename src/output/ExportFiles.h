@@ -1,5 +1,7 @@
 #pragma once
 
+#include "input/FileSafety.h" // writeFileAtomically
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,9 +29,5 @@ struct TlmField
 // empty line, then one 126-character line per even field i = 0..92 pairing fields i and i + 1:
 // caption (42), value (10), unit (10), " |  ", caption (42), value (10), unit (8). CR LF, UTF-8.
 QByteArray tlmText(const QString& titleSuffix, const std::array<TlmField, 95>& fields);
-
-// Writes bytes to path through a temporary file that replaces path only once it is complete, so
-// a failed write never leaves half a file over a good one. False when anything failed.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace tavrik

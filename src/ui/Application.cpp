@@ -102,7 +102,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     // The TCP listener's controls lie right of the visible client area.
     m_tcp = new TcpPanel(m_window->clientArea());
     if (!config.tcpAddress.isEmpty())
-        m_tcp->listener()->setListenAddress(QHostAddress(config.tcpAddress));
+        m_tcp->listener()->setListenAddress(config.tcpAddress);
 
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);

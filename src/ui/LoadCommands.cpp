@@ -194,6 +194,9 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
         m_window.statusLine()->setText(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
     else if (result.beacons == 0)
         m_window.statusLine()->setText(QStringLiteral("no beacons in ") + outcome.path);
+    else if (outcome.lineEnds == LineEnds::LeftUnchanged)
+        // The log may still be written by its recorder: read as it is, its LF line ends kept.
+        m_window.statusLine()->setText(outcome.path + QStringLiteral(" left unchanged"));
     showProgress(1, 1);
 }
 

@@ -1,16 +1,26 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
+#include "Unprivileged.h"
 #include "input/FileSelection.h"
 #include "input/LoadRecordings.h"
 #include "input/Session.h"
 #include "input/TextLogFile.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace tavrik;
+using namespace tavrik::testing;
 
 namespace {
 
@@ -30,9 +40,33 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+// A gr-satellites log with LF line ends, and the same with CR LF.
+const QByteArray Log = "2017-12-17 04:40:02\npdu_length = 216\n0000: 00 54\n*********************************\n";
+const QByteArray LogCrLf =
+    "2017-12-17 04:40:02\r\npdu_length = 216\r\n0000: 00 54\r\n*********************************\r\n";
+
+// A file last written long enough ago to be rewritten.
+QString writeQuietFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = writeFile(dir, name, bytes);
+    QFile file(path);
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+    return path;
+}
+
+#ifdef Q_OS_UNIX
+struct ::stat statOf(const QString& path)
+{
+    struct ::stat st = {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+#endif
+
 } // namespace
 
-TEST(TextLogFile, OnlyLogsWithoutAnyCrLfAreRewritten)
+TEST(TextLogFile, OnlyRecognisedLogsWithoutAnyCrLfAreRewritten)
 {
     QTemporaryDir dir;
     const struct
@@ -42,14 +76,23 @@ TEST(TextLogFile, OnlyLogsWithoutAnyCrLfAreRewritten)
         LineEnds outcome;
         QByteArray onDisk;
     } cases[] = {
-        {"lf.txt", "a\nbc\n", LineEnds::Rewritten, "a\r\nbc\r\n"},
-        {"mixed.txt", "a\r\nb\nc\n", LineEnds::Kept, "a\r\nb\nc\n"},
+        {"lf.txt", Log, LineEnds::Rewritten, LogCrLf},
+        {"new-generation.txt", "pdu length =        216 bytes\n", LineEnds::Rewritten,
+         "pdu length =        216 bytes\r\n"},
+        {"closing-line-only.txt", "x\n*********************************\n", LineEnds::Rewritten,
+         "x\r\n*********************************\r\n"},
+        {"mixed.txt", "a\r\nb\nc\npdu_length = 216\n", LineEnds::Kept, "a\r\nb\nc\npdu_length = 216\n"},
         {"kiss.kss", QByteArray("\xC0\x00\n\x01\xC0", 5), LineEnds::NotALog, QByteArray("\xC0\x00\n\x01\xC0", 5)},
-        {"nul.txt", QByteArray("a\n\0b\n", 5), LineEnds::NotALog, QByteArray("a\n\0b\n", 5)},
+        {"nul.txt", QByteArray("pdu_length = 216\n\0b\n", 20), LineEnds::NotALog,
+         QByteArray("pdu_length = 216\n\0b\n", 20)},
         {"one-line.txt", "no line end", LineEnds::Kept, "no line end"},
+        // Opened through "All Files", or dropped: a script or a settings file is read, never written.
+        {"run.sh", "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n", LineEnds::NotALog,
+         "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n"},
+        {"conf.ini", "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n", LineEnds::NotALog, "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n"},
     };
     for (const auto& c : cases) {
-        const QString path = writeFile(dir, c.name, c.bytes);
+        const QString path = writeQuietFile(dir, c.name, c.bytes);
         QByteArray data = c.bytes;
         EXPECT_EQ(normalizeLineEnds(path, data), c.outcome) << c.name;
         EXPECT_EQ(readFile(path), c.onDisk) << c.name;
@@ -57,33 +100,97 @@ TEST(TextLogFile, OnlyLogsWithoutAnyCrLfAreRewritten)
     }
 }
 
-TEST(TextLogFile, RewriteKeepsPermissions)
+TEST(TextLogFile, LogInUseOrJustWrittenIsLeftUnchanged)
 {
     QTemporaryDir dir;
-    const QString path = writeFile(dir, "log.txt", "a\nb\n");
-    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
-    QFile::setPermissions(path, permissions);
-    QByteArray data = "a\nb\n";
-    EXPECT_EQ(normalizeLineEnds(path, data), LineEnds::Rewritten);
-    const auto ownerGroupOther = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                 QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                 QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(QFile::permissions(path) & ownerGroupOther, permissions);
+    // A recorder that holds the log open for writing, even if it has not written for hours.
+    const QString open = writeQuietFile(dir, "open.txt", Log);
+    {
+        QFile recorder(open);
+        ASSERT_TRUE(recorder.open(QIODevice::Append));
+        QByteArray data = Log;
+        EXPECT_EQ(normalizeLineEnds(open, data), LineEnds::LeftUnchanged);
+        EXPECT_EQ(data, Log);
+        // What it writes next lands in the log on disk.
+        recorder.write("2017-12-17 04:40:32\n");
+    }
+    EXPECT_EQ(readFile(open), Log + "2017-12-17 04:40:32\n");
+
+    // Written a moment ago.
+    const QString recent = writeFile(dir, "recent.txt", Log);
+    QByteArray data = Log;
+    EXPECT_EQ(normalizeLineEnds(recent, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(readFile(recent), Log);
+
+    // Grown since it was read.
+    const QString grown = writeQuietFile(dir, "grown.txt", Log + "x\n");
+    data = Log;
+    EXPECT_EQ(normalizeLineEnds(grown, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(readFile(grown), Log + "x\n");
 }
 
-TEST(TextLogFile, ReadOnlyLogIsLeftAlone)
+#ifdef Q_OS_UNIX
+TEST(TextLogFile, LinksAreNeverSplitOrReplaced)
 {
     QTemporaryDir dir;
-    QByteArray data;
-    const QString readOnly = writeFile(dir, "ro.txt", "a\nb\n");
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    data = "a\nb\n";
-    if (QFileInfo(readOnly).isWritable())
-        GTEST_SKIP() << "running with rights that ignore read-only files";
-    EXPECT_EQ(normalizeLineEnds(readOnly, data), LineEnds::ReadOnly);
-    EXPECT_EQ(data, "a\nb\n");
-    EXPECT_EQ(readFile(readOnly), "a\nb\n");
+    const QString log = writeQuietFile(dir, "log.txt", Log);
+    const QString second = dir.filePath("second-name.txt");
+    ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(second).constData()), 0);
+    QByteArray data = Log;
+    EXPECT_EQ(normalizeLineEnds(log, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(statOf(log).st_ino, statOf(second).st_ino);
+    EXPECT_EQ(readFile(second), Log);
+
+    const QString target = writeQuietFile(dir, "target.txt", Log);
+    const QString symlink = dir.filePath("symlink.txt");
+    ASSERT_TRUE(QFile::link(target, symlink));
+    data = Log;
+    EXPECT_EQ(normalizeLineEnds(symlink, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(QFileInfo(symlink).symLinkTarget(), target);
+    EXPECT_EQ(readFile(target), Log);
 }
+
+TEST(TextLogFile, RewriteKeepsOwnerGroupAndEveryModeBit)
+{
+    QTemporaryDir dir;
+    const QString path = writeQuietFile(dir, "log.txt", Log);
+    // As root, a log of another user stays that user's; otherwise the log is our own.
+    const uid_t owner = isRoot() ? 65534 : ::geteuid();
+    const gid_t group = isRoot() ? 65534 : ::getegid();
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 02640), 0);
+    QByteArray data = Log;
+    ASSERT_EQ(normalizeLineEnds(path, data), LineEnds::Rewritten);
+    EXPECT_EQ(readFile(path), LogCrLf);
+    const struct ::stat st = statOf(path);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+}
+
+TEST(TextLogFile, ReadOnlyLogOrFolderIsLeftAlone)
+{
+    if (rerunAsUnprivilegedUser())
+        return;
+    QTemporaryDir dir;
+    const QString readOnly = writeQuietFile(dir, "ro.txt", Log);
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
+    QByteArray data = Log;
+    EXPECT_EQ(normalizeLineEnds(readOnly, data), LineEnds::ReadOnly);
+    EXPECT_EQ(data, Log);
+    EXPECT_EQ(readFile(readOnly), Log);
+
+    // A writable log in a folder where no temporary file can be made.
+    QTemporaryDir closedDir;
+    const QString inClosed = writeQuietFile(closedDir, "log.txt", Log);
+    QFile::setPermissions(closedDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    data = Log;
+    EXPECT_EQ(normalizeLineEnds(inClosed, data), LineEnds::WriteFailed);
+    EXPECT_EQ(readFile(inClosed), Log);
+    EXPECT_EQ(QDir(closedDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
+    QFile::setPermissions(closedDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+#endif
 
 TEST(FileSelection, SortedListTooManyFilesAndCancel)
 {
@@ -142,7 +249,7 @@ TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
         EXPECT_EQ(done, c0.expectedFiles);
         EXPECT_EQ(summary.beacons, c0.beacons);
         EXPECT_EQ(session.store.count(), c0.beacons);
-        EXPECT_EQ(summary.errors.value(0), missingKiss + " cannot be read");
+        EXPECT_EQ(summary.errors.value(0), missingKiss + " cannot be read: no such file or directory");
         EXPECT_EQ(summary.errors.size(), c0.stopAtFailure ? 1 : 2);
         EXPECT_EQ(formats[0], RecordingFormat::GrSatellitesText); // A.log by its content
         EXPECT_EQ(formats[1], RecordingFormat::Kiss);

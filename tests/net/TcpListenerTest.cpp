@@ -24,6 +24,45 @@ TEST(TcpListenerSwitchTest, ListensOnLoopbackOnlyWhileSwitchedOn)
     EXPECT_TRUE(connectionRefused(listener.boundPort()));
 }
 
+TEST(TcpListenerSwitchTest, AddressSettingIsALiteralAddressOrLocalhostAndNothingElseIsListenedOn)
+{
+    const struct
+    {
+        const char* text;
+        bool accepted;
+        QHostAddress address;
+    } cases[] = {
+        {"localhost", true, QHostAddress(QHostAddress::LocalHost)},
+        {" LocalHost ", true, QHostAddress(QHostAddress::LocalHost)},
+        {"127.0.0.1", true, QHostAddress(QHostAddress::LocalHost)},
+        {"::1", true, QHostAddress(QHostAddress::LocalHostIPv6)},
+        {"garbage", false, QHostAddress()},
+        {"ground-station.example", false, QHostAddress()},
+        {"", false, QHostAddress()},
+    };
+    for (const auto& c : cases) {
+        TcpListener listener(QHostAddress(QHostAddress::LocalHost), 0);
+        EXPECT_EQ(listener.setListenAddress(QString::fromLatin1(c.text)), c.accepted) << c.text;
+        EXPECT_EQ(listener.listenAddress(), c.address) << c.text;
+        if (c.accepted)
+            continue;
+        // Never every interface: no listening at all, and the reason.
+        listener.switchOn();
+        EXPECT_EQ(listener.state(), SocketState::Error) << c.text;
+        EXPECT_TRUE(listener.errorString().contains("is not an IP address or localhost")) << c.text;
+        EXPECT_EQ(listener.boundPort(), 0) << c.text;
+    }
+    TcpListener local(QHostAddress(QHostAddress::LocalHost), 0);
+    local.setListenAddress(QStringLiteral("localhost"));
+    local.switchOn();
+    EXPECT_EQ(local.state(), SocketState::Listening) << local.errorString().toStdString();
+
+    // An address object without an address means every interface to the server: refused as well.
+    TcpListener null(QHostAddress(), 0);
+    null.switchOn();
+    EXPECT_EQ(null.state(), SocketState::Error);
+}
+
 // A listener switched on at a free loopback port, with one connected peer.
 class TcpListenerTest : public ::testing::Test
 {

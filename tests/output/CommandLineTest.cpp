@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace tavrik;
 
 namespace {
@@ -46,6 +51,35 @@ HeadlessRun run(const QString& arguments)
     EXPECT_EQ(line.mode, CommandLine::Mode::Headless) << line.message.toStdString();
     const int exitCode = runHeadless(line, out, errStream);
     return {exitCode, out.data(), err};
+}
+
+struct Program
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the program; through the shell when shellPrefix is given ("ulimit -f 4; "), to set limits.
+Program runProgram(const QStringList& arguments, const QString& shellPrefix = QString())
+{
+    QProcess process;
+    if (shellPrefix.isEmpty()) {
+        process.start(QStringLiteral(TAVRIK_DECODER), arguments);
+    } else {
+        QString command = shellPrefix + QStringLiteral("exec \"$0\" \"$@\"");
+        process.start(QStringLiteral("/bin/sh"),
+                      QStringList{"-c", command, QStringLiteral(TAVRIK_DECODER)} + arguments);
+    }
+    EXPECT_TRUE(process.waitForFinished(30000)) << arguments.join(' ').toStdString();
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 } // namespace
@@ -176,7 +210,7 @@ TEST(CommandLine, FilesLoadInCaseInsensitiveOrderAndUnreadableOnesAreReported)
         run(QStringLiteral("--json - %1 %2 %3 %4")
                 .arg(dir.filePath("b.kss"), dir.filePath("missing.kss"), dir.filePath("c.log"), dir.filePath("A.kss")));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, dir.filePath("missing.kss") + " cannot be read\n");
+    EXPECT_EQ(r.err, dir.filePath("missing.kss") + " cannot be read: no such file or directory\n");
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_EQ(lines.size(), 6);
     EXPECT_TRUE(lines[0].contains("\"file\":\"A.kss\",\"time\":1513485662"));
@@ -209,12 +243,11 @@ TEST(CommandLine, UnwritableOutputFails)
     writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(1)));
     const HeadlessRun r = run("--csv /nonexistent/dir/out.csv " + dir.filePath("pass.kss"));
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "/nonexistent/dir/out.csv cannot be written\n");
+    EXPECT_EQ(r.err, "/nonexistent/dir/out.csv cannot be written: no such file or directory\n");
 }
 
 TEST(CommandLine, ProgramExitCodes)
 {
-    const QString program = QStringLiteral(TAVRIK_DECODER);
     const struct
     {
         QStringList arguments;
@@ -222,16 +255,126 @@ TEST(CommandLine, ProgramExitCodes)
         const char* output; // expected at the start of stdout, or in stderr for failures
     } cases[] = {
         {{"--version"}, 0, "tavrik-decoder 0.6.1"},
-        {{"--bogus"}, 2, "Unknown option 'bogus'."},
+        {{"--bogus"}, 2, "Unknown option '--bogus'."},
         {{"--json", "-"}, 2, "An export option needs at least one FILE."},
         {{"--json", "-", QStringLiteral(TAVRIK_SAMPLES "/pass-2017-12-17.kss")}, 0, "{\"record\":1,"},
     };
     for (const auto& c : cases) {
-        QProcess process;
-        process.start(program, c.arguments);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitCode(), c.exitCode) << c.arguments.join(' ').toStdString();
-        const QByteArray text = c.exitCode == 0 ? process.readAllStandardOutput() : process.readAllStandardError();
+        const Program process = runProgram(c.arguments);
+        EXPECT_EQ(process.exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
+        const QByteArray text = c.exitCode == 0 ? process.out : process.err;
         EXPECT_TRUE(text.startsWith(c.output)) << text.left(200).constData();
     }
+}
+
+TEST(CommandLine, NoInputIsEverAnOutputAndNoTwoExportsShareOne)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(1)));
+    ASSERT_TRUE(QFile::link(dir.filePath("pass.kss"), dir.filePath("symlink.csv")));
+#ifdef Q_OS_UNIX
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("pass.kss")).constData(),
+                     QFile::encodeName(dir.filePath("hardlink.csv")).constData()),
+              0);
+#endif
+    const struct
+    {
+        QString arguments;
+        QString message;
+    } cases[] = {
+        {"--csv %1/hardlink.csv %1/pass.kss", "%1/hardlink.csv is an input file and is never written."},
+        {"--json %1/symlink.csv %1/pass.kss", "%1/symlink.csv is an input file and is never written."},
+        {"--csv %1/o --json %1/o %1/pass.kss", "--csv and --json cannot both write %1/o."},
+        {"--json %1/o --hexdump %1/./o %1/pass.kss", "--json and --hexdump cannot both write %1/o."},
+    };
+    for (const auto& c : cases) {
+#ifndef Q_OS_UNIX
+        if (c.arguments.contains("hardlink"))
+            continue;
+#endif
+        const CommandLine line = parse(c.arguments.arg(dir.path()));
+        EXPECT_EQ(line.mode, CommandLine::Mode::UsageError) << c.arguments.toStdString();
+        EXPECT_EQ(line.message, c.message.arg(dir.path()));
+    }
+    EXPECT_EQ(runProgram({"--csv", dir.filePath("hardlink.csv"), dir.filePath("pass.kss")}).exitCode, 2);
+    EXPECT_EQ(readFile(dir.filePath("pass.kss")), samples::kissRecording(samples::makePass(1)));
+}
+
+TEST(CommandLine, FailedExportLeavesTheEarlierOutAsItWas)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("keep.csv"), "good\n");
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(200)));
+    const QStringList onlyKeep{"keep.csv", "pass.kss"};
+
+    // An input that cannot be read: the export is incomplete and replaces nothing.
+    const HeadlessRun missing =
+        run(QStringLiteral("--csv %1 %2").arg(dir.filePath("keep.csv"), dir.filePath("no.kss")));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(dir.filePath("keep.csv") + " was not written")) << missing.err.toStdString();
+    EXPECT_EQ(readFile(dir.filePath("keep.csv")), "good\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
+
+#ifdef Q_OS_UNIX
+    // A write that fails half-way (a file size limit stands in for a full disk).
+    const Program tooLarge =
+        runProgram({"--csv", dir.filePath("keep.csv"), dir.filePath("pass.kss")}, "ulimit -f 8; trap '' XFSZ; ");
+    EXPECT_EQ(tooLarge.exitCode, 1);
+    EXPECT_TRUE(tooLarge.err.startsWith((dir.filePath("keep.csv") + " cannot be written: file too large").toUtf8()))
+        << tooLarge.err.constData();
+    EXPECT_EQ(readFile(dir.filePath("keep.csv")), "good\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
+#endif
+
+    // A whole export replaces it.
+    EXPECT_EQ(run(QStringLiteral("--csv %1 %2").arg(dir.filePath("keep.csv"), dir.filePath("pass.kss"))).exitCode, 0);
+    EXPECT_EQ(readFile(dir.filePath("keep.csv")).count("\r\n"), 201);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), onlyKeep);
+}
+
+#ifdef Q_OS_UNIX
+TEST(CommandLine, DevicesAndFifosAreNoRecordingsAndReasonsAreNamed)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(1)));
+    const QString fifo = dir.filePath("fifo.kss");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct
+    {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"--csv", dir.filePath("o.csv"), "/dev/zero"}, "/dev/zero is not a regular file\n"},
+        {{"--kiss", "--json", "-", "/dev/zero"}, "/dev/zero is not a regular file\n"},
+        {{"--json", "-", fifo}, fifo + " is not a regular file\n"},
+        // A device as OUT is written as it is, like a shell redirection.
+        {{"--csv", "/dev/full", dir.filePath("pass.kss")}, "/dev/full cannot be written: no space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        const Program program = runProgram(c.arguments);
+        EXPECT_EQ(program.exitCode, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(program.err.startsWith(c.error.toUtf8())) << program.err.constData();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("o.csv")));
+    EXPECT_EQ(runProgram({"--csv", "/dev/null", dir.filePath("pass.kss")}).exitCode, 0);
+}
+#endif
+
+TEST(CommandLine, UnknownOptionIsNamedWholeWithTheWayOut)
+{
+    const CommandLine unknown = parse("--json - -leading.kss");
+    EXPECT_EQ(unknown.mode, CommandLine::Mode::UsageError);
+    EXPECT_TRUE(unknown.message.startsWith("Unknown option '-leading.kss'.")) << unknown.message.toStdString();
+    EXPECT_TRUE(unknown.message.contains("./-leading.kss")) << unknown.message.toStdString();
+    EXPECT_TRUE(unknown.message.contains("--")) << unknown.message.toStdString();
+
+    // An option's value may start with "-"; after "--" every argument is a file.
+    const CommandLine files = parse("--json -x.jsonl -- -leading.kss --csv");
+    EXPECT_EQ(files.mode, CommandLine::Mode::Headless) << files.message.toStdString();
+    EXPECT_EQ(files.jsonOut, "-x.jsonl");
+    EXPECT_EQ(files.files, (QStringList{"-leading.kss", "--csv"}));
+    EXPECT_EQ(parse("-hv").mode, CommandLine::Mode::Help);
+
+    const CommandLine help = parse("--help");
+    EXPECT_TRUE(help.message.startsWith("Usage: tavrik-decoder [options]")) << help.message.toStdString();
 }

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace tavrik;
 
 namespace {
@@ -100,8 +104,10 @@ TEST(ExportFiles, AtomicWriteReplacesWholeOrNothing)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "second");
-    EXPECT_FALSE(writeFileAtomically(dir.filePath("missing/pass.csv"), "x"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"pass.csv"}); // no temporary left
+    QString reason;
+    EXPECT_FALSE(writeFileAtomically(dir.filePath("missing/pass.csv"), "x", &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pass.csv"}); // no temporary left
 }
 
 TEST(Config, LinesKeysAndValues)
@@ -142,6 +148,33 @@ TEST(Config, MissingFileMeansTheDefaults)
     EXPECT_EQ(config.imagePath, QDir::toNativeSeparators("/prog/"));
     EXPECT_FALSE(config.screenshotButton.has_value());
     EXPECT_TRUE(config.tcpAddress.isEmpty());
+}
+
+TEST(Config, OverlongLinesAreIgnoredAndOnlyRegularFilesRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("conf.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("IMAGE_PATH=/" + QByteArray(MaxConfigLineLength, 'x') + "/\n");
+    file.write("IMAGE_PATH=/" + QByteArray(MaxConfigLineLength - 13, 'y') + "/\n"); // 64 KiB in all
+    file.write("SCREENSHOT=" + QByteArray(3 * MaxConfigLineLength, 'N') + "\r\nSCREENSHOT=YES");
+    file.close();
+    const Config config = loadConfig(path, "/prog");
+    EXPECT_EQ(config.imagePath.size(), MaxConfigLineLength - 11);
+    EXPECT_EQ(config.screenshotButton, true);
+
+    Config text = defaultConfig("/prog");
+    applyConfigText("SCREENSHOT=" + QByteArray(MaxConfigLineLength, 'N') + "\nIMAGE_PATH=/a/", text, true);
+    EXPECT_EQ(text.imagePath, "/a/");
+    EXPECT_FALSE(text.screenshotButton.has_value());
+
+#ifdef Q_OS_UNIX
+    // A FIFO without a writer would block the start.
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(loadConfig(fifo, "/prog").imagePath, "/prog/");
+#endif
 }
 
 TEST(Screenshot, FileNamesAndConverterArguments)

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
@@ -128,6 +129,11 @@ TEST_F(LoadCommandsTest, FirstCancelLoadsNothingAndTooManyFilesLoadsNothing)
 TEST_F(LoadCommandsTest, TextCommandSelectsField5AndRewritesLfLogs)
 {
     const QString lf = write("lf.txt", 0, 4, false, "\n");
+    // A log just written may still be in use by its recorder: only a quiet one is rewritten.
+    QFile file(lf);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+    file.close();
     const QByteArray before = read(lf);
     answer = QStringList{lf};
     window.openTextAction()->trigger();
@@ -157,7 +163,8 @@ TEST_F(LoadCommandsTest, UnreadableFileEndsTheLoadAndKeepsEarlierRecords)
     answer = QStringList{write("a.kss", 0, 2), dir.filePath("b-missing.kss"), write("c.kss", 2, 2)};
     window.openKissAction()->trigger();
     EXPECT_EQ(session.store.count(), 2);
-    EXPECT_EQ(window.statusLine()->text(), dir.filePath("b-missing.kss") + " cannot be read");
+    EXPECT_EQ(window.statusLine()->text(),
+              dir.filePath("b-missing.kss") + " cannot be read: no such file or directory");
 }
 
 TEST_F(LoadCommandsTest, StatusLineSaysWhatALoadLeftOut)

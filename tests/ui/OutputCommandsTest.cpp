@@ -107,7 +107,7 @@ TEST_F(OutputCommandsTest, NothingIsWrittenBeforeALoad)
     window.statusLine()->clear();
     window.screenshotButton()->click();
     EXPECT_EQ(status(), "no input file");
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(OutputCommandsTest, CsvAndTlmBesideTheRecordingMatchTheExpectedFiles)
