@@ -81,119 +81,171 @@ constexpr Aircraft Traffic[] = {
     {0x4409E2, 48.11, 16.57, 33000}, {0x000AFF, 45.63, 8.72, 31000},
 };
 
+// What changes from beacon to beacon of a pass: counters that only grow, and the random source.
+struct PassState
+{
+    explicit PassState(quint32 seed) : random(seed) {}
+    Random random;
+    int frameCount = 1843211;
+    int crcCorrected = 512;
+    int rxPackets = 3120, txPackets = 18211, bytesCorrected = 77;
+};
+
+// One beacon's moment: its time, the tumble's phase and how much the satellite faces the sun.
+struct Moment
+{
+    qint64 time;
+    double phase; // a slow tumble
+    double sun;   // 0 in shadow, 1 facing the sun
+    int index;    // the beacon's place in the pass, from 0
+};
+
+// Header, beacon time and the OBC: board and panel temperatures in quarter degrees.
+void writeObc(BeaconWriter& w, PassState& state, const Moment& moment)
+{
+    w.u8(0, 0x54); // header bytes 0-3: not decoded
+    w.u8(1, 0x56);
+    w.u8(2, 0x52);
+    w.u8(3, 0x31);
+    w.s32(4, moment.time);
+    w.u8(8, 0x05);
+    w.u16(9, 1234);
+    // Temperatures in quarter degrees.
+    w.u16(11, static_cast<int>(4 * (22.5 + 2 * moment.sun) + state.random.integer(0, 2)));
+    w.u16(13, static_cast<int>(4 * (23.0 + 2 * moment.sun) + state.random.integer(0, 2)));
+    for (int face = 0; face < 6; ++face) {
+        const double facing = 0.5 + 0.5 * std::sin(moment.phase + face * std::numbers::pi / 3);
+        w.u16(15 + 2 * face, static_cast<int>(4 * (8 + 30 * facing)) + state.random.integer(0, 3));
+    }
+}
+
+// COM: counters, radio temperatures, RSSI and the battery as the radio sees it. Returns the battery
+// voltage in mV, which the EPS reports too.
+int writeCom(BeaconWriter& w, PassState& state, const Moment& moment)
+{
+    state.bytesCorrected += state.random.integer(0, 3);
+    state.rxPackets += state.random.integer(0, 2);
+    state.txPackets += 1;
+    w.u16(27, state.bytesCorrected);
+    w.u16(29, state.rxPackets);
+    w.u16(31, 3);
+    w.u16(33, state.txPackets);
+    w.u16(35, 24 + state.random.integer(0, 1));
+    w.u16(37, 26 + state.random.integer(0, 1));
+    w.u16(39, -state.random.integer(96, 108) & 0xFFFF); // RSSI in dBm, sent as a negative 16-bit value
+    w.u16(41, state.random.integer(120, 480));
+    const int battery = 8050 + static_cast<int>(150 * moment.sun) + state.random.integer(-20, 20);
+    w.u16(43, battery / 10);
+    w.u16(45, moment.index % 5 == 0 ? 455 : 0);
+    w.u16(47, 87);
+    return battery;
+}
+
+// EPS: boost converters follow the sun, battery near 8 V.
+void writeEps(BeaconWriter& w, PassState& state, const Moment& moment, int battery)
+{
+    // EPS: boost converters follow the moment.sun, battery near 8 V.
+    for (int i = 0; i < 3; ++i)
+        w.u16(49 + 2 * i, static_cast<int>(4200 + 2600 * moment.sun) + state.random.integer(0, 50));
+    w.u16(55, battery);
+    const int loads[6] = {62, 118, 34, 21, 145, 88};
+    for (int i = 0; i < 6; ++i)
+        w.u16(57 + 2 * i, loads[i] + state.random.integer(0, 9));
+    for (int i = 0; i < 3; ++i)
+        w.u16(69 + 2 * i, static_cast<int>(380 * moment.sun * (0.7 + 0.1 * i)) + state.random.integer(0, 5));
+    w.u16(75, static_cast<int>(120 + 200 * moment.sun) + state.random.integer(0, 10));
+    w.u16(77, static_cast<int>(60 + 140 * moment.sun) + state.random.integer(0, 10));
+    for (int i = 0; i < 6; ++i)
+        w.u16(79 + 2 * i, 17 + static_cast<int>(8 * moment.sun) + state.random.integer(0, 2));
+    w.u8(91, 0x3F);
+    w.u16(92, 12);
+    w.u16(94, 2);
+    w.u16(96, 1);
+    w.u8(98, 7);
+    for (int i = 0; i < 6; ++i)
+        w.u16(99 + 2 * i, i == 4 ? 1 : 0);
+    w.u8(111, 3);
+}
+
+// PLOVIR: the air-traffic receiver.
+void writePlovir(BeaconWriter& w, PassState& state, const Moment& moment)
+{
+    w.u16(112, 31 + state.random.integer(0, 3));
+    w.u16(114, 30 + state.random.integer(0, 5));
+    w.u16(116, 28 + state.random.integer(0, 9));
+    w.u16(118, 420 + state.random.integer(0, 180));
+    state.frameCount += state.random.integer(900, 1300);
+    w.s32(120, state.frameCount);
+    const Aircraft& plane = Traffic[static_cast<size_t>(state.random.integer(0, 7))];
+    w.u8(125, static_cast<int>(plane.icao >> 16));
+    w.u8(126, static_cast<int>(plane.icao >> 8));
+    w.u8(127, static_cast<int>(plane.icao));
+    w.s32(128, moment.time - state.random.integer(1, 9));
+    w.f32(132, plane.latitude + state.random.uniform(-0.6, 0.6));
+    w.f32(136, plane.longitude + state.random.uniform(-0.9, 0.9));
+    w.s32(140, plane.altitude + 25 * state.random.integer(-40, 40));
+    state.crcCorrected += state.random.integer(0, 4);
+    w.s32(144, state.crcCorrected);
+    w.u16(148, 41);
+    w.u8(150, 1);
+}
+
+// HUB: temperature in 1/256 degrees over bytes 152-153; byte 153 is also the boot count's high byte.
+void writeHub(BeaconWriter& w, PassState& state, const Moment& moment)
+{
+    w.u8(152, 18 + static_cast<int>(6 * moment.sun));
+    w.u8(153, state.random.integer(0, 255));
+    w.u8(154, 9);
+    w.u8(155, 2);
+    w.u8(156, 0xA5);
+    w.u16(157, 1);
+    w.u16(159, 0);
+}
+
+// ADCS: tumble rates in degrees per second, magnetic field in microtesla.
+void writeAdcs(BeaconWriter& w, PassState& state, const Moment& moment)
+{
+    const double rates[3] = {1.8 * std::sin(moment.phase), 1.2 * std::cos(moment.phase),
+                             0.6 + 0.2 * std::sin(2 * moment.phase)};
+    for (int i = 0; i < 3; ++i)
+        w.f32(161 + 4 * i, rates[i] + state.random.uniform(-0.05, 0.05));
+    w.f32(173, std::sqrt(rates[0] * rates[0] + rates[1] * rates[1] + rates[2] * rates[2]));
+    w.f32(177, std::hypot(rates[0], rates[1]));
+    w.f32(181, 28.0 * std::cos(moment.phase) + state.random.uniform(-0.5, 0.5));
+    w.f32(185, -21.0 * std::sin(moment.phase) + state.random.uniform(-0.5, 0.5));
+    w.f32(189, 34.0 * std::sin(moment.phase / 2) + state.random.uniform(-0.5, 0.5));
+    w.u8(193, 0x11);
+    for (int i = 0; i < 3; ++i)
+        w.f32(194 + 4 * i, -0.4 * rates[i] / 1.8);
+    w.u8(206, 0x02);
+    w.u8(207, 0x03);
+    for (int i = 0; i < 8; ++i) {
+        const double facing = std::max(0.0, std::sin(moment.phase + i * std::numbers::pi / 4));
+        w.u8(208 + i, static_cast<int>(230 * facing * moment.sun) + state.random.integer(0, 4));
+    }
+}
+
 } // namespace
 
 std::vector<PassBeacon> makePass(int count, qint32 startTime, int stepSeconds, quint32 seed)
 {
-    Random random(seed);
+    PassState state(seed);
     std::vector<PassBeacon> pass;
     pass.reserve(static_cast<size_t>(count));
-    int frameCount = 1843211;
-    int crcCorrected = 512;
-    int rxPackets = 3120, txPackets = 18211, bytesCorrected = 77;
     for (int n = 0; n < count; ++n) {
         PassBeacon beacon{};
         BeaconWriter w(beacon.bytes);
-        const qint64 time = static_cast<qint64>(startTime) + qint64(n) * stepSeconds;
-        const double phase = 2 * std::numbers::pi * n / 47.0; // a slow tumble
-        const double sun = 0.5 + 0.5 * std::sin(phase);       // 0 in shadow, 1 facing the sun
-
-        w.u8(0, 0x54); // header bytes 0-3: not decoded
-        w.u8(1, 0x56);
-        w.u8(2, 0x52);
-        w.u8(3, 0x31);
-        w.s32(4, time);
-        w.u8(8, 0x05);
-        w.u16(9, 1234);
-        // Temperatures in quarter degrees.
-        w.u16(11, static_cast<int>(4 * (22.5 + 2 * sun) + random.integer(0, 2)));
-        w.u16(13, static_cast<int>(4 * (23.0 + 2 * sun) + random.integer(0, 2)));
-        for (int face = 0; face < 6; ++face) {
-            const double facing = 0.5 + 0.5 * std::sin(phase + face * std::numbers::pi / 3);
-            w.u16(15 + 2 * face, static_cast<int>(4 * (8 + 30 * facing)) + random.integer(0, 3));
-        }
-        bytesCorrected += random.integer(0, 3);
-        rxPackets += random.integer(0, 2);
-        txPackets += 1;
-        w.u16(27, bytesCorrected);
-        w.u16(29, rxPackets);
-        w.u16(31, 3);
-        w.u16(33, txPackets);
-        w.u16(35, 24 + random.integer(0, 1));
-        w.u16(37, 26 + random.integer(0, 1));
-        w.u16(39, -random.integer(96, 108) & 0xFFFF); // RSSI in dBm, sent as a negative 16-bit value
-        w.u16(41, random.integer(120, 480));
-        const int battery = 8050 + static_cast<int>(150 * sun) + random.integer(-20, 20);
-        w.u16(43, battery / 10);
-        w.u16(45, n % 5 == 0 ? 455 : 0);
-        w.u16(47, 87);
-        // EPS: boost converters follow the sun, battery near 8 V.
-        for (int i = 0; i < 3; ++i)
-            w.u16(49 + 2 * i, static_cast<int>(4200 + 2600 * sun) + random.integer(0, 50));
-        w.u16(55, battery);
-        const int loads[6] = {62, 118, 34, 21, 145, 88};
-        for (int i = 0; i < 6; ++i)
-            w.u16(57 + 2 * i, loads[i] + random.integer(0, 9));
-        for (int i = 0; i < 3; ++i)
-            w.u16(69 + 2 * i, static_cast<int>(380 * sun * (0.7 + 0.1 * i)) + random.integer(0, 5));
-        w.u16(75, static_cast<int>(120 + 200 * sun) + random.integer(0, 10));
-        w.u16(77, static_cast<int>(60 + 140 * sun) + random.integer(0, 10));
-        for (int i = 0; i < 6; ++i)
-            w.u16(79 + 2 * i, 17 + static_cast<int>(8 * sun) + random.integer(0, 2));
-        w.u8(91, 0x3F);
-        w.u16(92, 12);
-        w.u16(94, 2);
-        w.u16(96, 1);
-        w.u8(98, 7);
-        for (int i = 0; i < 6; ++i)
-            w.u16(99 + 2 * i, i == 4 ? 1 : 0);
-        w.u8(111, 3);
-        // PLOVIR: the air-traffic receiver.
-        w.u16(112, 31 + random.integer(0, 3));
-        w.u16(114, 30 + random.integer(0, 5));
-        w.u16(116, 28 + random.integer(0, 9));
-        w.u16(118, 420 + random.integer(0, 180));
-        frameCount += random.integer(900, 1300);
-        w.s32(120, frameCount);
-        const Aircraft& plane = Traffic[static_cast<size_t>(random.integer(0, 7))];
-        w.u8(125, static_cast<int>(plane.icao >> 16));
-        w.u8(126, static_cast<int>(plane.icao >> 8));
-        w.u8(127, static_cast<int>(plane.icao));
-        w.s32(128, time - random.integer(1, 9));
-        w.f32(132, plane.latitude + random.uniform(-0.6, 0.6));
-        w.f32(136, plane.longitude + random.uniform(-0.9, 0.9));
-        w.s32(140, plane.altitude + 25 * random.integer(-40, 40));
-        crcCorrected += random.integer(0, 4);
-        w.s32(144, crcCorrected);
-        w.u16(148, 41);
-        w.u8(150, 1);
-        // HUB: temperature in 1/256 degrees over bytes 152-153; byte 153 is also the boot count's high byte.
-        w.u8(152, 18 + static_cast<int>(6 * sun));
-        w.u8(153, random.integer(0, 255));
-        w.u8(154, 9);
-        w.u8(155, 2);
-        w.u8(156, 0xA5);
-        w.u16(157, 1);
-        w.u16(159, 0);
-        // ADCS: tumble rates in degrees per second, magnetic field in microtesla.
-        const double rates[3] = {1.8 * std::sin(phase), 1.2 * std::cos(phase), 0.6 + 0.2 * std::sin(2 * phase)};
-        for (int i = 0; i < 3; ++i)
-            w.f32(161 + 4 * i, rates[i] + random.uniform(-0.05, 0.05));
-        w.f32(173, std::sqrt(rates[0] * rates[0] + rates[1] * rates[1] + rates[2] * rates[2]));
-        w.f32(177, std::hypot(rates[0], rates[1]));
-        w.f32(181, 28.0 * std::cos(phase) + random.uniform(-0.5, 0.5));
-        w.f32(185, -21.0 * std::sin(phase) + random.uniform(-0.5, 0.5));
-        w.f32(189, 34.0 * std::sin(phase / 2) + random.uniform(-0.5, 0.5));
-        w.u8(193, 0x11);
-        for (int i = 0; i < 3; ++i)
-            w.f32(194 + 4 * i, -0.4 * rates[i] / 1.8);
-        w.u8(206, 0x02);
-        w.u8(207, 0x03);
-        for (int i = 0; i < 8; ++i) {
-            const double facing = std::max(0.0, std::sin(phase + i * std::numbers::pi / 4));
-            w.u8(208 + i, static_cast<int>(230 * facing * sun) + random.integer(0, 4));
-        }
-        beacon.receptionSeconds = time + 1;
+        const double phase = 2 * std::numbers::pi * n / 47.0;
+        const Moment moment{static_cast<qint64>(startTime) + qint64(n) * stepSeconds, phase,
+                            0.5 + 0.5 * std::sin(phase), n};
+        // The random source is drawn from in byte order, subsystem after subsystem.
+        writeObc(w, state, moment);
+        const int battery = writeCom(w, state, moment);
+        writeEps(w, state, moment, battery);
+        writePlovir(w, state, moment);
+        writeHub(w, state, moment);
+        writeAdcs(w, state, moment);
+        beacon.receptionSeconds = moment.time + 1;
         pass.push_back(beacon);
     }
     return pass;

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <optional>
-#include <span>
 
 namespace tavrik {
 
@@ -72,10 +71,5 @@ inline std::optional<double> readS32BE(const FrameBuffer& buffer, int position)
 }
 
 double readF32BE(const FrameBuffer& buffer, int position);
-
-// Little-endian accumulation of bytes[first..last] (1-based; bytes[k] is element k - 1 of the
-// span). The last byte alone carries the sign, and only when unsignedFlag is false. A last of 0
-// or less means the span's highest index. Indexes outside the span give 0.
-double bytesToNumber(std::span<const quint8> bytes, int first, int last, bool unsignedFlag);
 
 } // namespace tavrik

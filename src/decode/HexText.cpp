@@ -2,13 +2,6 @@
 
 namespace tavrik {
 
-QString hexByte(quint8 value)
-{
-    const auto& pair = HexPairs[value];
-    const QChar text[2] = {QLatin1Char(pair[0]), QLatin1Char(pair[1])};
-    return QString(text, 2);
-}
-
 qint32 parseHexText(QByteArrayView text)
 {
     if (text.size() >= 2) {

@@ -17,9 +17,6 @@ inline constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
     return pairs;
 }();
 
-// Two upper-case hex digits: 10 gives "0A", 200 gives "C8".
-QString hexByte(quint8 value);
-
 // Reads "0x1F", "&H10" or plain hex digits; the longest run of hex digits counts, so "00a0:" and
 // "c8\r" read 160 and 200. No digit, or more than eight significant digits, reads 0.
 qint32 parseHexText(QByteArrayView text);

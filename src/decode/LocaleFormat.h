@@ -48,7 +48,6 @@ public:
     int writeFixed2(double value, char* out) const;
     static constexpr int Fixed2MaxSize = 420;
 
-    QChar decimalPoint() const { return m_decimalPoint; }
     const QLocale& locale() const { return m_locale; }
 
     // One piece of a compiled date or time pattern.

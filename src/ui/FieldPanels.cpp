@@ -141,7 +141,6 @@ void FieldPanels::buildPanel(int panelIndex, TabContainer& tabs, QWidget& window
     frame->setCaptionFont(sansFont(11, true));
     frame->setCaptionColor(CaptionGrey);
     tabs.place(def.tab, frame, QRect(PanelX, def.y, PanelWidth, def.height));
-    m_panels[static_cast<size_t>(panelIndex)] = frame;
     for (int r = 0; r < def.rowCount; ++r) {
         for (int field : def.rows[static_cast<size_t>(r)]) {
             if (field != NoField)

@@ -15,7 +15,6 @@ class QWidget;
 
 namespace tavrik {
 
-class CaptionFrame;
 class Limits;
 class LocaleFormat;
 class ValueBox;
@@ -42,7 +41,6 @@ public:
     // nullptr for field 59.
     QLabel* unitLabel(int fieldIndex) const { return m_units[static_cast<size_t>(fieldIndex)]; }
     // Panel 0..5 in PanelTable order (Frame2 .. Frame7).
-    CaptionFrame* panel(int panelIndex) const { return m_panels[static_cast<size_t>(panelIndex)]; }
     // The group of all 95 option buttons; a button's id is its field index.
     QButtonGroup* group() const { return m_group; }
 
@@ -78,7 +76,6 @@ private:
     std::array<QRadioButton*, FieldCount> m_options{};
     std::array<ValueBox*, FieldCount> m_values{};
     std::array<QLabel*, FieldCount> m_units{};
-    std::array<CaptionFrame*, 6> m_panels{};
     QButtonGroup* m_group = nullptr;
     std::unique_ptr<QObject> m_ctrlClicks;
 };

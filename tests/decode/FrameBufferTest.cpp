@@ -67,15 +67,3 @@ TEST(FrameBuffer, PositionsOutsideOneTo512AreDroppedOrFail)
     // The single-precision reader counts a missing byte as 0: 3F 00 00 00 is 0.5.
     EXPECT_EQ(readF32BE(buffer, 512), 0.5);
 }
-
-TEST(FrameBuffer, BytesToNumberAccumulatesLeastSignificantFirst)
-{
-    const quint8 work[] = {0x9C, 0xFF, 0x01};
-    EXPECT_EQ(bytesToNumber(work, 1, 2, true), 65436);
-    EXPECT_EQ(bytesToNumber(work, 1, 2, false), -100);
-    // A last of 0 or less means the highest index; the top byte alone carries the sign.
-    EXPECT_EQ(bytesToNumber(work, 1, 0, false), 0x01FF9C);
-    EXPECT_EQ(bytesToNumber(work, 2, 3, false), 0x01FF);
-    EXPECT_EQ(bytesToNumber(work, 1, 7, false), 0);
-    EXPECT_EQ(bytesToNumber(work, 0, 2, false), 0);
-}

@@ -14,14 +14,6 @@
 
 using namespace tavrik;
 
-TEST(TextHelpers, HexByteIsTwoUpperCaseDigits)
-{
-    EXPECT_EQ(hexByte(0), "00");
-    EXPECT_EQ(hexByte(10), "0A");
-    EXPECT_EQ(hexByte(200), "C8");
-    EXPECT_EQ(hexByte(255), "FF");
-}
-
 TEST(TextHelpers, ParseHexText)
 {
     const struct
