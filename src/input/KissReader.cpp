@@ -4,7 +4,6 @@
 #include "RecordingFiles.h"
 #include "decode/UtcTime.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -141,30 +140,8 @@ LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, con
 
 LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    QFile file;
-    if (auto failure = openRecording(path, file))
-        return *failure;
-    // Read in pieces into one buffer: a recording of many megabytes never sits in memory whole.
-    constexpr qint64 PieceSize = 1 << 18;
-    KissStream stream(session, sink, options, file.size());
-    QByteArray piece(PieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), PieceSize);
-        if (n < 0) {
-            // What was read so far stays decoded.
-            const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path, file.errorString().toLower());
-            failure.beacons = partial.beacons;
-            failure.dropped = partial.dropped;
-            return failure;
-        }
-        if (n == 0)
-            break;
-        stream.feed(QByteArrayView(piece.constData(), n));
-        if (options.progress)
-            options.progress(file.pos());
-    }
-    return stream.finish();
+    return streamRecording(path, options,
+                           [&](qint64 fileSize) { return KissStream(session, sink, options, fileSize); });
 }
 
 } // namespace tavrik

@@ -25,6 +25,40 @@ LoadResult readFailure(const QString& path, const QString& reason = QString());
 // "<path> is too large to be a recording") or nothing.
 std::optional<LoadResult> openRecording(const QString& path, QFile& file);
 
+// Why reading file failed, in the system's words.
+QString readFailureReason(const QFile& file);
+
+// Reads the recording at path in pieces into the stream that makeStream(fileSize) gives (a reader
+// with feed(piece) and finish()), so a recording of any size never sits in memory whole. A file
+// that fails while being read keeps the beacons read before and reports the failure.
+template <typename MakeStream>
+LoadResult streamRecording(const QString& path, const ReadOptions& options, MakeStream makeStream)
+{
+    QFile file;
+    if (std::optional<LoadResult> failure = openRecording(path, file))
+        return *failure;
+    auto stream = makeStream(file.size());
+    constexpr qint64 PieceSize = 1 << 18;
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), PieceSize);
+        if (n < 0) {
+            const LoadResult partial = stream.finish();
+            LoadResult failure = readFailure(path, readFailureReason(file));
+            failure.beacons = partial.beacons;
+            failure.dropped = partial.dropped;
+            failure.notBeacons = partial.notBeacons;
+            return failure;
+        }
+        if (n == 0)
+            break;
+        stream.feed(QByteArrayView(piece.constData(), n));
+        if (options.progress)
+            options.progress(file.pos());
+    }
+    return stream.finish();
+}
+
 // Reads a whole recording into data, at most MaxRecordingSize bytes: a file that grows beyond that
 // while it is read is refused as well. Returns the failure or nothing.
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);

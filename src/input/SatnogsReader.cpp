@@ -1,11 +1,9 @@
 #include "SatnogsReader.h"
 
-#include "FileSafety.h"
 #include "HexLine.h"
 #include "RecordingFiles.h"
 
 #include <QDate>
-#include <QFile>
 #include <QTime>
 
 #include <array>
@@ -183,29 +181,7 @@ LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, 
 
 LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    QFile file;
-    if (std::optional<LoadResult> failure = openRecording(path, file))
-        return *failure;
-    constexpr qint64 PieceSize = 1 << 18;
-    SatnogsStream stream(session, sink, options);
-    QByteArray piece(PieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), PieceSize);
-        if (n < 0) {
-            // What was read so far stays decoded.
-            const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path, failureReason(file));
-            failure.beacons = partial.beacons;
-            failure.notBeacons = partial.notBeacons;
-            return failure;
-        }
-        if (n == 0)
-            break;
-        stream.feed(QByteArrayView(piece.constData(), n));
-        if (options.progress)
-            options.progress(file.pos());
-    }
-    return stream.finish();
+    return streamRecording(path, options, [&](qint64) { return SatnogsStream(session, sink, options); });
 }
 
 QString notBeaconsText(int count)
