@@ -82,8 +82,10 @@ TEST(ProgramFiles, TheUsersFileWinsKeyByKeyAndMissingFilesAreSkipped)
 // and in the installed layout around it, never beside the link.
 TEST(ProgramFiles, ProgramStartedThroughALinkLooksForItsWindowFromItsRealFolder)
 {
-#ifndef Q_OS_UNIX
+#if !defined(Q_OS_UNIX)
     GTEST_SKIP() << "symbolic links";
+#elif !defined(TAVRIK_WITH_GUI)
+    GTEST_SKIP() << "a build without the window looks for none";
 #else
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
