@@ -94,9 +94,9 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     }
     legend->clearItems();
     legend->setFont(sansFont(10));
-    legend->setBrush(QColor(255, 255, 255, 220));
+    legend->setBrush(QColor(255, 255, 255));
     legend->setIconSize(14, 8);
-    legend->setRowSpacing(-3);
+    legend->setRowSpacing(0);
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     for (int i = 0; i < 4; ++i) {
