@@ -7,8 +7,10 @@
 // As root, this runs the same test again in a child process as the user nobody and records its
 // outcome; as anybody else it returns false and the test goes on.
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,13 @@ inline bool rerunAsUnprivilegedUser()
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QStringLiteral("%1.%2").arg(test->test_suite_name(), test->name());
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // A copy in a folder anybody may enter: the build tree may lie in root's home, closed to nobody.
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("unprivileged-test"));
+    EXPECT_TRUE(QFile::copy(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), program));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    EXPECT_TRUE(QFile::setPermissions(folder.path(), open) && QFile::setPermissions(program, open));
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program,
