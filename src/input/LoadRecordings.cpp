@@ -28,9 +28,10 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
 {
     FileOutcome outcome;
     outcome.path = path;
-    ReadOptions read{options.addTimestamp, QFileInfo(path).fileName(), options.hexDump, {}};
+    const QFileInfo info(path);
+    ReadOptions read{options.addTimestamp, info.fileName(), options.hexDump, {}};
     if (progress.reading)
-        read.progress = [&progress, size = QFileInfo(path).size()](qint64 bytesRead) {
+        read.progress = [&progress, size = info.size()](qint64 bytesRead) {
             progress.reading(bytesRead, size);
         };
     // Only a KISS name decides before the content is seen: a .txt file may be a SatNOGS export too.

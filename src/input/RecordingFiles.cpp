@@ -45,11 +45,6 @@ std::optional<LoadResult> openRecording(const QString& path, QFile& file)
     return std::nullopt;
 }
 
-QString readFailureReason(const QFile& file)
-{
-    return failureReason(file);
-}
-
 std::optional<LoadResult> readRecording(const QString& path, QByteArray& data)
 {
     QFile file(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileSafety.h"
 #include "LoadResult.h"
 
 #include <QByteArray>
@@ -25,9 +26,6 @@ LoadResult readFailure(const QString& path, const QString& reason = QString());
 // "<path> is too large to be a recording") or nothing.
 std::optional<LoadResult> openRecording(const QString& path, QFile& file);
 
-// Why reading file failed, in the system's words.
-QString readFailureReason(const QFile& file);
-
 // Reads the recording at path in pieces into the stream that makeStream(fileSize) gives (a reader
 // with feed(piece) and finish()), so a recording of any size never sits in memory whole. A file
 // that fails while being read keeps the beacons read before and reports the failure.
@@ -44,7 +42,7 @@ LoadResult streamRecording(const QString& path, const ReadOptions& options, Make
         const qint64 n = file.read(piece.data(), PieceSize);
         if (n < 0) {
             const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path, readFailureReason(file));
+            LoadResult failure = readFailure(path, failureReason(file));
             failure.beacons = partial.beacons;
             failure.dropped = partial.dropped;
             failure.notBeacons = partial.notBeacons;
