@@ -31,9 +31,7 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
     const QFileInfo info(path);
     ReadOptions read{options.addTimestamp, info.fileName(), options.hexDump, {}};
     if (progress.reading)
-        read.progress = [&progress, size = info.size()](qint64 bytesRead) {
-            progress.reading(bytesRead, size);
-        };
+        read.progress = [&progress, size = info.size()](qint64 bytesRead) { progress.reading(bytesRead, size); };
     // Only a KISS name decides before the content is seen: a .txt file may be a SatNOGS export too.
     const std::optional<RecordingFormat> byName = recordingFormatByName(path);
     const std::optional<RecordingFormat> format = options.format                    ? options.format
