@@ -1,4 +1,3 @@
-#include "net/LiveRun.h"
 #include "output/CommandLine.h"
 #include "output/ProgramFiles.h"
 
@@ -27,28 +26,39 @@ QString programFolder(int argc, char** argv)
 }
 #endif
 
-// Opens the window from the window module, found beside the executable or in the installed
-// layout. The headless paths never load it, so they start quickly and run on machines without
-// display libraries.
-int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
+// Loads a module found beside the executable or in the installed layout and finds its entry
+// point, or says on err why it could not.
+QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry, QTextStream& err)
 {
-#ifdef TAVRIK_WITH_GUI
     QLibrary module;
     QStringList errors;
-    for (const QString& path : tavrik::windowModuleCandidates(programFolder(argc, argv))) {
+    for (const QString& path : tavrik::moduleCandidates(programFolder, name)) {
         module.setFileName(path);
         if (module.load())
             break;
         errors << module.errorString();
     }
-    using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
-    if (auto run = reinterpret_cast<RunWindow>(module.resolve("tavrikRunWindow")))
-        return run(argc, argv, commandLine);
+    if (QFunctionPointer function = module.resolve(entry))
+        return function;
     if (module.isLoaded())
         errors << module.errorString();
-    err << "The window cannot be opened:\n";
     for (const QString& error : errors)
         err << "  " << error << '\n';
+    return nullptr;
+}
+
+// Opens the window from the window module. The headless paths never load it, so they start
+// quickly and run on machines without display libraries.
+int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
+{
+#ifdef TAVRIK_WITH_GUI
+    using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
+    QString errors;
+    QTextStream reasons(&errors);
+    if (auto run = reinterpret_cast<RunWindow>(
+            moduleEntry(programFolder(argc, argv), tavrik::WindowModule, "tavrikRunWindow", reasons)))
+        return run(argc, argv, commandLine);
+    err << "The window cannot be opened:\n" << errors;
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);
@@ -84,9 +94,16 @@ int main(int argc, char** argv)
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return 1;
     if (!commandLine.kissHost.isEmpty()) {
-        // A live run waits on its connection: it needs an event loop.
+        // A live run waits on its connection: it needs an event loop, and the live module.
         QCoreApplication app(argc, argv);
-        return tavrik::runLive(commandLine, standardOutput, err);
+        using RunLive = int (*)(const tavrik::CommandLine&, QIODevice&, QTextStream&);
+        QString errors;
+        QTextStream reasons(&errors);
+        if (auto run = reinterpret_cast<RunLive>(
+                moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule, "tavrikRunLive", reasons)))
+            return run(commandLine, standardOutput, err);
+        err << "Live reception cannot be started:\n" << errors;
+        return 1;
     }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

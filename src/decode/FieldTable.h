@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -135,5 +136,27 @@ inline constexpr std::array<FieldDef, FieldCount> FieldTable{{
 
 // The beacon's own time: seconds since 1970 as a signed 32-bit value at bytes 4-7.
 inline constexpr int BeaconTimeOffset = 4;
+
+// The beacon's length in bytes. Every field lies within it.
+inline constexpr int BeaconSize = 216;
+
+constexpr int readerWidth(Reader reader)
+{
+    switch (reader) {
+    case Reader::U8: return 1;
+    case Reader::U16BE:
+    case Reader::S16BE: return 2;
+    case Reader::IcaoBytes: return 3;
+    case Reader::S32BE:
+    case Reader::F32BE: return 4;
+    }
+    return 0;
+}
+
+static_assert(std::all_of(FieldTable.begin(), FieldTable.end(),
+                          [](const FieldDef& field) {
+                              return field.offset >= 0 && field.offset + readerWidth(field.reader) <= BeaconSize;
+                          }),
+              "a field reaches outside the beacon");
 
 } // namespace tavrik

@@ -12,19 +12,20 @@ class BeaconStore;
 // when the store is full the oldest record leaves it so that the newest Capacity stay. The hex dump
 // text keeps about as many lines as the store. The lines added since the window last took them
 // wait in newHexText().
-class LiveStoreSink : public RecordSink
+class LiveStoreSink : public DecodingSink
 {
 public:
     LiveStoreSink(BeaconStore& store, QByteArray& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
-
-    BeaconRecord* nextRecord() override;
-    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
     // Beacons taken since construction, and how many of them have left the store again.
     int received() const { return m_received; }
     int replaced() const { return m_replaced; }
     // The hex lines added since the last call.
     QByteArray takeNewHexText();
+
+protected:
+    BeaconRecord* nextRecord() override;
+    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
 private:
     BeaconStore& m_store;

@@ -29,18 +29,25 @@ void StoreSink::expectBeacons(qsizetype beacons, qsizetype hexLineSize)
     m_hexDumpText.reserve(m_hexDumpText.size() + lines * hexLineSize);
 }
 
+bool DecodingSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                              QByteArrayView hexLine)
+{
+    BeaconRecord* record = nextRecord();
+    if (!record)
+        return false;
+    decodeBeacon(buffer, base, format, *record);
+    record->fileName = fileName;
+    recordDone(*record, hexLine);
+    return true;
+}
+
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
                     const QString& fileName, QByteArrayView hexLine, LoadResult& result)
 {
-    BeaconRecord* record = sink.nextRecord();
-    if (!record) {
+    if (sink.takeBeacon(buffer, base, format, fileName, hexLine))
+        ++result.beacons;
+    else
         ++result.dropped;
-        return;
-    }
-    decodeBeacon(buffer, base, format, *record);
-    record->fileName = fileName;
-    sink.recordDone(*record, hexLine);
-    ++result.beacons;
 }
 
 } // namespace tavrik

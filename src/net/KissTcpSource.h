@@ -79,11 +79,12 @@ private:
     {
     public:
         explicit CountingSink(RecordSink& target) : m_target(target) {}
-        BeaconRecord* nextRecord() override { return m_target.nextRecord(); }
-        void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                        QByteArrayView hexLine) override
         {
-            m_target.recordDone(record, hexLine);
-            ++count;
+            const bool taken = m_target.takeBeacon(buffer, base, format, fileName, hexLine);
+            count += taken ? 1 : 0;
+            return taken;
         }
         int count = 0;
 

@@ -19,18 +19,19 @@ class LocaleFormat;
 // given, whole, and the devices flushed, before the next one is decoded. A reader of the outputs
 // (tail -f, a pipe) never sees a record cut in two and never waits for a block to fill. No limit
 // on the number of beacons; nothing is kept.
-class LiveExportSink : public RecordSink
+class LiveExportSink : public DecodingSink
 {
 public:
     // Any device may be nullptr: that export is not written. The CSV heading is written at once.
     LiveExportSink(QIODevice* csv, QIODevice* json, QIODevice* hexDump, const LocaleFormat& format);
 
-    BeaconRecord* nextRecord() override { return &m_scratch; }
-    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
-
     int count() const { return m_count; }
     // False once a write to any output has failed.
     bool ok() const { return m_ok; }
+
+protected:
+    BeaconRecord* nextRecord() override { return &m_scratch; }
+    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
 private:
     void flush(QIODevice* device);

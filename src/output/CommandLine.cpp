@@ -17,6 +17,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,6 +89,17 @@ public:
     }
     QIODevice* device() const { return m_device; }
 
+    // Writes text to the device; written() turns false for good once a write falls short.
+    void write(const QByteArray& text)
+    {
+        m_written = m_written && m_device && m_device->write(text) == text.size();
+    }
+    std::function<void(const QByteArray&)> writer()
+    {
+        return [this](const QByteArray& text) { write(text); };
+    }
+    bool written() const { return m_written; }
+
     // Puts the export in place when everything was written and keep is true, and otherwise leaves
     // OUT as it was. Reports OUT on err unless it was written.
     bool finish(bool written, bool keep, QTextStream& err)
@@ -134,6 +146,7 @@ private:
     std::unique_ptr<QFile> m_stream;
     QIODevice* m_device = nullptr;
     QString m_reason;
+    bool m_written = true;
 };
 
 CommandLine usageError(const QString& message)
@@ -306,37 +319,37 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
-    // The exports are written as the beacons are decoded; no record needs keeping.
+    // The exports are written as the beacons are read; no record needs keeping.
     std::optional<Output> csvOut, jsonOut, hexdumpOut, influxOut;
-    std::optional<CsvWriter> csv;
-    std::optional<JsonLinesWriter> json;
-    std::optional<InfluxWriter> influx;
-    if (!commandLine.csvOut.isEmpty()) {
+    if (!commandLine.csvOut.isEmpty())
         csvOut.emplace(commandLine.csvOut, standardOutput);
-        if (csvOut->device())
-            csv.emplace(*csvOut->device(), session.format);
-    }
-    if (!commandLine.jsonOut.isEmpty()) {
+    if (!commandLine.jsonOut.isEmpty())
         jsonOut.emplace(commandLine.jsonOut, standardOutput);
-        if (jsonOut->device())
-            json.emplace(*jsonOut->device());
-    }
-    if (!commandLine.influxOut.isEmpty()) {
+    if (!commandLine.influxOut.isEmpty())
         influxOut.emplace(commandLine.influxOut, standardOutput);
-        if (influxOut->device())
-            influx.emplace(*influxOut->device());
-    }
     if (!commandLine.hexdumpOut.isEmpty())
         hexdumpOut.emplace(commandLine.hexdumpOut, standardOutput);
-    // Formatting the exports runs beside the decoding, on a second thread.
-    RecordPipeline pipeline([&csv, &json, &influx](int n, const BeaconRecord& record) {
-        if (csv)
-            csv->add(record);
-        if (json)
-            json->add(n, record);
-        if (influx)
-            influx->add(record);
-    });
+
+    // Decoding and formatting run on worker threads beside the reading.
+    std::vector<RecordPipeline::Output> outputs;
+    if (csvOut && csvOut->device()) {
+        csvOut->write(csvHeading());
+        outputs.push_back({[](int, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text) {
+                               appendCsvLine(text, record, format);
+                           },
+                           csvOut->writer()});
+    }
+    if (jsonOut && jsonOut->device())
+        outputs.push_back({[](int n, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
+                               appendJsonLine(text, n, record);
+                           },
+                           jsonOut->writer()});
+    if (influxOut && influxOut->device())
+        outputs.push_back({[](int, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
+                               appendInfluxLine(text, record);
+                           },
+                           influxOut->writer()});
+    RecordPipeline pipeline(std::move(outputs), session.format);
     // Every beacon of every file is written, however many there are.
     ExportSink sink(pipeline, hexdumpOut ? hexdumpOut->device() : nullptr);
     LoadOptions options;
@@ -358,12 +371,9 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 
     // A file OUT replaces an earlier one only when every FILE was read.
     const bool keep = summary.errors.isEmpty();
-    if (csvOut && !csvOut->finish(csv && csv->finish(), keep, err))
-        exitCode = 1;
-    if (jsonOut && !jsonOut->finish(json && json->finish(), keep, err))
-        exitCode = 1;
-    if (influxOut && !influxOut->finish(influx && influx->finish(), keep, err))
-        exitCode = 1;
+    for (std::optional<Output>* out : {&csvOut, &jsonOut, &influxOut})
+        if (*out && !(*out)->finish((*out)->written(), keep, err))
+            exitCode = 1;
     if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), keep, err))
         exitCode = 1;
     err.flush();

@@ -15,27 +15,39 @@ constexpr qsizetype ChunkSize = 1 << 18;
 
 } // namespace
 
-CsvWriter::CsvWriter(QIODevice& device, const LocaleFormat& format) : m_device(device), m_format(format)
+QByteArray csvHeading()
 {
-    m_chunk.reserve(ChunkSize + FieldCount * (LocaleFormat::Fixed2MaxSize + 1));
+    QByteArray heading;
     for (int i = FirstColumnField; i < FieldCount; ++i) {
         const std::string_view caption = FieldTable[static_cast<size_t>(i)].caption;
-        m_chunk.append(caption.data(), qsizetype(caption.size()));
-        m_chunk.append(';');
+        heading.append(caption.data(), qsizetype(caption.size()));
+        heading.append(';');
     }
-    m_chunk.append("\r\n");
+    heading.append("\r\n");
+    return heading;
+}
+
+void appendCsvLine(QByteArray& text, const BeaconRecord& record, const LocaleFormat& format)
+{
+    text.append(record.timeText.toUtf8());
+    text.append(';');
+    char cell[LocaleFormat::Fixed2MaxSize];
+    for (int i = FirstColumnField + 1; i < FieldCount; ++i) {
+        text.append(cell, format.writeFixed2(record.values[static_cast<size_t>(i)], cell));
+        text.append(';');
+    }
+    text.append("\r\n");
+}
+
+CsvWriter::CsvWriter(QIODevice& device, const LocaleFormat& format) : m_device(device), m_format(format)
+{
+    m_chunk = csvHeading();
+    m_chunk.reserve(ChunkSize + FieldCount * (LocaleFormat::Fixed2MaxSize + 1));
 }
 
 void CsvWriter::add(const BeaconRecord& record)
 {
-    m_chunk.append(record.timeText.toUtf8());
-    m_chunk.append(';');
-    char cell[LocaleFormat::Fixed2MaxSize];
-    for (int i = FirstColumnField + 1; i < FieldCount; ++i) {
-        m_chunk.append(cell, m_format.writeFixed2(record.values[static_cast<size_t>(i)], cell));
-        m_chunk.append(';');
-    }
-    m_chunk.append("\r\n");
+    appendCsvLine(m_chunk, record, m_format);
     flushIfFull();
 }
 

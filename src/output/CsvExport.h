@@ -14,7 +14,11 @@ struct BeaconRecord;
 //  - heading: the captions of fields 2 to 94;
 //  - one line per record: its time text, then the values of fields 3 to 94 as "0.00".
 // The first column is headed "Board Temp #1" but holds the time text; fields 0-2 are not written.
-// Lines are written to the device in chunks as records are added.
+QByteArray csvHeading();
+// Appends the line of one record, CR LF included.
+void appendCsvLine(QByteArray& text, const BeaconRecord& record, const LocaleFormat& format);
+
+// Writes the heading, then lines to the device in chunks as records are added.
 class CsvWriter
 {
 public:

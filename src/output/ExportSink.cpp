@@ -14,19 +14,16 @@ constexpr qsizetype HexBlockSize = 1 << 18;
 
 ExportSink::ExportSink(RecordPipeline& pipeline, QIODevice* hexDump) : m_pipeline(pipeline), m_hexDump(hexDump) {}
 
-BeaconRecord* ExportSink::nextRecord()
+bool ExportSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString& fileName,
+                            QByteArrayView hexLine)
 {
-    return &m_scratch;
-}
-
-void ExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
-{
-    m_pipeline.add(++m_count, record);
+    m_pipeline.addBeacon(buffer, base, fileName, ++m_count);
     if (!m_hexDump || hexLine.isEmpty())
-        return;
+        return true;
     m_hexBytes += hexLine;
     if (m_hexBytes.size() >= HexBlockSize)
         flushHexDump();
+    return true;
 }
 
 void ExportSink::flushHexDump()

@@ -11,8 +11,8 @@ namespace tavrik {
 
 class RecordPipeline;
 
-// The command line's sink: every beacon is numbered from 1 and passed to the export pipeline, and
-// its hex line written to the hex dump output, as it comes. Nothing is kept, so it takes any number
+// The command line's sink: every beacon is numbered from 1 and passed to the export pipeline, which
+// decodes it, and its hex line written to the hex dump output, as it comes. Nothing is kept, so it takes any number
 // of beacons at constant memory.
 class ExportSink : public RecordSink
 {
@@ -20,8 +20,8 @@ public:
     // hexDump may be nullptr: no hex dump is written.
     ExportSink(RecordPipeline& pipeline, QIODevice* hexDump);
 
-    BeaconRecord* nextRecord() override;
-    void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                    QByteArrayView hexLine) override;
 
     // Writes out the hex lines still held. False when any write to the hex dump failed.
     bool finishHexDump();
@@ -33,7 +33,6 @@ private:
     RecordPipeline& m_pipeline;
     QIODevice* m_hexDump;
     int m_count = 0;
-    BeaconRecord m_scratch;
     QByteArray m_hexBytes; // hex lines not yet written, in blocks to spare small writes
     bool m_hexDumpFailed = false;
 };

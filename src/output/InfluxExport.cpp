@@ -137,16 +137,8 @@ QByteArray influxKey(QByteArrayView text)
     return out;
 }
 
-InfluxWriter::InfluxWriter(QIODevice& device) : m_device(device)
+void appendInfluxLine(QByteArray& text, const BeaconRecord& record)
 {
-    m_chunk.resize(ChunkSize + FixedLineSize);
-}
-
-void InfluxWriter::add(const BeaconRecord& record)
-{
-    const qsizetype room = FixedLineSize + 2 * record.icaoText.size();
-    if (m_chunk.size() < m_used + room)
-        m_chunk.resize(m_used + room);
     static const QByteArray measurement = influxKey(Measurement);
     static const std::array<QByteArray, FieldCount> keys = [] {
         std::array<QByteArray, FieldCount> escaped;
@@ -154,8 +146,10 @@ void InfluxWriter::add(const BeaconRecord& record)
             escaped[i] = influxKey(influxFieldKeys()[i]);
         return escaped;
     }();
+    const qsizetype used = text.size();
+    text.resize(used + FixedLineSize + 2 * record.icaoText.size());
 
-    LineWriter w(m_chunk.data() + m_used);
+    LineWriter w(text.data() + used);
     w.raw(measurement);
     char separator = ' ';
     for (const FieldDef& field : FieldTable) {
@@ -179,16 +173,26 @@ void InfluxWriter::add(const BeaconRecord& record)
     w.raw(' ');
     w.number(record.beaconTime);
     w.raw('\n');
-    m_used = w.end() - m_chunk.data();
-    if (m_used >= ChunkSize)
+    text.resize(w.end() - text.constData());
+}
+
+InfluxWriter::InfluxWriter(QIODevice& device) : m_device(device)
+{
+    m_chunk.reserve(ChunkSize + FixedLineSize);
+}
+
+void InfluxWriter::add(const BeaconRecord& record)
+{
+    appendInfluxLine(m_chunk, record);
+    if (m_chunk.size() >= ChunkSize)
         flush();
 }
 
 bool InfluxWriter::flush()
 {
-    if (m_used > 0)
-        m_ok = m_device.write(m_chunk.constData(), m_used) == m_used && m_ok;
-    m_used = 0;
+    if (!m_chunk.isEmpty())
+        m_ok = m_device.write(m_chunk) == m_chunk.size() && m_ok;
+    m_chunk.resize(0);
     return m_ok;
 }
 

@@ -29,7 +29,11 @@ QByteArray influxKey(QByteArrayView text);
 // influxFieldKeys(): numbers as floats (the shortest text that reads back as the same double),
 // fields shown in hex and the time of field 60 as integers ("42i"), the ICAO address of field 59 as
 // a string. A value that is not finite is left out. The timestamp is the beacon's own time in
-// seconds: write with precision s. Lines are held in a chunk and written as it fills.
+// seconds: write with precision s.
+// Appends the line of one record, LF included.
+void appendInfluxLine(QByteArray& text, const BeaconRecord& record);
+
+// Lines are held in a chunk and written as it fills.
 class InfluxWriter
 {
 public:
@@ -43,7 +47,6 @@ public:
 private:
     QIODevice& m_device;
     QByteArray m_chunk;
-    qsizetype m_used = 0;
     bool m_ok = true;
 };
 

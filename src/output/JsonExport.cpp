@@ -140,24 +140,18 @@ char* writeJsonNumber(char* out, double value)
     return out;
 }
 
-JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
-{
-    m_chunk.resize(ChunkSize + FixedRecordSize);
-}
-
-void JsonLinesWriter::add(int n, const BeaconRecord& record)
+void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record)
 {
     const QString& file = record.fileName;
     const QString& timeText = record.timeText;
     const QString& icao = record.icaoText;
     // A character may grow to six bytes when escaped.
-    const qsizetype room = FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size());
-    if (m_chunk.size() < m_used + room)
-        m_chunk.resize(m_used + room);
+    const qsizetype used = text.size();
+    text.resize(used + FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size()));
 
-    Writer w(m_chunk.data() + m_used);
+    Writer w(text.data() + used);
     w.raw("{\"record\":");
-    w.number(n);
+    w.number(recordNumber);
     w.raw(",\"file\":");
     w.string(file);
     w.raw(",\"time\":");
@@ -173,15 +167,25 @@ void JsonLinesWriter::add(int n, const BeaconRecord& record)
         w.value(record.values[i]);
     }
     w.raw("]}\n");
-    m_used = w.end() - m_chunk.data();
-    if (m_used >= ChunkSize)
+    text.resize(w.end() - text.constData());
+}
+
+JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
+{
+    m_chunk.reserve(ChunkSize + FixedRecordSize);
+}
+
+void JsonLinesWriter::add(int n, const BeaconRecord& record)
+{
+    appendJsonLine(m_chunk, n, record);
+    if (m_chunk.size() >= ChunkSize)
         flush();
 }
 
 void JsonLinesWriter::flush()
 {
-    m_ok = m_ok && m_device.write(m_chunk.constData(), m_used) == m_used;
-    m_used = 0;
+    m_ok = m_ok && m_device.write(m_chunk) == m_chunk.size();
+    m_chunk.resize(0);
 }
 
 bool JsonLinesWriter::finish()

@@ -27,9 +27,11 @@ private:
 
     QIODevice& m_device;
     QByteArray m_chunk;
-    qsizetype m_used = 0;
     bool m_ok = true;
 };
+
+// Appends the JSON line of one record, LF included.
+void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record);
 
 // The JSON text of one value: the shortest text that reads back as the same double, exactly as
 // std::to_chars writes it (23.25, 5.5360000000000005, 1e+05), or null when it is not finite.

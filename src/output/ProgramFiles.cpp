@@ -7,24 +7,24 @@ namespace tavrik {
 
 namespace {
 
-const QString ModuleName = QStringLiteral("tavrik_window");
 const QString InstalledModuleFolder = QStringLiteral("../lib/tavrik-decoder");
 const QString ConfigName = QStringLiteral("conf.ini");
 
 } // namespace
 
-QStringList windowModuleCandidates(const QString& programFolder)
+QStringList moduleCandidates(const QString& programFolder, const QString& module)
 {
     const QDir folder(programFolder);
-    return {QDir::cleanPath(folder.filePath(ModuleName)),
-            QDir::cleanPath(folder.filePath(InstalledModuleFolder + QLatin1Char('/') + ModuleName))};
+    return {QDir::cleanPath(folder.filePath(module)),
+            QDir::cleanPath(folder.filePath(InstalledModuleFolder + QLatin1Char('/') + module))};
 }
 
 bool isInstalledProgram(const QString& programFolder)
 {
     const QDir folder(programFolder);
     // Any file named after the module counts, whatever the platform's suffix.
-    if (!folder.entryList({ModuleName + QStringLiteral(".*")}, QDir::Files).isEmpty())
+    if (!folder.entryList({WindowModule + QStringLiteral(".*"), LiveModule + QStringLiteral(".*")}, QDir::Files)
+             .isEmpty())
         return false;
     return QDir(folder.filePath(InstalledModuleFolder)).exists();
 }

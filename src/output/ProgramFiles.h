@@ -8,15 +8,20 @@
 namespace tavrik {
 
 // Where the program's own files lie, worked out from the folder that holds its executable. In a
-// build tree the window module lies beside the executable; an installed program lies in
-// <prefix>/bin with its window module in <prefix>/lib/tavrik-decoder.
+// build tree the modules lie beside the executable; an installed program lies in <prefix>/bin with
+// its modules in <prefix>/lib/tavrik-decoder.
 
-// The window module's paths without the platform's library suffix (QLibrary adds it), in the
-// order they are tried: beside the executable, then in the installed layout.
-QStringList windowModuleCandidates(const QString& programFolder);
+// The modules: the window, and live reception, which alone needs Qt Network. The executable loads
+// them only when they are wanted, so that the export runs start without either.
+inline const QString WindowModule = QStringLiteral("tavrik_window");
+inline const QString LiveModule = QStringLiteral("tavrik_live");
 
-// Whether programFolder is the bin folder of an installed program: there is no window module
-// beside it and <prefix>/lib/tavrik-decoder exists.
+// A module's paths without the platform's library suffix (QLibrary adds it), in the order they
+// are tried: beside the executable, then in the installed layout.
+QStringList moduleCandidates(const QString& programFolder, const QString& module);
+
+// Whether programFolder is the bin folder of an installed program: there is no module beside it
+// and <prefix>/lib/tavrik-decoder exists.
 bool isInstalledProgram(const QString& programFolder);
 
 // The configuration files read at start, in the order they are applied, so that a key in a later

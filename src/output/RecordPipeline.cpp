@@ -1,11 +1,18 @@
 #include "RecordPipeline.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tavrik {
 
-RecordPipeline::RecordPipeline(Consumer consumer) : m_consumer(std::move(consumer)), m_worker([this] { work(); })
+RecordPipeline::RecordPipeline(std::vector<Output> outputs, const LocaleFormat& format, int workers)
+    : m_outputs(std::move(outputs)), m_format(format), m_filling(freshBlock()),
+      // Two blocks queued per worker beside the ones in hand keep every worker busy while the
+      // memory stays small when writing is slower than decoding.
+      m_maxInFlight(3 * static_cast<size_t>(std::max(workers, 1)))
 {
-    m_filling.numbers.reserve(BlockSize);
-    m_filling.records.reserve(BlockSize);
+    for (int i = 0; i < std::max(workers, 1); ++i)
+        m_workers.emplace_back([this] { work(); });
 }
 
 RecordPipeline::~RecordPipeline()
@@ -13,64 +20,121 @@ RecordPipeline::~RecordPipeline()
     finish();
 }
 
-void RecordPipeline::add(int recordNumber, const BeaconRecord& record)
+std::unique_ptr<RecordPipeline::Block> RecordPipeline::freshBlock()
 {
-    m_filling.numbers.push_back(recordNumber);
-    m_filling.records.push_back(record);
-    if (m_filling.records.size() == BlockSize)
+    auto block = std::make_unique<Block>();
+    block->beacons.resize(BlockSize);
+    block->texts.resize(m_outputs.size());
+    return block;
+}
+
+void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber)
+{
+    Beacon& beacon = m_filling->beacons[m_filling->count];
+    // Positions outside the buffer are left out here and read as missing when decoding.
+    const int first = std::max(base, 0);
+    const int end = std::min(base + BeaconSize, FrameBuffer::Size + 1);
+    if (first < end)
+        std::memcpy(beacon.bytes.data() + (first - base), buffer.data() + first, static_cast<size_t>(end - first));
+    beacon.base = base;
+    beacon.number = recordNumber;
+    if (m_fileNames.empty() || !m_fileNames.back().isSharedWith(fileName))
+        m_fileNames.push_back(fileName);
+    beacon.fileName = &m_fileNames.back();
+    if (++m_filling->count == BlockSize)
         handOver();
 }
 
 void RecordPipeline::handOver()
 {
-    std::unique_lock lock(m_mutex);
-    // A bounded queue keeps memory small when writing is slower than decoding.
-    m_changed.wait(lock, [this] { return m_queue.size() < MaxQueuedBlocks; });
-    m_queue.push_back(std::move(m_filling));
-    m_filling = Block();
-    if (!m_spare.empty()) {
-        m_filling = std::move(m_spare.back());
-        m_spare.pop_back();
+    std::unique_ptr<Block> next;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_inFlight == m_maxInFlight)
+            m_roomMade.wait(lock, [this] { return m_inFlight <= m_maxInFlight / 2; });
+        ++m_inFlight;
+        m_filling->sequence = m_nextSequence++;
+        m_queue.push_back(std::move(m_filling));
+        if (!m_spare.empty()) {
+            next = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
     }
-    m_changed.notify_all();
-    lock.unlock();
-    m_filling.numbers.clear();
-    m_filling.records.clear();
-    m_filling.numbers.reserve(BlockSize);
-    m_filling.records.reserve(BlockSize);
+    m_workArrived.notify_one();
+    m_filling = next ? std::move(next) : freshBlock();
+    m_filling->count = 0;
 }
 
 void RecordPipeline::finish()
 {
-    if (!m_worker.joinable())
+    if (m_workers.empty())
         return;
-    if (!m_filling.records.empty())
+    if (m_filling->count > 0)
         handOver();
     {
         std::lock_guard lock(m_mutex);
         m_finished = true;
     }
-    m_changed.notify_all();
-    m_worker.join();
+    m_workArrived.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+    m_workers.clear();
 }
 
 void RecordPipeline::work()
 {
+    // Each worker decodes into its own buffer and records, with its own copy of the format.
+    const LocaleFormat format = m_format;
+    FrameBuffer buffer;
+    std::vector<BeaconRecord> records(BlockSize);
     for (;;) {
-        Block block;
+        std::unique_ptr<Block> block;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_queue.empty() || m_finished; });
+            m_workArrived.wait(lock, [this] { return !m_queue.empty() || m_finished; });
             if (m_queue.empty())
                 return;
             block = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        m_changed.notify_all();
-        for (size_t i = 0; i < block.records.size(); ++i)
-            m_consumer(block.numbers[i], block.records[i]);
-        std::lock_guard lock(m_mutex);
-        m_spare.push_back(std::move(block));
+        for (size_t r = 0; r < block->count; ++r) {
+            const Beacon& beacon = block->beacons[r];
+            const int first = std::max(beacon.base, 0);
+            const int end = std::min(beacon.base + BeaconSize, FrameBuffer::Size + 1);
+            if (first < end)
+                std::memcpy(buffer.data() + first, beacon.bytes.data() + (first - beacon.base),
+                            static_cast<size_t>(end - first));
+            decodeBeacon(buffer, beacon.base, format, records[r]);
+            if (!records[r].fileName.isSharedWith(*beacon.fileName))
+                records[r].fileName = *beacon.fileName;
+        }
+        for (size_t i = 0; i < m_outputs.size(); ++i) {
+            QByteArray& text = block->texts[i];
+            text.resize(0); // keeps the room of earlier blocks
+            for (size_t r = 0; r < block->count; ++r)
+                m_outputs[i].format(block->beacons[r].number, records[r], format, text);
+        }
+        {
+            // Blocks are taken in order, so the block whose turn it is is always in some worker's
+            // hands and this wait ends.
+            std::unique_lock lock(m_mutex);
+            m_turnPassed.wait(lock, [this, &block] { return m_written == block->sequence; });
+        }
+        // Only the worker whose turn it is gets here: the writes need no lock.
+        for (size_t i = 0; i < m_outputs.size(); ++i)
+            m_outputs[i].write(block->texts[i]);
+        bool wakeReader = false;
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_written;
+            // The reader waits until half the blocks are out, then fills them again in one go,
+            // rather than waking for every block.
+            wakeReader = --m_inFlight == m_maxInFlight / 2;
+            m_spare.push_back(std::move(block));
+        }
+        m_turnPassed.notify_all();
+        if (wakeReader)
+            m_roomMade.notify_one();
     }
 }
 

@@ -22,10 +22,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-TEST(ProgramFiles, WindowModuleIsLookedForBesideTheProgramThenInTheInstalledLayout)
+TEST(ProgramFiles, ModulesAreLookedForBesideTheProgramThenInTheInstalledLayout)
 {
-    EXPECT_EQ(windowModuleCandidates("/opt/tavrik/bin"),
+    EXPECT_EQ(moduleCandidates("/opt/tavrik/bin", WindowModule),
               (QStringList{"/opt/tavrik/bin/tavrik_window", "/opt/tavrik/lib/tavrik-decoder/tavrik_window"}));
+    EXPECT_EQ(moduleCandidates("/opt/tavrik/bin", LiveModule),
+              (QStringList{"/opt/tavrik/bin/tavrik_live", "/opt/tavrik/lib/tavrik-decoder/tavrik_live"}));
 }
 
 TEST(ProgramFiles, InstalledProgramIsKnownByItsFolders)
@@ -36,11 +38,15 @@ TEST(ProgramFiles, InstalledProgramIsKnownByItsFolders)
     // A build tree: the module beside the program.
     ASSERT_TRUE(dir.mkpath("build/app"));
     writeFile(dir.filePath("build/app/tavrik_window.so"), "");
+    // A build tree without the window: only the live module beside the program.
+    ASSERT_TRUE(dir.mkpath("core/app"));
+    writeFile(dir.filePath("core/app/tavrik_live.so"), "");
     // An installed program, and a bin folder with neither.
     ASSERT_TRUE(dir.mkpath("usr/bin") && dir.mkpath("usr/lib/tavrik-decoder"));
     ASSERT_TRUE(dir.mkpath("bare/bin"));
 
     EXPECT_FALSE(isInstalledProgram(dir.filePath("build/app")));
+    EXPECT_FALSE(isInstalledProgram(dir.filePath("core/app")));
     EXPECT_TRUE(isInstalledProgram(dir.filePath("usr/bin")));
     EXPECT_FALSE(isInstalledProgram(dir.filePath("bare/bin")));
 }

@@ -2,41 +2,101 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace tavrik;
 
-TEST(RecordPipeline, ConsumerSeesEveryRecordInOrderOnAnotherThread)
+namespace {
+
+// The text an output makes of one record: its number, name, time and a few values.
+void describe(int n, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text)
 {
-    std::vector<int> seen;
-    std::vector<double> values;
-    std::thread::id consumerThread;
-    {
-        RecordPipeline pipeline([&](int n, const BeaconRecord& record) {
-            seen.push_back(n);
-            values.push_back(record.values[2]);
-            consumerThread = std::this_thread::get_id();
-        });
-        BeaconRecord record;
-        for (int n = 1; n <= 1000; ++n) {
-            record.values[2] = n / 4.0;
-            record.timeText = QString::number(n);
-            pipeline.add(n, record);
-        }
+    text += QByteArray::number(n) + ' ' + record.fileName.toUtf8() + ' ' + record.timeText.toUtf8() + ' ' +
+            record.icaoText.toLatin1() + ' ' + format.numberText(record.values[2]).toUtf8() + ' ' +
+            QByteArray::number(record.values[94]) + '\n';
+}
+
+// Beacons of random bytes, alternately at the KISS and the text-log position, handed over with the
+// buffer changing under them; returns what describe() gives for each, decoded on the spot.
+QByteArray addBeacons(RecordPipeline& pipeline, int count, const LocaleFormat& format)
+{
+    QRandomGenerator random(7);
+    FrameBuffer buffer;
+    BeaconRecord record;
+    QByteArray expected;
+    for (int n = 1; n <= count; ++n) {
+        for (int position = 1; position <= FrameBuffer::Size; ++position)
+            buffer.set(position, static_cast<quint8>(random.bounded(256)));
+        const int base = n % 2 == 0 ? 2 : 0;
+        const QString file = QStringLiteral("pass-%1.kss").arg(n / 100);
+        decodeBeacon(buffer, base, format, record);
+        record.fileName = file;
+        describe(n, record, format, expected);
+        pipeline.addBeacon(buffer, base, file, n);
+    }
+    return expected;
+}
+
+} // namespace
+
+// Several workers decode and format blocks at once; each output still gets every record once, in
+// order, decoded as the reader's buffer held it, and none of that runs on the reader's thread.
+TEST(RecordPipeline, EveryOutputGetsEveryRecordInOrder)
+{
+    const LocaleFormat format(QLocale(QLocale::German, QLocale::Germany));
+    for (const int workers : {1, 2, 4}) {
+        SCOPED_TRACE(workers);
+        QByteArray first, second;
+        std::mutex mutex;
+        std::set<std::thread::id> formatThreads;
+        std::vector<RecordPipeline::Output> outputs;
+        outputs.push_back({[&](int n, const BeaconRecord& record, const LocaleFormat& f, QByteArray& text) {
+                               {
+                                   std::lock_guard lock(mutex);
+                                   formatThreads.insert(std::this_thread::get_id());
+                               }
+                               describe(n, record, f, text);
+                           },
+                           [&first](const QByteArray& text) { first += text; }});
+        outputs.push_back({describe, [&second](const QByteArray& text) { second += text; }});
+        RecordPipeline pipeline(std::move(outputs), format, workers);
+        const QByteArray expected = addBeacons(pipeline, 1000, format);
         pipeline.finish();
-        ASSERT_EQ(seen.size(), 1000u);
+
+        EXPECT_EQ(first, expected);
+        EXPECT_EQ(second, expected);
+        EXPECT_FALSE(formatThreads.count(std::this_thread::get_id()));
     }
-    for (int n = 1; n <= 1000; ++n) {
-        EXPECT_EQ(seen[size_t(n - 1)], n);
-        EXPECT_EQ(values[size_t(n - 1)], n / 4.0);
-    }
-    EXPECT_NE(consumerThread, std::this_thread::get_id());
+}
+
+// A slow writer holds the reader back instead of letting blocks pile up, and a partly filled last
+// block is still written.
+TEST(RecordPipeline, SlowWriterAndPartialLastBlock)
+{
+    const LocaleFormat format;
+    QByteArray written;
+    std::vector<RecordPipeline::Output> outputs;
+    outputs.push_back({describe, [&written](const QByteArray& text) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                           written += text;
+                       }});
+    RecordPipeline pipeline(std::move(outputs), format);
+    const QByteArray expected = addBeacons(pipeline, 64 * 20 + 5, format);
+    pipeline.finish();
+    EXPECT_EQ(written, expected);
 }
 
 TEST(RecordPipeline, NothingAddedFinishesCleanly)
 {
     int calls = 0;
-    RecordPipeline pipeline([&calls](int, const BeaconRecord&) { ++calls; });
+    std::vector<RecordPipeline::Output> outputs;
+    outputs.push_back({[&calls](int, const BeaconRecord&, const LocaleFormat&, QByteArray&) { ++calls; },
+                       [&calls](const QByteArray&) { ++calls; }});
+    RecordPipeline pipeline(std::move(outputs), LocaleFormat());
     pipeline.finish();
     pipeline.finish();
     EXPECT_EQ(calls, 0);
