@@ -43,6 +43,15 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 
+# The live module is found there too: the program waits for its server until it is stopped.
+status=0
+timeout 2 "$installed" --kiss-tcp 127.0.0.1:9 --json "$scratch/live.jsonl" 2>"$scratch/live.log" || status=$?
+if [ "$status" -ne 124 ] || ! grep -q "waiting for 127.0.0.1:9" "$scratch/live.log"; then
+    cat "$scratch/live.log"
+    echo "The installed program did not start live reception (exit code $status)."
+    exit 1
+fi
+
 echo "== Build of the core alone, without the window"
 cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_BENCH=OFF
 cmake --build build/ci-core -j "$jobs"
