@@ -36,6 +36,16 @@ private:
     std::array<quint8, Size + 1> m_bytes{};
 };
 
+// Big-endian values from raw bytes.
+inline quint32 bigEndian16(const quint8* b)
+{
+    return quint32(b[0]) << 8 | b[1];
+}
+inline quint32 bigEndian32(const quint8* b)
+{
+    return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
+}
+
 // Big-endian readers. Each returns nothing when a byte lies outside 1..512, except readF32BE,
 // which counts such a byte as 0. Integer readers give exact integers; only readS16BE and
 // readS32BE read two's complement.
@@ -50,24 +60,21 @@ inline std::optional<double> readU16BE(const FrameBuffer& buffer, int position)
 {
     if (position < 1 || position > FrameBuffer::Size - 1)
         return std::nullopt;
-    const quint8* b = buffer.data() + position;
-    return (b[0] << 8) | b[1];
+    return bigEndian16(buffer.data() + position);
 }
 
 inline std::optional<double> readS16BE(const FrameBuffer& buffer, int position)
 {
     if (position < 1 || position > FrameBuffer::Size - 1)
         return std::nullopt;
-    const quint8* b = buffer.data() + position;
-    return static_cast<qint16>((b[0] << 8) | b[1]);
+    return static_cast<qint16>(bigEndian16(buffer.data() + position));
 }
 
 inline std::optional<double> readS32BE(const FrameBuffer& buffer, int position)
 {
     if (position < 1 || position > FrameBuffer::Size - 3)
         return std::nullopt;
-    const quint8* b = buffer.data() + position;
-    return static_cast<qint32>(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3]);
+    return static_cast<qint32>(bigEndian32(buffer.data() + position));
 }
 
 double readF32BE(const FrameBuffer& buffer, int position);

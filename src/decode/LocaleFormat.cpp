@@ -3,6 +3,7 @@
 #include "UtcTime.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -263,49 +264,76 @@ LocaleFormat::LocaleFormat(const QLocale& locale)
 
 QString LocaleFormat::unixTimeText(qint64 seconds) const
 {
+    QString text;
+    writeUnixTimeText(seconds, text);
+    return text;
+}
+
+void LocaleFormat::writeUnixTimeText(qint64 seconds, QString& out) const
+{
     const CivilTime t = civilTime(seconds);
     const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
     if (m_useQLocale) {
         const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-        QString text = m_locale.toString(dt.date(), m_datePattern);
+        out = m_locale.toString(dt.date(), m_datePattern);
         if (!midnight)
-            text += QLatin1Char(' ') + m_locale.toString(dt.time(), m_timePattern);
-        return text;
+            out += QLatin1Char(' ') + m_locale.toString(dt.time(), m_timePattern);
+        return;
     }
-    QString out;
-    out.reserve(32);
+    // Rendered into a buffer on the stack, then copied into out, whose room is reused.
+    QVarLengthArray<char16_t, 64> text;
+    auto appendText = [&text](const QString& s) {
+        text.append(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+    };
+    auto appendDigits = [&text](qint64 value, int minDigits) {
+        if (value < 0) {
+            text.append(u'-');
+            value = -value;
+        }
+        char16_t digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int i = n; i < minDigits; ++i)
+            text.append(u'0');
+        while (n > 0)
+            text.append(digits[--n]);
+    };
     auto render = [&](const std::vector<Token>& tokens) {
         const bool amPm = hasAmPm(tokens);
         for (const Token& tok : tokens) {
             const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
             const QString& amPmText = t.hour < 12 ? m_amText : m_pmText;
             switch (tok.kind) {
-            case Token::Literal: out += tok.text; break;
-            case Token::Day: appendNumber(out, t.day, 1); break;
-            case Token::Day2: appendNumber(out, t.day, 2); break;
-            case Token::Month: appendNumber(out, t.month, 1); break;
-            case Token::Month2: appendNumber(out, t.month, 2); break;
-            case Token::Year4: appendNumber(out, t.year, 4); break;
-            case Token::Hour: appendNumber(out, t.hour, 1); break;
-            case Token::Hour2: appendNumber(out, t.hour, 2); break;
-            case Token::Hour12: appendNumber(out, amPm ? hour12 : t.hour, 1); break;
-            case Token::Hour12x2: appendNumber(out, amPm ? hour12 : t.hour, 2); break;
-            case Token::Minute: appendNumber(out, t.minute, 1); break;
-            case Token::Minute2: appendNumber(out, t.minute, 2); break;
-            case Token::Second: appendNumber(out, t.second, 1); break;
-            case Token::Second2: appendNumber(out, t.second, 2); break;
-            case Token::AmPmUpper: out += amPmText.toUpper(); break;
-            case Token::AmPmLower: out += amPmText.toLower(); break;
-            case Token::AmPmAsIs: out += amPmText; break;
+            case Token::Literal: appendText(tok.text); break;
+            case Token::Day: appendDigits(t.day, 1); break;
+            case Token::Day2: appendDigits(t.day, 2); break;
+            case Token::Month: appendDigits(t.month, 1); break;
+            case Token::Month2: appendDigits(t.month, 2); break;
+            case Token::Year4: appendDigits(t.year, 4); break;
+            case Token::Hour: appendDigits(t.hour, 1); break;
+            case Token::Hour2: appendDigits(t.hour, 2); break;
+            case Token::Hour12: appendDigits(amPm ? hour12 : t.hour, 1); break;
+            case Token::Hour12x2: appendDigits(amPm ? hour12 : t.hour, 2); break;
+            case Token::Minute: appendDigits(t.minute, 1); break;
+            case Token::Minute2: appendDigits(t.minute, 2); break;
+            case Token::Second: appendDigits(t.second, 1); break;
+            case Token::Second2: appendDigits(t.second, 2); break;
+            case Token::AmPmUpper: appendText(amPmText.toUpper()); break;
+            case Token::AmPmLower: appendText(amPmText.toLower()); break;
+            case Token::AmPmAsIs: appendText(amPmText); break;
             }
         }
     };
     render(m_date);
     if (!midnight) {
-        out += QLatin1Char(' ');
+        text.append(u' ');
         render(m_time);
     }
-    return out;
+    out.resize(text.size());
+    std::memcpy(static_cast<void*>(out.data()), text.constData(), static_cast<size_t>(text.size()) * sizeof(char16_t));
 }
 
 QString LocaleFormat::numberText(double value) const

@@ -33,6 +33,8 @@ public:
     // the date alone when the time of day is 00:00:00. 17.12.2017 04:40:02 under de_DE;
     // 2017-12-17 04:40:02 under the C locale.
     QString unixTimeText(qint64 seconds) const;
+    // The same text into out, reusing its room.
+    void writeUnixTimeText(qint64 seconds, QString& out) const;
 
     // Up to 15 significant digits, no trailing zeros, the locale's decimal separator; exponent
     // form (1E-05, 1.5E+15) below 0.0001 and from 1E+15 on. The binary value is rounded to 15

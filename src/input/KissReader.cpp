@@ -20,6 +20,25 @@ constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
+// The position of the first FEND or FESC in bytes[from, n), or n. Eight bytes are looked at
+// at once: a byte of w ^ pattern is zero where w holds the byte pattern repeats.
+qsizetype findFendOrFesc(const quint8* bytes, qsizetype from, qsizetype n)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    auto hasZeroByte = [](quint64 x) { return ((x - Ones) & ~x & Highs) != 0; };
+    qsizetype i = from;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, bytes + i, 8);
+        if (hasZeroByte(w ^ (Ones * Fend)) || hasZeroByte(w ^ (Ones * Fesc)))
+            break;
+    }
+    while (i < n && bytes[i] != Fend && bytes[i] != Fesc)
+        ++i;
+    return i;
+}
+
 void takeTimestamp(Session& session, qsizetype length)
 {
     const quint8* frame = session.frameBuffer.data();
@@ -77,9 +96,7 @@ void KissStream::feed(QByteArrayView piece)
             continue;
         }
         // A run of ordinary bytes is copied at once.
-        qsizetype end = i;
-        while (end < n && bytes[end] != Fend && bytes[end] != Fesc)
-            ++end;
+        const qsizetype end = findFendOrFesc(bytes, i, n);
         storeRun(bytes + i, end - i);
         if (end == n)
             break;
