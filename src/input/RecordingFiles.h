@@ -36,7 +36,7 @@ LoadResult streamRecording(const QString& path, const ReadOptions& options, Make
     if (std::optional<LoadResult> failure = openRecording(path, file))
         return *failure;
     auto stream = makeStream(file.size());
-    constexpr qint64 PieceSize = 1 << 18;
+    constexpr qint64 PieceSize = 1 << 16;
     QByteArray piece(PieceSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(piece.data(), PieceSize);

@@ -87,6 +87,9 @@ void RecordPipeline::work()
     const LocaleFormat format = m_format;
     FrameBuffer buffer;
     std::vector<BeaconRecord> records(BlockSize);
+    // The longest text of each output so far: a block's text gets that room at once rather than
+    // growing to it step by step, which would touch fresh memory again and again.
+    std::vector<qsizetype> longest(m_outputs.size(), 0);
     for (;;) {
         std::unique_ptr<Block> block;
         {
@@ -111,8 +114,11 @@ void RecordPipeline::work()
         for (size_t i = 0; i < m_outputs.size(); ++i) {
             QByteArray& text = block->texts[i];
             text.resize(0); // keeps the room of earlier blocks
+            if (text.capacity() < longest[i])
+                text.reserve(longest[i] + longest[i] / 8);
             for (size_t r = 0; r < block->count; ++r)
                 m_outputs[i].format(block->beacons[r].number, records[r], format, text);
+            longest[i] = std::max(longest[i], text.size());
         }
         {
             // Blocks are taken in order, so the block whose turn it is is always in some worker's
