@@ -21,7 +21,7 @@ lines=$(wc -l < "$work/out.jsonl")
 rss_kib=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")
 wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
 cpu=$(awk -F': ' '/User time|System time/ {s += $2} END {printf "%.2f", s}' "$work/time.txt")
-# Both threads run on core 0, so the time the core spent on the run is user + system time; on an
+# Every thread runs on core 0, so the time the core spent on the run is user + system time; on an
 # idle core the wall time is the same, on a shared one it is longer.
 rate=$(awk -v n="$lines" -v s="$cpu" 'BEGIN {printf "%d", n / s}')
 echo "beacons written: $lines of $count"
