@@ -120,6 +120,10 @@ void RecordPipeline::work()
                 m_outputs[i].format(block->beacons[r].number, records[r], format, text);
             longest[i] = std::max(longest[i], text.size());
         }
+        // The turn usually comes within microseconds: a short spin spares both workers a sleep and
+        // a wake-up.
+        for (int spin = 0; spin < 4000 && m_written.load(std::memory_order_acquire) != block->sequence; ++spin)
+            std::this_thread::yield();
         {
             // Blocks are taken in order, so the block whose turn it is is always in some worker's
             // hands and this wait ends.

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -83,7 +84,7 @@ private:
     size_t m_inFlight = 0;                       // blocks handed over and not yet written
     size_t m_maxInFlight;
     std::uint64_t m_nextSequence = 0;
-    std::uint64_t m_written = 0; // the sequence of the block whose turn it is to be written
+    std::atomic<std::uint64_t> m_written = 0; // the sequence of the block whose turn it is to be written
     bool m_finished = false;
     std::vector<std::thread> m_workers;
 };
