@@ -48,6 +48,33 @@ TEST(BeaconDecode, ScalesAndIrregularPlaces)
     EXPECT_EQ(r.timeText, "17.12.2017 04:40:02");
 }
 
+// Fields whose bytes lie in the buffer read the same wherever the beacon stands; the last three,
+// past position 512 here, keep what the record held.
+TEST(BeaconDecode, FieldsPastTheBufferKeepTheirValues)
+{
+    tavrik::test::BeaconBytes bytes{};
+    for (size_t k = 0; k < bytes.size(); ++k)
+        bytes[k] = static_cast<quint8>(k * 7 + 3);
+    const BeaconRecord inside = decoded(bytes, 2);
+    FrameBuffer buffer;
+    const int base = FrameBuffer::Size - 212; // bytes 213 to 215 fall outside
+    for (size_t k = 0; k < bytes.size(); ++k)
+        buffer.set(base + qint64(k), bytes[k]);
+    BeaconRecord record;
+    record.values.fill(-1);
+    decodeBeacon(buffer, base, LocaleFormat(QLocale(QLocale::German, QLocale::Germany)), record);
+    for (const FieldDef& field : FieldTable) {
+        const auto i = static_cast<size_t>(field.index);
+        if (field.offset >= 213) {
+            EXPECT_EQ(record.values[i], -1) << field.caption;
+        } else if (field.reader != Reader::IcaoBytes) {
+            EXPECT_EQ(record.values[i], inside.values[i]) << field.caption;
+        }
+    }
+    EXPECT_EQ(record.timeText, inside.timeText);
+    EXPECT_EQ(record.icaoText, inside.icaoText);
+}
+
 TEST(BeaconDecode, IcaoKeepsLeadingZerosAndBaseZeroReadsTheSameFields)
 {
     const auto bytes = beacon({{0, 0x77}, {8, 0x05}, {125, 0x00}, {126, 0x0A}, {127, 0xFF}, {215, 0x09}});

@@ -55,15 +55,17 @@ TEST(KissReader, EscapesAreUndoneInOnePass)
         {bytes({0xDB, 0x41}), bytes({0xDB, 0x41})},
         {bytes({0x41, 0xDB}), bytes({0x41, 0xDB})},
     };
+    // At every place within and across the eight-byte words the reader scans at once.
     for (const auto& c : cases) {
-        Session session;
-        QByteArray frame = QByteArray("\xC0\x00", 2) + c.escaped;
-        const qsizetype payload = 216 - c.data.size();
-        frame += QByteArray(payload, '\x11') + '\xC0';
-        readKiss(frame, session, {});
-        ASSERT_EQ(session.store.count(), 1) << c.escaped.toHex().constData();
-        for (qsizetype i = 0; i < c.data.size(); ++i)
-            EXPECT_EQ(session.frameBuffer.at(2 + i), quint8(c.data[i])) << c.escaped.toHex().constData();
+        for (int at = 0; at <= 17; ++at) {
+            Session session;
+            QByteArray frame = QByteArray("\xC0\x00", 2) + QByteArray(at, '\x11') + c.escaped;
+            frame += QByteArray(216 - at - c.data.size(), '\x11') + '\xC0';
+            readKiss(frame, session, {});
+            ASSERT_EQ(session.store.count(), 1) << c.escaped.toHex().constData() << " at " << at;
+            for (qsizetype i = 0; i < c.data.size(); ++i)
+                EXPECT_EQ(session.frameBuffer.at(2 + at + i), quint8(c.data[i])) << c.escaped.toHex().constData();
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "decode/BeaconStore.h"
+#include "input/LoadRecordings.h"
+#include "input/Session.h"
+#include "output/CsvExport.h"
+#include "output/JsonExport.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -165,6 +169,24 @@ TEST(CommandLine, ArchivesBeyondTheWindowsCapacityAreWrittenWhole)
     QFile hex(dir.filePath("out.hex"));
     ASSERT_TRUE(hex.open(QIODevice::ReadOnly));
     EXPECT_EQ(hex.readAll().count("\r\n"), count);
+}
+
+// The command line decodes and formats on worker threads and writes in pieces; the window's
+// exports do it all on one thread from the store. Both must give the same bytes, here over several
+// pieces and the rest of one, in each format, to a file and to standard output.
+TEST(CommandLine, ThreadedExportsEqualTheStoresExports)
+{
+    QTemporaryDir dir;
+    const QString recording = dir.filePath("pass.kss");
+    writeFile(recording, samples::kissRecording(samples::makePass(2500)));
+    Session session(QLocale(QLocale::German, QLocale::Germany));
+    StoreSink sink(session.store, session.hexDumpText);
+    ASSERT_TRUE(loadRecordings({recording}, session, sink, LoadOptions{}, LoadProgress{}).errors.isEmpty());
+    const HeadlessRun json = run("--locale de_DE --json - --csv " + dir.filePath("out.csv") + " " + recording);
+    ASSERT_EQ(json.exitCode, 0);
+    EXPECT_GT(json.out.size(), 4 << 18); // several pieces of 256 KiB
+    EXPECT_EQ(json.out, jsonLinesText(session.store));
+    EXPECT_EQ(readFile(dir.filePath("out.csv")), csvText(session.store, session.format));
 }
 
 TEST(CommandLine, SatnogsExportsTellHowManyLinesWereNotBeacons)

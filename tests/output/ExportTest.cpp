@@ -10,7 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
+
+#include <bit>
 
 #include <charconv>
 #include <cmath>
@@ -106,6 +110,27 @@ TEST(JsonExport, NumbersAreTheShortestRoundTripText)
             values.push_back(v);
     for (int k = -30; k <= 30; ++k)
         values.push_back(std::pow(10.0, k));
+    // Numbers of every length and size, widened floats, and the neighbours of short decimals and
+    // of powers of ten, where the shortest text is hardest to find.
+    QRandomGenerator random(42);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::pow(10.0, random.bounded(27.0) - 9);
+        const auto bits = std::bit_cast<quint64>(magnitude) ^ (random.generate64() & 0xFFFFFFFF);
+        values.push_back(std::bit_cast<double>(bits) * (i % 2 ? 1 : -1));
+        const auto f = std::bit_cast<float>(random.generate());
+        if (std::isfinite(f))
+            values.push_back(f);
+        const double shortDecimal = random.bounded(1000000) / std::pow(10.0, random.bounded(9));
+        values.push_back(std::nextafter(shortDecimal, 0.0));
+        values.push_back(std::nextafter(shortDecimal, 1e300));
+    }
+    for (int k = -9; k <= 17; ++k) {
+        double p = std::pow(10.0, k);
+        for (int step = 0; step < 3; ++step) {
+            p = std::nextafter(p, 0.0);
+            values.push_back(p);
+        }
+    }
     for (double value : values) {
         char expected[64];
         char actual[64];
