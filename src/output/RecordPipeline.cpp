@@ -38,7 +38,7 @@ void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QStrin
         std::memcpy(beacon.bytes.data() + (first - base), buffer.data() + first, static_cast<size_t>(end - first));
     beacon.base = base;
     beacon.number = recordNumber;
-    if (m_fileNames.empty() || !m_fileNames.back().isSharedWith(fileName))
+    if (m_fileNames.empty() || (!m_fileNames.back().isSharedWith(fileName) && m_fileNames.back() != fileName))
         m_fileNames.push_back(fileName);
     beacon.fileName = &m_fileNames.back();
     if (++m_filling->count == BlockSize)

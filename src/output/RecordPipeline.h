@@ -41,8 +41,9 @@ public:
     RecordPipeline& operator=(const RecordPipeline&) = delete;
 
     // Takes the beacon whose byte k stands at buffer position base + k; its record is named after
-    // fileName and numbered recordNumber, and decodes exactly as decodeBeacon() would decode it
-    // from the buffer now.
+    // fileName and numbered recordNumber, and decodes as decodeBeacon() would decode it from the
+    // buffer now (a field with a byte outside the buffer, which no reader leaves, keeps the value
+    // of an earlier record of the same worker).
     void addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber);
     // Passes on what is left and waits until every record has been formatted and written.
     void finish();
