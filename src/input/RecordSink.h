@@ -19,9 +19,9 @@ class RecordSink
 {
 public:
     virtual ~RecordSink() = default;
-    // Takes the beacon whose byte k stands at buffer position base + k, read from fileName.
-    // hexLine is its hex dump line in Latin-1, CR LF included, or empty when the reader writes
-    // none. False when the sink takes no more beacons.
+    // Takes the beacon whose byte k stands at buffer position base + k, read from fileName; format
+    // makes its time text. hexLine is its hex dump line in Latin-1, CR LF included, or empty when
+    // the reader writes none. False when the sink takes no more beacons.
     virtual bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                             QByteArrayView hexLine) = 0;
     // The whole text of a gr-satellites log about to be read: the Hexdump tab shows it as it is.

@@ -11,9 +11,10 @@ namespace tavrik {
 
 class RecordPipeline;
 
-// The command line's sink: every beacon is numbered from 1 and passed to the export pipeline, which
-// decodes it, and its hex line written to the hex dump output, as it comes. Nothing is kept, so it takes any number
-// of beacons at constant memory.
+// The command line's sink: every beacon is numbered from 1 and passed to the export pipeline,
+// which decodes it with its own copy of the session's format, and its hex line is written to the
+// hex dump output, as it comes. Nothing is kept, so it takes any number of beacons at constant
+// memory.
 class ExportSink : public RecordSink
 {
 public:
