@@ -105,8 +105,19 @@ char* writeDigits(char* out, quint64 value)
     if (value < 100000000)
         return std::to_chars(out, out + 8, static_cast<quint32>(value)).ptr;
     const quint64 high = value / 100000000;
-    out = writeDigits(out, high);
-    writeEightDigits(out, static_cast<quint32>(value - high * 100000000));
+    const auto low = static_cast<quint32>(value - high * 100000000);
+    if (high < 100000000) {
+        out = std::to_chars(out, out + 8, static_cast<quint32>(high)).ptr;
+    } else if (high < 1000000000) {
+        // Seventeen digits, the most a shortest double needs: one, then eight and eight.
+        const auto top = static_cast<quint32>(high / 100000000);
+        *out++ = static_cast<char>('0' + top);
+        writeEightDigits(out, static_cast<quint32>(high - quint64(top) * 100000000));
+        out += 8;
+    } else {
+        out = writeDigits(out, high);
+    }
+    writeEightDigits(out, low);
     return out + 8;
 }
 
@@ -220,8 +231,10 @@ Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
     if (!decimal || value == 0)
         return std::to_chars(out, out + 32, value).ptr;
     // Most values are short decimals: write them the way std::to_chars would, in fixed or
-    // exponent form, whichever is shorter, fixed on a tie.
-    char digits[20];
+    // exponent form, whichever is shorter, fixed on a tie. The text is put together in a buffer of
+    // its own with copies of a fixed size, which the compiler makes a few moves, and goes out in
+    // one copy of the 32 bytes out has room for; it is at most 24 characters long.
+    char digits[48]; // at most 20 digits, and room for the fixed-size copies from them
     const int length = static_cast<int>(writeDigits(digits, decimal->digits) - digits);
     const int decimals = decimal->decimals;
     int significant = length;
@@ -230,38 +243,42 @@ Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
     const int exponent = length - 1 - decimals;
     const int fixedLength = decimals == 0 ? length : decimals < length ? length + 1 : decimals + 2;
     const int exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    constexpr size_t Copy = 24; // more than any part of the text
+    char text[80];
+    char* p = text;
     if (value < 0)
-        *out++ = '-';
+        *p++ = '-';
     if (fixedLength > exponentLength) {
-        *out++ = digits[0];
+        *p++ = digits[0];
         if (significant > 1) {
-            *out++ = '.';
-            std::memcpy(out, digits + 1, static_cast<size_t>(significant - 1));
-            out += significant - 1;
+            *p++ = '.';
+            std::memcpy(p, digits + 1, Copy);
+            p += significant - 1;
         }
-        *out++ = 'e';
-        *out++ = exponent < 0 ? '-' : '+';
+        *p++ = 'e';
+        *p++ = exponent < 0 ? '-' : '+';
         const int magnitude = std::abs(exponent);
-        *out++ = static_cast<char>('0' + magnitude / 10);
-        *out++ = static_cast<char>('0' + magnitude % 10);
+        *p++ = static_cast<char>('0' + magnitude / 10);
+        *p++ = static_cast<char>('0' + magnitude % 10);
     } else if (decimals == 0) {
-        std::memcpy(out, digits, static_cast<size_t>(length));
-        out += length;
+        std::memcpy(p, digits, Copy);
+        p += length;
     } else if (decimals < length) {
-        std::memcpy(out, digits, static_cast<size_t>(length - decimals));
-        out += length - decimals;
-        *out++ = '.';
-        std::memcpy(out, digits + length - decimals, static_cast<size_t>(decimals));
-        out += decimals;
+        std::memcpy(p, digits, Copy);
+        p += length - decimals;
+        *p++ = '.';
+        std::memcpy(p, digits + length - decimals, Copy);
+        p += decimals;
     } else {
-        *out++ = '0';
-        *out++ = '.';
-        std::memset(out, '0', static_cast<size_t>(decimals - length));
-        out += decimals - length;
-        std::memcpy(out, digits, static_cast<size_t>(length));
-        out += length;
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', Copy);
+        p += decimals - length;
+        std::memcpy(p, digits, Copy);
+        p += length;
     }
-    return out;
+    std::memcpy(out, text, 32);
+    return out + (p - text);
 }
 
 
