@@ -7,10 +7,17 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tavrik {
 
 namespace {
+
+static_assert(FieldTable[IcaoField].reader == Reader::IcaoBytes &&
+                  std::count_if(FieldTable.begin(), FieldTable.end(),
+                                [](const FieldDef& field) { return field.reader == Reader::IcaoBytes; }) == 1,
+              "the ICAO address is the one field read as text");
 
 constexpr int FirstFieldOffset =
     std::min(BeaconTimeOffset, std::min_element(FieldTable.begin(), FieldTable.end(), [](const FieldDef& a, const FieldDef& b) {
@@ -30,18 +37,81 @@ std::optional<double> readField(const FrameBuffer& buffer, const FieldDef& field
     return std::nullopt;
 }
 
-// The value of a field whose bytes all lie in the buffer, from its first byte.
-double fieldValue(const quint8* bytes, Reader reader)
+// The fields read and scaled alike, in field order: decoding runs one tight loop for each group
+// instead of choosing the reader and the scale for every field.
+struct FieldGroup
 {
-    switch (reader) {
-    case Reader::U8: return bytes[0];
-    case Reader::U16BE: return bigEndian16(bytes);
-    case Reader::S16BE: return static_cast<qint16>(bigEndian16(bytes));
-    case Reader::S32BE: return static_cast<qint32>(bigEndian32(bytes));
-    case Reader::F32BE: return std::bit_cast<float>(bigEndian32(bytes));
-    case Reader::IcaoBytes: break;
+    Reader reader;
+    Scale scale;
+    std::vector<std::pair<int, size_t>> places; // offset in the beacon, index of the value
+};
+
+const std::vector<FieldGroup>& fieldGroups()
+{
+    static const std::vector<FieldGroup> groups = [] {
+        std::vector<FieldGroup> made;
+        for (const FieldDef& field : FieldTable) {
+            if (field.reader == Reader::IcaoBytes)
+                continue;
+            auto group = std::find_if(made.begin(), made.end(), [&field](const FieldGroup& g) {
+                return g.reader == field.reader && g.scale == field.scale;
+            });
+            if (group == made.end())
+                group = made.insert(made.end(), FieldGroup{field.reader, field.scale, {}});
+            group->places.emplace_back(field.offset, static_cast<size_t>(field.index));
+        }
+        return made;
+    }();
+    return groups;
+}
+
+// Reads the group's fields from the beacon's bytes with read, scaled.
+template <typename Read>
+void readGroup(const FieldGroup& group, const quint8* beacon, std::array<double, FieldCount>& values, Read read)
+{
+    switch (group.scale) {
+    case Scale::None:
+        for (const auto& [offset, index] : group.places)
+            values[index] = read(beacon + offset);
+        break;
+    case Scale::Div4:
+        for (const auto& [offset, index] : group.places)
+            values[index] = read(beacon + offset) / 4;
+        break;
+    case Scale::Div100:
+        for (const auto& [offset, index] : group.places)
+            values[index] = read(beacon + offset) / 100;
+        break;
+    case Scale::Div256:
+        for (const auto& [offset, index] : group.places)
+            values[index] = read(beacon + offset) / 256;
+        break;
+    case Scale::Milli:
+        for (const auto& [offset, index] : group.places)
+            values[index] = read(beacon + offset) * 0.001;
+        break;
     }
-    return 0;
+}
+
+// Every field but the ICAO address of a beacon whose bytes all lie in the buffer.
+void readAllFields(const quint8* beacon, std::array<double, FieldCount>& values)
+{
+    for (const FieldGroup& group : fieldGroups()) {
+        switch (group.reader) {
+        case Reader::U8: readGroup(group, beacon, values, [](const quint8* b) { return double(b[0]); }); break;
+        case Reader::U16BE: readGroup(group, beacon, values, [](const quint8* b) { return double(bigEndian16(b)); }); break;
+        case Reader::S16BE:
+            readGroup(group, beacon, values, [](const quint8* b) { return double(static_cast<qint16>(bigEndian16(b))); });
+            break;
+        case Reader::S32BE:
+            readGroup(group, beacon, values, [](const quint8* b) { return double(static_cast<qint32>(bigEndian32(b))); });
+            break;
+        case Reader::F32BE:
+            readGroup(group, beacon, values, [](const quint8* b) { return double(std::bit_cast<float>(bigEndian32(b))); });
+            break;
+        case Reader::IcaoBytes: break;
+        }
+    }
 }
 
 double scaled(double value, Scale scale)
@@ -72,27 +142,26 @@ void decodeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& forma
         record.beaconTime = static_cast<qint32>(*seconds);
         format.writeUnixTimeText(record.beaconTime, record.timeText);
     }
-    for (const FieldDef& field : FieldTable) {
-        if (field.reader == Reader::IcaoBytes) {
-            // The aircraft address is kept as text; the field's value slot stays as it is.
-            char16_t text[6];
-            qsizetype length = 0;
-            for (int k = 0; k < 3; ++k) {
-                if (auto byte = buffer.at(base + field.offset + k)) {
-                    text[length++] = static_cast<char16_t>(HexPairs[*byte][0]);
-                    text[length++] = static_cast<char16_t>(HexPairs[*byte][1]);
-                }
-            }
-            record.icaoText.resize(length);
-            std::memcpy(static_cast<void*>(record.icaoText.data()), text, static_cast<size_t>(length) * sizeof(char16_t));
-            continue;
-        }
-        const auto index = static_cast<size_t>(field.index);
-        if (inside)
-            record.values[index] = scaled(fieldValue(beacon + field.offset, field.reader), field.scale);
-        else if (auto value = readField(buffer, field, base + field.offset))
-            record.values[index] = scaled(*value, field.scale);
+    if (inside) {
+        readAllFields(beacon, record.values);
+    } else {
+        for (const FieldDef& field : FieldTable)
+            if (field.reader != Reader::IcaoBytes)
+                if (auto value = readField(buffer, field, base + field.offset))
+                    record.values[static_cast<size_t>(field.index)] = scaled(*value, field.scale);
     }
+    // The aircraft address is kept as text; its value slot stays as it is.
+    const int icao = base + FieldTable[IcaoField].offset;
+    char16_t text[6];
+    qsizetype length = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (auto byte = buffer.at(icao + k)) {
+            text[length++] = static_cast<char16_t>(HexPairs[*byte][0]);
+            text[length++] = static_cast<char16_t>(HexPairs[*byte][1]);
+        }
+    }
+    record.icaoText.resize(length);
+    std::memcpy(static_cast<void*>(record.icaoText.data()), text, static_cast<size_t>(length) * sizeof(char16_t));
 }
 
 } // namespace tavrik
