@@ -1,6 +1,7 @@
 #include "input/FileSafety.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "Unprivileged.h"
 #include "input/Session.h"
 #include "input/KissReader.h"
@@ -18,27 +19,9 @@
 #endif
 
 using namespace tavrik;
+using tavrik::test::writeFile;
+using tavrik::test::readFile;
 using namespace tavrik::testing;
-
-namespace {
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-} // namespace
 
 #ifdef Q_OS_UNIX
 TEST(FileSafety, OnlyRegularFilesAreReadAndNothingElseIsOpened)

@@ -1,4 +1,5 @@
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "SampleGenerator.h"
 #include "Unprivileged.h"
 #include "input/FileSelection.h"
@@ -20,25 +21,11 @@
 #endif
 
 using namespace tavrik;
+using tavrik::test::writeFile;
+using tavrik::test::readFile;
 using namespace tavrik::testing;
 
 namespace {
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
 
 // A gr-satellites log with LF line ends, and the same with CR LF.
 const QByteArray Log = "2017-12-17 04:40:02\npdu_length = 216\n0000: 00 54\n*********************************\n";

@@ -1,6 +1,7 @@
 #include "output/CommandLine.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "SampleGenerator.h"
 #include "decode/BeaconStore.h"
 #include "input/LoadRecordings.h"
@@ -23,19 +24,14 @@
 #endif
 
 using namespace tavrik;
+using tavrik::test::writeFile;
+using tavrik::test::readFile;
 
 namespace {
 
 CommandLine parse(const QString& arguments)
 {
     return parseCommandLine(QStringList{"tavrik-decoder"} + arguments.split(' ', Qt::SkipEmptyParts));
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 struct HeadlessRun
@@ -77,13 +73,6 @@ Program runProgram(const QStringList& arguments, const QString& shellPrefix = QS
     }
     EXPECT_TRUE(process.waitForFinished(30000)) << arguments.join(' ').toStdString();
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "output/ProgramFiles.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,17 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrik;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using tavrik::test::writeFile;
 
 TEST(ProgramFiles, ModulesAreLookedForBesideTheProgramThenInTheInstalledLayout)
 {

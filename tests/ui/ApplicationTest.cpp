@@ -1,6 +1,7 @@
 #include "ui/Application.h"
 
 #include "../QtPrinters.h"
+#include "../TestFiles.h"
 #include "SampleGenerator.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
@@ -18,17 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavrik;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using tavrik::test::writeFile;
 
 TEST(WindowProgram, StartUpWiresConfigAndCommandLineIntoTheWindow)
 {
