@@ -37,6 +37,18 @@ std::optional<double> readField(const FrameBuffer& buffer, const FieldDef& field
     return std::nullopt;
 }
 
+double scaled(double value, Scale scale)
+{
+    switch (scale) {
+    case Scale::None: return value;
+    case Scale::Div4: return value / 4;
+    case Scale::Div100: return value / 100;
+    case Scale::Div256: return value / 256;
+    case Scale::Milli: return value * 0.001;
+    }
+    return value;
+}
+
 // The fields read and scaled alike, in field order: decoding runs one tight loop for each group
 // instead of choosing the reader and the scale for every field.
 struct FieldGroup
@@ -65,31 +77,24 @@ const std::vector<FieldGroup>& fieldGroups()
     return groups;
 }
 
-// Reads the group's fields from the beacon's bytes with read, scaled.
+// Reads the group's fields from the beacon's bytes with read, scaled by S.
+template <Scale S, typename Read>
+void readPlaces(const FieldGroup& group, const quint8* beacon, std::array<double, FieldCount>& values, Read read)
+{
+    for (const auto& [offset, index] : group.places)
+        values[index] = scaled(read(beacon + offset), S);
+}
+
+// The same with the group's scale chosen once, outside the loop.
 template <typename Read>
 void readGroup(const FieldGroup& group, const quint8* beacon, std::array<double, FieldCount>& values, Read read)
 {
     switch (group.scale) {
-    case Scale::None:
-        for (const auto& [offset, index] : group.places)
-            values[index] = read(beacon + offset);
-        break;
-    case Scale::Div4:
-        for (const auto& [offset, index] : group.places)
-            values[index] = read(beacon + offset) / 4;
-        break;
-    case Scale::Div100:
-        for (const auto& [offset, index] : group.places)
-            values[index] = read(beacon + offset) / 100;
-        break;
-    case Scale::Div256:
-        for (const auto& [offset, index] : group.places)
-            values[index] = read(beacon + offset) / 256;
-        break;
-    case Scale::Milli:
-        for (const auto& [offset, index] : group.places)
-            values[index] = read(beacon + offset) * 0.001;
-        break;
+    case Scale::None: readPlaces<Scale::None>(group, beacon, values, read); break;
+    case Scale::Div4: readPlaces<Scale::Div4>(group, beacon, values, read); break;
+    case Scale::Div100: readPlaces<Scale::Div100>(group, beacon, values, read); break;
+    case Scale::Div256: readPlaces<Scale::Div256>(group, beacon, values, read); break;
+    case Scale::Milli: readPlaces<Scale::Milli>(group, beacon, values, read); break;
     }
 }
 
@@ -112,18 +117,6 @@ void readAllFields(const quint8* beacon, std::array<double, FieldCount>& values)
         case Reader::IcaoBytes: break;
         }
     }
-}
-
-double scaled(double value, Scale scale)
-{
-    switch (scale) {
-    case Scale::None: return value;
-    case Scale::Div4: return value / 4;
-    case Scale::Div100: return value / 100;
-    case Scale::Div256: return value / 256;
-    case Scale::Milli: return value * 0.001;
-    }
-    return value;
 }
 
 } // namespace
