@@ -27,8 +27,9 @@ QString programFolder(int argc, char** argv)
 #endif
 
 // Loads a module found beside the executable or in the installed layout and finds its entry
-// point, or says on err why it could not.
-QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry, QTextStream& err)
+// point, or writes failure and then why on err.
+QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry,
+                             const char* failure, QTextStream& err)
 {
     QLibrary module;
     QStringList errors;
@@ -42,6 +43,7 @@ QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, 
         return function;
     if (module.isLoaded())
         errors << module.errorString();
+    err << failure << '\n';
     for (const QString& error : errors)
         err << "  " << error << '\n';
     return nullptr;
@@ -53,12 +55,9 @@ int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QT
 {
 #ifdef TAVRIK_WITH_GUI
     using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
-    QString errors;
-    QTextStream reasons(&errors);
-    if (auto run = reinterpret_cast<RunWindow>(
-            moduleEntry(programFolder(argc, argv), tavrik::WindowModule, "tavrikRunWindow", reasons)))
+    if (auto run = reinterpret_cast<RunWindow>(moduleEntry(programFolder(argc, argv), tavrik::WindowModule,
+                                                           "tavrikRunWindow", "The window cannot be opened:", err)))
         return run(argc, argv, commandLine);
-    err << "The window cannot be opened:\n" << errors;
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);
@@ -97,12 +96,9 @@ int main(int argc, char** argv)
         // A live run waits on its connection: it needs an event loop, and the live module.
         QCoreApplication app(argc, argv);
         using RunLive = int (*)(const tavrik::CommandLine&, QIODevice&, QTextStream&);
-        QString errors;
-        QTextStream reasons(&errors);
-        if (auto run = reinterpret_cast<RunLive>(
-                moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule, "tavrikRunLive", reasons)))
+        if (auto run = reinterpret_cast<RunLive>(moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule,
+                                                             "tavrikRunLive", "Live reception cannot be started:", err)))
             return run(commandLine, standardOutput, err);
-        err << "Live reception cannot be started:\n" << errors;
         return 1;
     }
     return tavrik::runHeadless(commandLine, standardOutput, err);
