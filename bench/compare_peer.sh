@@ -37,15 +37,17 @@ for round in $(seq "$runs"); do
     /usr/bin/python3 - "$work" <<'PY'
 import json, sys
 work = sys.argv[1]
-# Each run's wall time, with the mean CPU time (user + system) of the runs beside it.
+# Each run's wall time, with the mean CPU time (user + system) of the runs beside it, and the
+# round: the median of the program's runs and the peer's one run.
+results = {}
 for name, tool in (("ours", "tavrik-decoder"), ("peer", "construct-peer")):
-    result = json.load(open(f"{work}/{name}.json"))["results"][0]
+    results[name] = json.load(open(f"{work}/{name}.json"))["results"][0]
     with open(f"{work}/{tool}.times", "a") as out:
-        for wall in result["times"]:
-            out.write(f"{wall} {result['user'] + result['system']}\n")
+        for wall in results[name]["times"]:
+            out.write(f"{wall} {results[name]['user'] + results[name]['system']}\n")
+with open(f"{work}/rounds", "a") as out:
+    out.write(f"{results['ours']['median']} {results['peer']['median']}\n")
 PY
-    tail -n 5 "$work/tavrik-decoder.times" | sort -n | sed -n 3p | awk '{printf "%s ", $1}' >> "$work/rounds"
-    tail -n 1 "$work/construct-peer.times" | awk '{print $1}' >> "$work/rounds"
 done
 /usr/bin/python3 - "$work" <<'PY'
 import os, statistics, sys
