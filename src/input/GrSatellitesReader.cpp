@@ -141,7 +141,7 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& s
         if (auto length = lengthOfLine(line))
             pduLength = *length;
         if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
-            session.frameTimeText = QString::fromLatin1(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
+            session.setFrameTime(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
         if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
             storeHexLine(line, session.frameBuffer);
         if (line.find(EndMark) != std::string_view::npos && pduLength == BeaconLength)

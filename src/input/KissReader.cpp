@@ -53,7 +53,7 @@ void takeTimestamp(Session& session, qsizetype length)
         return;
     }
     // 19 characters in positions 2 to 20; a shorter frame leaves earlier bytes there.
-    session.frameTimeText = QString::fromLatin1(reinterpret_cast<const char*>(frame + 2), 19);
+    session.setFrameTime(reinterpret_cast<const char*>(frame + 2), 19);
 }
 
 } // namespace

@@ -161,7 +161,7 @@ void SatnogsStream::readLine(std::string_view line)
         ++m_result.notBeacons;
         return;
     }
-    m_session.frameTimeText = QString::fromLatin1(time.data(), qsizetype(time.size()));
+    m_session.setFrameTime(time.data(), qsizetype(time.size()));
     // Position 0 does not exist: byte 0, which no field reads, is not stored.
     for (size_t k = 1; k < BeaconLength; ++k)
         m_session.frameBuffer.set(qint64(k), frame->bytes[k]);

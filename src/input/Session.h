@@ -21,6 +21,16 @@ struct Session
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // Sets frameTimeText from Latin-1 text in the room it already has: readers set it for every
+    // beacon, and a fresh string each time would cost an allocation and a release.
+    void setFrameTime(const char* text, qsizetype length)
+    {
+        frameTimeText.resize(length);
+        char16_t* out = reinterpret_cast<char16_t*>(frameTimeText.data());
+        for (qsizetype i = 0; i < length; ++i)
+            out[i] = static_cast<unsigned char>(text[i]);
+    }
+
     FrameBuffer frameBuffer;
     BeaconStore store;
     LocaleFormat format;

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tavrik {
 
@@ -124,95 +125,78 @@ char* writeDigits(char* out, quint64 value)
 #ifdef __SIZEOF_INT128__
 __extension__ using u128 = unsigned __int128;
 
-constexpr std::array<u128, 23> powersOfTen()
+// For each binary exponent e from -73 to -1, the power of ten 10^k that makes 10^k * 2^e lie in
+// [1, 10), times 2^(59 + e): an even integer (10^k has k factors of two) from 2^59 to 10 * 2^59.
+// A mantissa m times it is then the magnitude m * 2^e times 10^k, with 59 bits below the point.
+constexpr int LowestExponent = -73;
+struct DecimalScale
 {
-    std::array<u128, 23> powers{};
-    u128 p = 1;
-    for (u128& power : powers) {
-        power = p;
-        p *= 10;
+    quint64 multiplier;
+    int k;
+};
+constexpr std::array<DecimalScale, -LowestExponent> decimalScales()
+{
+    std::array<DecimalScale, -LowestExponent> scales{};
+    for (int e = LowestExponent; e < 0; ++e) {
+        const int k = -((e * 78913) >> 18); // -floor(e * log10(2))
+        u128 power = 1;
+        for (int i = 0; i < k; ++i)
+            power *= 10;
+        const u128 multiplier = 59 + e >= 0 ? power << (59 + e) : power >> (-59 - e);
+        scales[size_t(e - LowestExponent)] = {static_cast<quint64>(multiplier), k};
     }
-    return powers;
+    return scales;
 }
-constexpr std::array<u128, 23> PowersOfTen = powersOfTen();
+constexpr std::array<DecimalScale, -LowestExponent> DecimalScales = decimalScales();
 
-// The shortest digits of a magnitude that has no short decimal, worked out exactly with 128-bit
-// integers: the digits std::to_chars chooses, for magnitudes from about 1e-6 up to 2^53 that lie
-// inside one decade together with every number that reads back as them. Nothing elsewhere.
+// The shortest digits that read back as a magnitude between about 1e-6 and 2^53 with a fractional
+// part, worked out exactly with 128-bit integers: the digits std::to_chars chooses. Nothing for
+// other magnitudes, nor for powers of two, whose lower neighbour is nearer than the upper one.
 //
 // Every decimal between the magnitude's neighbours' midpoints reads back as the magnitude (the
-// midpoints themselves too when its mantissa is even). Scaled by 10^k so that the magnitude has 17
-// digits before the point, those decimals are the integers L..H. The shortest of them are the
-// multiples of the highest power of ten 10^j that has a multiple there; of these, the one nearest
-// the magnitude is taken, a tie going to the even one.
+// midpoints themselves too when its mantissa is even). Scaled by the power of ten 10^k that makes
+// the distance between neighbours 1 to 10 units, those decimals are the integers L..H: at least
+// one, and at most one multiple of ten among them. If there is a multiple of ten, it is the
+// shortest text once its trailing zeros go; otherwise every candidate has the same length, and
+// the one nearest the magnitude is taken, a tie going to the even one.
 std::optional<ShortDecimal> shortestDigits(double magnitude)
 {
     const auto bits = std::bit_cast<quint64>(magnitude);
-    const int biased = static_cast<int>(bits >> 52);
+    const int exponent = static_cast<int>(bits >> 52) - 1075; // magnitude = mantissa * 2^exponent
     const quint64 fraction = bits & ((quint64(1) << 52) - 1);
-    // Subnormals, infinities and NaN, and powers of two, whose lower neighbour is nearer than
-    // the upper one, are left to std::to_chars.
-    if (biased == 0 || biased == 0x7FF || fraction == 0)
+    if (fraction == 0 || exponent < LowestExponent || exponent >= 0)
         return std::nullopt;
     const quint64 mantissa = fraction | (quint64(1) << 52);
-    const int exponent = biased - 1075; // magnitude = mantissa * 2^exponent
-    if (exponent >= 0)
-        return std::nullopt;
-    const int shift = 1 - exponent; // magnitude = 2 * mantissa / 2^shift
-    if (shift > 100)
-        return std::nullopt; // below about 1e-15
-    // floor(log10(magnitude)) is floor((exponent + 52) * log10(2)) or one more.
-    int k = 16 - ((exponent + 52) * 78913 >> 18);
-    u128 scaled = 0; // 2 * mantissa * 10^k: the magnitude * 10^k, times 2^shift
-    for (;;) {
-        if (k < 0 || k >= int(PowersOfTen.size()))
-            return std::nullopt;
-        scaled = u128(2 * mantissa) * PowersOfTen[size_t(k)];
-        if ((scaled >> shift) < 100000000000000000ULL)
-            break;
-        --k;
-    }
-    const u128 mask = (u128(1) << shift) - 1;
-    const u128 gap = PowersOfTen[size_t(k)]; // half the distance to a neighbour, times 2^shift
+    const DecimalScale scale = DecimalScales[size_t(exponent - LowestExponent)];
+    // In units of 2^-59: the magnitude * 10^k, and half the distance to a neighbour.
+    const u128 scaled = u128(mantissa) * scale.multiplier;
+    const u128 gap = scale.multiplier / 2;
+    constexpr u128 Fraction = (u128(1) << 59) - 1;
     const bool midpointsReadBack = mantissa % 2 == 0;
     const u128 low = scaled - gap;
     const u128 high = scaled + gap;
-    const auto L = quint64(low >> shift) + ((low & mask) == 0 && midpointsReadBack ? 0 : 1);
-    const auto H = quint64(high >> shift) - ((high & mask) == 0 && !midpointsReadBack ? 1 : 0);
-    if (L < 10000000000000000ULL || H >= 100000000000000000ULL)
-        return std::nullopt;
+    const auto L = quint64(low >> 59) + ((low & Fraction) == 0 && midpointsReadBack ? 0 : 1);
+    const auto H = quint64(high >> 59) - ((high & Fraction) == 0 && !midpointsReadBack ? 1 : 0);
 
-    // Drop digits while a multiple of the next power of ten lies in L..H, keeping the bounds and
-    // the magnitude in units of the digits kept: the divisions are by the constant 10.
-    const u128 rest = scaled & mask; // the magnitude's fraction below 1, times 2^shift
-    quint64 down = quint64(scaled >> shift);
-    quint64 lowest = L;
-    quint64 highest = H;
-    int lastDropped = 0;
-    bool belowLastDropped = rest != 0; // something other than 0 lies below the last digit dropped
-    int j = 0;
-    while (j < 16 && (lowest + 9) / 10 <= highest / 10) {
-        lowest = (lowest + 9) / 10;
-        highest /= 10;
-        belowLastDropped = belowLastDropped || lastDropped != 0;
-        lastDropped = static_cast<int>(down % 10);
-        down /= 10;
-        ++j;
+    if (const quint64 tens = H / 10; tens * 10 >= L) {
+        quint64 digits = tens;
+        int decimals = scale.k - 1;
+        // At most 15 trailing zeros: strip 8, 4, 2 and 1 of them.
+        for (const auto& [power, zeros] : {std::pair<quint32, int>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}}) {
+            if (digits % power == 0) {
+                digits /= power;
+                decimals -= zeros;
+            }
+        }
+        if (decimals < 0)
+            return std::nullopt;
+        return ShortDecimal{digits, decimals};
     }
-    // Where the magnitude lies beyond down, against half a unit: -1 below, 0 exactly, 1 above.
-    int beyondHalf = 0;
-    if (j == 0) {
-        const u128 half = u128(1) << (shift - 1);
-        beyondHalf = rest < half ? -1 : rest > half ? 1 : 0;
-    } else {
-        beyondHalf = lastDropped < 5 ? -1 : lastDropped > 5 || belowLastDropped ? 1 : 0;
-    }
-    const bool up = beyondHalf > 0 || (beyondHalf == 0 && down % 2 == 1);
-    const quint64 digits = std::clamp(down + (up ? 1 : 0), lowest, highest);
-    const int decimals = k - j;
-    if (decimals < 0)
-        return std::nullopt;
-    return ShortDecimal{digits, decimals};
+    const auto down = quint64(scaled >> 59);
+    const u128 rest = scaled & Fraction;
+    constexpr u128 Half = u128(1) << 58;
+    const bool up = rest > Half || (rest == Half && down % 2 == 1);
+    return ShortDecimal{std::clamp(down + (up ? 1 : 0), L, H), scale.k};
 }
 #endif
 
@@ -220,65 +204,203 @@ std::optional<ShortDecimal> shortestDigits(double magnitude)
 constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
 constexpr qsizetype ChunkSize = 1 << 18;
 
-// A finite number that writeJsonNumber's whole-number path does not write.
-Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
+// Eight digits of a value below 10^8, leading zeros included, as eight characters in one
+// integer, the first in the lowest byte: the value is split into two lanes of four digits, each
+// lane into two of two digits and those into single digits, with multiplications that are exact
+// for the lanes' ranges.
+quint64 eightDigitBytes(quint32 value)
 {
-    std::optional<ShortDecimal> decimal = shortDecimal(std::fabs(value));
-#ifdef __SIZEOF_INT128__
-    if (!decimal)
-        decimal = shortestDigits(std::fabs(value));
-#endif
-    if (!decimal || value == 0)
-        return std::to_chars(out, out + 32, value).ptr;
-    // Most values are short decimals: write them the way std::to_chars would, in fixed or
-    // exponent form, whichever is shorter, fixed on a tie. The text is put together in a buffer of
-    // its own with copies of a fixed size, which the compiler makes a few moves, and goes out in
-    // one copy of the 32 bytes out has room for; it is at most 24 characters long.
-    char digits[48]; // at most 20 digits, and room for the fixed-size copies from them
-    const int length = static_cast<int>(writeDigits(digits, decimal->digits) - digits);
-    const int decimals = decimal->decimals;
+    quint64 v = value / 10000 | quint64(value % 10000) << 32;
+    const quint64 hundreds = (v * 5243 >> 19) & 0x0000007F0000007FULL; // lane / 100 below 43699
+    v = hundreds | (v - hundreds * 100) << 16;
+    const quint64 tens = (v * 103 >> 10) & 0x000F000F000F000FULL; // lane / 10 below 179
+    v = tens | (v - tens * 10) << 8;
+    return v | 0x3030303030303030ULL;
+}
+
+constexpr std::array<quint64, 20> powersOfTen64()
+{
+    std::array<quint64, 20> powers{};
+    quint64 p = 1;
+    for (quint64& power : powers) {
+        power = p;
+        p *= 10;
+    }
+    return powers;
+}
+constexpr std::array<quint64, 20> PowersOfTen64 = powersOfTen64();
+
+// The number of digits of a value above 0.
+int digitCount(quint64 value)
+{
+    const int guess = std::bit_width(value) * 1233 >> 12; // the bit width times log10(2)
+    return guess + (value >= PowersOfTen64[size_t(guess)] ? 1 : 0);
+}
+
+// Whole numbers below 10^8: up to four digits from the table of pairs, more in one store. out
+// needs room for 8 bytes.
+char* writeMidWhole(char* out, quint32 value)
+{
+    if (value < 10000) {
+        const quint32 high = value / 100;
+        const char* low = &DecimalPairs[2 * (value - high * 100)];
+        if (high == 0) {
+            if (value >= 10)
+                *out++ = low[0];
+            *out++ = low[1];
+            return out;
+        }
+        const char* first = &DecimalPairs[2 * high];
+        if (high >= 10)
+            *out++ = first[0];
+        out[0] = first[1];
+        out[1] = low[0];
+        out[2] = low[1];
+        return out + 3;
+    }
+    const int length = digitCount(value);
+    const quint64 text = eightDigitBytes(value) >> (8 * (8 - length));
+    std::memcpy(out, &text, 8);
+    return out + length;
+}
+
+void storeText(char* at, quint64 text)
+{
+    std::memcpy(at, &text, 8);
+}
+
+// Up to sixteen characters in two integers, the first in the lowest byte of low.
+struct SixteenCharacters
+{
+    quint64 low = 0;
+    quint64 high = 0;
+
+    // Without the first n characters (0 to 15).
+    SixteenCharacters dropFirst(int n) const
+    {
+        if (n == 0)
+            return *this;
+        if (n >= 8)
+            return {high >> (8 * (n - 8)), 0};
+        return {low >> (8 * n) | high << (64 - 8 * n), high >> (8 * n)};
+    }
+    // Writes 8 bytes, or 16 when there are more than eight characters.
+    void store(char* at) const
+    {
+        storeText(at, low);
+        if (high != 0)
+            storeText(at + 8, high);
+    }
+};
+
+// The digits of a value with length digits (1 to 16).
+SixteenCharacters digitCharacters(quint64 value, int length)
+{
+    if (length <= 8)
+        return {eightDigitBytes(static_cast<quint32>(value)) >> (8 * (8 - length)), 0};
+    const auto high = static_cast<quint32>(value / 100000000);
+    const quint64 low = eightDigitBytes(static_cast<quint32>(value - quint64(high) * 100000000));
+    const quint64 first = eightDigitBytes(high) >> (8 * (16 - length));
+    if (length == 16)
+        return {first, low};
+    return {first | low << (8 * (length - 8)), low >> (64 - 8 * (length - 8))};
+}
+
+// The text of a short decimal with the sign already written, the way std::to_chars writes it:
+// fixed or exponent form, whichever is shorter, fixed on a tie. At most 24 characters; out needs
+// room for 31 bytes.
+char* writeShortDecimal(char* out, ShortDecimal decimal)
+{
+    const quint64 digits = decimal.digits;
+    const int decimals = decimal.decimals;
+    const int length = digitCount(digits);
     int significant = length;
-    while (significant > 1 && digits[significant - 1] == '0')
-        --significant;
-    const int exponent = length - 1 - decimals;
+    if (decimals == 0) {
+        for (quint64 rest = digits; rest % 10 == 0; rest /= 10)
+            --significant;
+    }
     const int fixedLength = decimals == 0 ? length : decimals < length ? length + 1 : decimals + 2;
     const int exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    // Fixed form straight from the digits' characters in registers, written with a few stores of
+    // 8 bytes that later ones partly overwrite. Nothing written is read back.
+    if (fixedLength <= exponentLength) {
+        quint64 rest = digits;
+        int restLength = length;
+        int point = length - decimals; // digits before the point; 0 or less below 1
+        if (point <= 0) {
+            // 0., then at most three zeros (more would make the exponent form shorter).
+            storeText(out, 0x3030303030302E30ULL);
+            out += 2 - point;
+            point = restLength;
+        }
+        if (restLength == 17) {
+            const quint64 first = rest / PowersOfTen64[16];
+            *out++ = static_cast<char>('0' + first);
+            rest -= first * PowersOfTen64[16];
+            restLength = 16;
+            --point;
+        }
+        const SixteenCharacters text = digitCharacters(rest, restLength);
+        if (point >= restLength) {
+            text.store(out);
+            return out + restLength;
+        }
+        if (point > 0)
+            text.store(out);
+        out[point] = '.';
+        text.dropFirst(point).store(out + point + 1);
+        return out + restLength + 1;
+    }
+    // Exponent form: put together in a buffer of its own and copied out in one piece.
+    char digitText[48]; // at most 20 digits, and room for the fixed-size copies from them
+    writeDigits(digitText, digits);
+    const int exponent = length - 1 - decimals;
     constexpr size_t Copy = 24; // more than any part of the text
     char text[80];
     char* p = text;
-    if (value < 0)
-        *p++ = '-';
-    if (fixedLength > exponentLength) {
-        *p++ = digits[0];
-        if (significant > 1) {
-            *p++ = '.';
-            std::memcpy(p, digits + 1, Copy);
-            p += significant - 1;
-        }
-        *p++ = 'e';
-        *p++ = exponent < 0 ? '-' : '+';
-        const int magnitude = std::abs(exponent);
-        *p++ = static_cast<char>('0' + magnitude / 10);
-        *p++ = static_cast<char>('0' + magnitude % 10);
-    } else if (decimals == 0) {
-        std::memcpy(p, digits, Copy);
-        p += length;
-    } else if (decimals < length) {
-        std::memcpy(p, digits, Copy);
-        p += length - decimals;
+    *p++ = digitText[0];
+    if (significant > 1) {
         *p++ = '.';
-        std::memcpy(p, digits + length - decimals, Copy);
-        p += decimals;
-    } else {
-        *p++ = '0';
-        *p++ = '.';
-        std::memset(p, '0', Copy);
-        p += decimals - length;
-        std::memcpy(p, digits, Copy);
-        p += length;
+        std::memcpy(p, digitText + 1, Copy);
+        p += significant - 1;
     }
-    std::memcpy(out, text, 32);
+    *p++ = 'e';
+    *p++ = exponent < 0 ? '-' : '+';
+    const int magnitude = std::abs(exponent);
+    *p++ = static_cast<char>('0' + magnitude / 10);
+    *p++ = static_cast<char>('0' + magnitude % 10);
+    std::memcpy(out, text, 31);
     return out + (p - text);
+}
+
+// A finite number that writeJsonNumber's whole-number path does not write.
+Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
+{
+    // Whole numbers get here when they end in 0: they may be shorter in exponent form.
+    const double magnitude = std::fabs(value);
+    std::optional<ShortDecimal> decimal;
+    if (magnitude < 1e15 && static_cast<double>(static_cast<qint64>(magnitude)) == magnitude) {
+        decimal = ShortDecimal{static_cast<quint64>(magnitude), 0};
+    } else {
+#ifdef __SIZEOF_INT128__
+        // A value read from a 32-bit float has at most 24 significant bits and rarely a short
+        // decimal: the exact search comes first for it, and last for the others.
+        const bool fromFloat = (std::bit_cast<quint64>(magnitude) & 0x1FFFFFFF) == 0;
+        if (fromFloat)
+            decimal = shortestDigits(magnitude);
+        if (!decimal)
+            decimal = shortDecimal(magnitude);
+        if (!decimal && !fromFloat)
+            decimal = shortestDigits(magnitude);
+#else
+        decimal = shortDecimal(magnitude);
+#endif
+    }
+    if (!decimal || value == 0)
+        return std::to_chars(out, out + 32, value).ptr;
+    if (value < 0)
+        *out++ = '-';
+    return writeShortDecimal(out, *decimal);
 }
 
 
@@ -300,8 +422,14 @@ char* writeJsonNumber(char* out, double value)
                 *out++ = pair[1];
                 return out;
             }
-            if ((whole != 0 || !std::signbit(value)) && (whole % 10 != 0 || (whole > -100000 && whole < 100000)))
+            if ((whole != 0 || !std::signbit(value)) && (whole % 10 != 0 || (whole > -100000 && whole < 100000))) {
+                if (whole > -100000000 && whole < 100000000) {
+                    if (whole < 0)
+                        *out++ = '-';
+                    return writeMidWhole(out, static_cast<quint32>(whole < 0 ? -whole : whole));
+                }
                 return std::to_chars(out, out + 32, whole).ptr;
+            }
         }
     } else if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);

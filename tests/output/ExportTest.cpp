@@ -104,12 +104,22 @@ TEST(JsonExport, NumbersAreTheShortestRoundTripText)
                                   2.2250738585072014e-308,
                                   1.7976931348623157e308,
                                   1513485602,
-                                  -2147483648.0};
+                                  -2147483648.0,
+                                  99999999,
+                                  -100000000,
+                                  10000,
+                                  9999};
     for (int n = -70000; n <= 70000; n += 7)
         for (double v : {double(n), n / 4.0, n / 100.0, n * 0.001, n / 256.0, double(float(n * 0.0137)), n * 1e-7})
             values.push_back(v);
     for (int k = -30; k <= 30; ++k)
         values.push_back(std::pow(10.0, k));
+    // Powers of two and their neighbours: where the scale of the exact search changes.
+    for (int e = -80; e <= 60; ++e) {
+        const double p = std::ldexp(1.0, e);
+        for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300), 3 * p, std::nextafter(3 * p, 0.0)})
+            values.push_back(v);
+    }
     // Numbers of every length and size, widened floats, and the neighbours of short decimals and
     // of powers of ten, where the shortest text is hardest to find.
     QRandomGenerator random(42);
