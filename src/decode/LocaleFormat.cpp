@@ -255,6 +255,17 @@ LocaleFormat::LocaleFormat(const QLocale& locale)
     const bool dateKnown = compilePattern(m_datePattern, m_date);
     const bool timeKnown = compilePattern(m_timePattern, m_time);
     m_useQLocale = !dateKnown || !timeKnown;
+    m_dateHasAmPm = hasAmPm(m_date);
+    m_timeHasAmPm = hasAmPm(m_time);
+    // The longest text the tokens can make: a 64-bit year has at most 20 characters.
+    // Changing case may make a character up to three.
+    const qsizetype amPmLength = std::max(m_amText.size(), m_pmText.size()) * 3;
+    m_longestTimeText = 1;
+    for (const std::vector<Token>* tokens : {&m_date, &m_time})
+        for (const Token& tok : *tokens)
+            m_longestTimeText += tok.kind == Token::Literal ? tok.text.size()
+                                 : tok.kind >= Token::AmPmUpper ? amPmLength
+                                                                 : 20;
     if (m_useQLocale) {
         // Rebuild the time pattern without its zone name for QLocale.
         m_timePattern.remove(QLatin1Char('t'));
@@ -280,14 +291,24 @@ void LocaleFormat::writeUnixTimeText(qint64 seconds, QString& out) const
             out += QLatin1Char(' ') + m_locale.toString(dt.time(), m_timePattern);
         return;
     }
-    // Rendered into a buffer on the stack, then copied into out, whose room is reused.
-    QVarLengthArray<char16_t, 64> text;
-    auto appendText = [&text](const QString& s) {
-        text.append(reinterpret_cast<const char16_t*>(s.constData()), s.size());
+    // Rendered through a pointer into a buffer on the stack, with room for the longest text the
+    // patterns can make, then copied into out, whose room is reused.
+    QVarLengthArray<char16_t, 64> buffer(m_longestTimeText);
+    char16_t* p = buffer.data();
+    auto putText = [&p](const QString& s) {
+        std::memcpy(static_cast<void*>(p), s.constData(), static_cast<size_t>(s.size()) * sizeof(char16_t));
+        p += s.size();
     };
-    auto appendDigits = [&text](qint64 value, int minDigits) {
+    auto putDigits = [&p](qint64 value, int minDigits) {
+        if (value >= 0 && value < 100 && minDigits <= 2) {
+            // Days, months, hours, minutes and seconds.
+            if (value >= 10 || minDigits == 2)
+                *p++ = static_cast<char16_t>(u'0' + value / 10);
+            *p++ = static_cast<char16_t>(u'0' + value % 10);
+            return;
+        }
         if (value < 0) {
-            text.append(u'-');
+            *p++ = u'-';
             value = -value;
         }
         char16_t digits[24];
@@ -297,43 +318,44 @@ void LocaleFormat::writeUnixTimeText(qint64 seconds, QString& out) const
             value /= 10;
         } while (value > 0);
         for (int i = n; i < minDigits; ++i)
-            text.append(u'0');
+            *p++ = u'0';
         while (n > 0)
-            text.append(digits[--n]);
+            *p++ = digits[--n];
     };
-    auto render = [&](const std::vector<Token>& tokens) {
-        const bool amPm = hasAmPm(tokens);
+    auto render = [&](const std::vector<Token>& tokens, bool amPm) {
         for (const Token& tok : tokens) {
             const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
             const QString& amPmText = t.hour < 12 ? m_amText : m_pmText;
             switch (tok.kind) {
-            case Token::Literal: appendText(tok.text); break;
-            case Token::Day: appendDigits(t.day, 1); break;
-            case Token::Day2: appendDigits(t.day, 2); break;
-            case Token::Month: appendDigits(t.month, 1); break;
-            case Token::Month2: appendDigits(t.month, 2); break;
-            case Token::Year4: appendDigits(t.year, 4); break;
-            case Token::Hour: appendDigits(t.hour, 1); break;
-            case Token::Hour2: appendDigits(t.hour, 2); break;
-            case Token::Hour12: appendDigits(amPm ? hour12 : t.hour, 1); break;
-            case Token::Hour12x2: appendDigits(amPm ? hour12 : t.hour, 2); break;
-            case Token::Minute: appendDigits(t.minute, 1); break;
-            case Token::Minute2: appendDigits(t.minute, 2); break;
-            case Token::Second: appendDigits(t.second, 1); break;
-            case Token::Second2: appendDigits(t.second, 2); break;
-            case Token::AmPmUpper: appendText(amPmText.toUpper()); break;
-            case Token::AmPmLower: appendText(amPmText.toLower()); break;
-            case Token::AmPmAsIs: appendText(amPmText); break;
+            case Token::Literal: putText(tok.text); break;
+            case Token::Day: putDigits(t.day, 1); break;
+            case Token::Day2: putDigits(t.day, 2); break;
+            case Token::Month: putDigits(t.month, 1); break;
+            case Token::Month2: putDigits(t.month, 2); break;
+            case Token::Year4: putDigits(t.year, 4); break;
+            case Token::Hour: putDigits(t.hour, 1); break;
+            case Token::Hour2: putDigits(t.hour, 2); break;
+            case Token::Hour12: putDigits(amPm ? hour12 : t.hour, 1); break;
+            case Token::Hour12x2: putDigits(amPm ? hour12 : t.hour, 2); break;
+            case Token::Minute: putDigits(t.minute, 1); break;
+            case Token::Minute2: putDigits(t.minute, 2); break;
+            case Token::Second: putDigits(t.second, 1); break;
+            case Token::Second2: putDigits(t.second, 2); break;
+            case Token::AmPmUpper: putText(amPmText.toUpper()); break;
+            case Token::AmPmLower: putText(amPmText.toLower()); break;
+            case Token::AmPmAsIs: putText(amPmText); break;
             }
         }
     };
-    render(m_date);
+    render(m_date, m_dateHasAmPm);
     if (!midnight) {
-        text.append(u' ');
-        render(m_time);
+        *p++ = u' ';
+        render(m_time, m_timeHasAmPm);
     }
-    out.resize(text.size());
-    std::memcpy(static_cast<void*>(out.data()), text.constData(), static_cast<size_t>(text.size()) * sizeof(char16_t));
+    const qsizetype length = p - buffer.data();
+    if (out.size() != length)
+        out.resize(length);
+    std::memcpy(static_cast<void*>(out.data()), buffer.data(), static_cast<size_t>(length) * sizeof(char16_t));
 }
 
 QString LocaleFormat::numberText(double value) const

@@ -89,6 +89,9 @@ private:
     // Patterns with tokens the fast renderer does not know (month names, weekday names) are
     // rendered by QLocale instead.
     bool m_useQLocale = false;
+    bool m_dateHasAmPm = false;
+    bool m_timeHasAmPm = false;
+    qsizetype m_longestTimeText = 0; // the most characters the compiled patterns render
     QString m_datePattern;
     QString m_timePattern;
 };

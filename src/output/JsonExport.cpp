@@ -18,6 +18,17 @@ namespace tavrik {
 
 namespace {
 
+// The ASCII characters a JSON string holds as they are: all but the control characters, the
+// quote and the backslash.
+constexpr std::array<bool, 128> plainCharacters()
+{
+    std::array<bool, 128> plain{};
+    for (size_t c = 0x20; c < 0x80; ++c)
+        plain[c] = c != '"' && c != '\\';
+    return plain;
+}
+constexpr std::array<bool, 128> PlainCharacters = plainCharacters();
+
 // Writes straight into a buffer that has been made large enough for one record.
 class Writer
 {
@@ -39,6 +50,10 @@ public:
         const char16_t* end = p + text.size();
         for (; p < end; ++p) {
             char32_t c = *p;
+            if (c < 0x80 && PlainCharacters[c]) {
+                *m_p++ = static_cast<char>(c);
+                continue;
+            }
             if (c >= 0xD800 && c < 0xDC00 && p + 1 < end && p[1] >= 0xDC00 && p[1] < 0xE000) {
                 c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
                 ++p;
