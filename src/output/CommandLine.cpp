@@ -90,9 +90,10 @@ public:
     }
     QIODevice* device() const { return m_device; }
 
-    // Writes text to the device in pieces of 256 KiB at offsets that are multiples of 256 KiB:
+    // Writes text to the device in pieces of 128 KiB at offsets that are multiples of 128 KiB:
     // file systems keep such a file in large pages, which makes both the writing and putting the
-    // file in place several times cheaper than many small writes.
+    // file in place several times cheaper than many small writes. Larger pieces cost more fresh
+    // memory for the buffer than they save.
     void write(const QByteArray& text)
     {
         if (m_pending.capacity() < WritePiece + text.size())
@@ -153,7 +154,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype WritePiece = 1 << 18;
+    static constexpr qsizetype WritePiece = 1 << 17;
 
     void writePending(qsizetype size)
     {
