@@ -24,7 +24,6 @@ std::unique_ptr<RecordPipeline::Block> RecordPipeline::freshBlock()
 {
     auto block = std::make_unique<Block>();
     block->beacons.resize(BlockSize);
-    block->texts.resize(m_outputs.size());
     return block;
 }
 
@@ -87,9 +86,9 @@ void RecordPipeline::work()
     const LocaleFormat format = m_format;
     FrameBuffer buffer;
     std::vector<BeaconRecord> records(BlockSize);
-    // The longest text of each output so far: a block's text gets that room at once rather than
-    // growing to it step by step, which would touch fresh memory again and again.
-    std::vector<qsizetype> longest(m_outputs.size(), 0);
+    // A worker writes a block's texts before it takes the next block, so one text per output
+    // serves all its blocks, and the memory it touches stays the same few pages.
+    std::vector<QByteArray> texts(m_outputs.size());
     for (;;) {
         std::unique_ptr<Block> block;
         {
@@ -112,13 +111,9 @@ void RecordPipeline::work()
                 records[r].fileName = *beacon.fileName;
         }
         for (size_t i = 0; i < m_outputs.size(); ++i) {
-            QByteArray& text = block->texts[i];
-            text.resize(0); // keeps the room of earlier blocks
-            if (text.capacity() < longest[i])
-                text.reserve(longest[i] + longest[i] / 8);
+            texts[i].resize(0); // keeps the room of earlier blocks
             for (size_t r = 0; r < block->count; ++r)
-                m_outputs[i].format(block->beacons[r].number, records[r], format, text);
-            longest[i] = std::max(longest[i], text.size());
+                m_outputs[i].format(block->beacons[r].number, records[r], format, texts[i]);
         }
         // The turn usually comes within microseconds: a short spin spares both workers a sleep and
         // a wake-up.
@@ -132,7 +127,7 @@ void RecordPipeline::work()
         }
         // Only the worker whose turn it is gets here: the writes need no lock.
         for (size_t i = 0; i < m_outputs.size(); ++i)
-            m_outputs[i].write(block->texts[i]);
+            m_outputs[i].write(texts[i]);
         bool wakeReader = false;
         {
             std::lock_guard lock(m_mutex);

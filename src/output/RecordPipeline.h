@@ -60,7 +60,6 @@ private:
     {
         std::vector<Beacon> beacons; // BlockSize of them, reused from block to block
         size_t count = 0;
-        std::vector<QByteArray> texts; // one per output
         std::uint64_t sequence = 0;
     };
     // Small blocks keep the memory the pipeline touches, and so its page faults, few.
