@@ -20,25 +20,6 @@ constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
-// The position of the first FEND or FESC in bytes[from, n), or n. Eight bytes are looked at
-// at once: a byte of w ^ pattern is zero where w holds the byte pattern repeats.
-qsizetype findFendOrFesc(const quint8* bytes, qsizetype from, qsizetype n)
-{
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 Highs = 0x8080808080808080ULL;
-    auto hasZeroByte = [](quint64 x) { return ((x - Ones) & ~x & Highs) != 0; };
-    qsizetype i = from;
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, bytes + i, 8);
-        if (hasZeroByte(w ^ (Ones * Fend)) || hasZeroByte(w ^ (Ones * Fesc)))
-            break;
-    }
-    while (i < n && bytes[i] != Fend && bytes[i] != Fesc)
-        ++i;
-    return i;
-}
-
 void takeTimestamp(Session& session, qsizetype length)
 {
     const quint8* frame = session.frameBuffer.data();
@@ -81,6 +62,9 @@ void KissStream::feed(QByteArrayView piece)
         m_started = true;
         i = first + 1;
     }
+    // The next FEND at or after i, or n: found once per frame with memchr, which looks at many
+    // bytes at a time, while the escapes before it are looked for in the frame alone.
+    qsizetype fend = -1;
     while (i < n) {
         if (m_escape) {
             // FESC TFEND and FESC TFESC stand for C0 and DB; a FESC before anything else stays
@@ -96,7 +80,12 @@ void KissStream::feed(QByteArrayView piece)
             continue;
         }
         // A run of ordinary bytes is copied at once.
-        const qsizetype end = findFendOrFesc(bytes, i, n);
+        if (fend < i) {
+            const void* found = std::memchr(bytes + i, Fend, static_cast<size_t>(n - i));
+            fend = found ? static_cast<const quint8*>(found) - bytes : n;
+        }
+        const void* escape = std::memchr(bytes + i, Fesc, static_cast<size_t>(fend - i));
+        const qsizetype end = escape ? static_cast<const quint8*>(escape) - bytes : fend;
         storeRun(bytes + i, end - i);
         if (end == n)
             break;
