@@ -215,6 +215,28 @@ std::optional<ShortDecimal> shortestDigits(double magnitude)
 }
 #endif
 
+constexpr std::array<quint64, 23> powersOfFive()
+{
+    std::array<quint64, 23> powers{};
+    quint64 p = 1;
+    for (quint64& power : powers) {
+        power = p;
+        p *= 5;
+    }
+    return powers;
+}
+constexpr std::array<quint64, 23> PowersOfFive = powersOfFive();
+
+// For each count of places j, the largest odd m for which m * 5^j has at most 15 digits.
+constexpr std::array<quint64, 23> fifteenDigitOdds()
+{
+    std::array<quint64, 23> limits{};
+    for (size_t j = 0; j < limits.size(); ++j)
+        limits[j] = 999999999999999ULL / PowersOfFive[j];
+    return limits;
+}
+constexpr std::array<quint64, 23> FifteenDigitOdds = fifteenDigitOdds();
+
 // Room for the fixed parts and 95 numbers of at most 32 characters each.
 constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
 constexpr qsizetype ChunkSize = 1 << 18;
@@ -339,6 +361,21 @@ char* writeShortDecimal(char* out, ShortDecimal decimal)
     // Fixed form straight from the digits' characters in registers, written with a few stores of
     // 8 bytes that later ones partly overwrite. Nothing written is read back.
     if (fixedLength <= exponentLength) {
+        if (length <= 8 && decimals > 0) {
+            // Up to eight digits: all of them in one integer.
+            const quint64 text = eightDigitBytes(static_cast<quint32>(digits)) >> (8 * (8 - length));
+            const int point = length - decimals;
+            if (point <= 0) {
+                storeText(out, 0x3030303030302E30ULL); // 0., then at most three zeros
+                out += 2 - point;
+                storeText(out, text);
+                return out + length;
+            }
+            storeText(out, text);
+            out[point] = '.';
+            storeText(out + point + 1, text >> (8 * point));
+            return out + length + 1;
+        }
         quint64 rest = digits;
         int restLength = length;
         int point = length - decimals; // digits before the point; 0 or less below 1
@@ -397,18 +434,31 @@ Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
     if (magnitude < 1e15 && static_cast<double>(static_cast<qint64>(magnitude)) == magnitude) {
         decimal = ShortDecimal{static_cast<quint64>(magnitude), 0};
     } else {
+        // magnitude = odd * 2^-places with an odd odd. With few significant bits that is an
+        // exact short decimal, odd * 5^places / 10^places, whose last digit is 5; with at most 15
+        // digits it is the shortest text too, since no two decimals of 15 digits read back as the
+        // same double. Quarters and 256ths are such decimals, and floats with few bits.
+        const auto bits = std::bit_cast<quint64>(magnitude);
+        const int biased = static_cast<int>(bits >> 52);
+        const quint64 mantissa = (bits & ((quint64(1) << 52) - 1)) | (quint64(1) << 52);
+        const int zeros = std::countr_zero(mantissa);
+        const int places = 1075 - biased - zeros;
+        const quint64 odd = mantissa >> zeros;
+        if (biased != 0 && places > 0 && places < int(PowersOfFive.size()) && odd <= FifteenDigitOdds[size_t(places)])
+            decimal = ShortDecimal{odd * PowersOfFive[size_t(places)], places};
 #ifdef __SIZEOF_INT128__
         // A value read from a 32-bit float has at most 24 significant bits and rarely a short
         // decimal: the exact search comes first for it, and last for the others.
-        const bool fromFloat = (std::bit_cast<quint64>(magnitude) & 0x1FFFFFFF) == 0;
-        if (fromFloat)
+        const bool fromFloat = zeros >= 29;
+        if (!decimal && fromFloat)
             decimal = shortestDigits(magnitude);
         if (!decimal)
             decimal = shortDecimal(magnitude);
         if (!decimal && !fromFloat)
             decimal = shortestDigits(magnitude);
 #else
-        decimal = shortDecimal(magnitude);
+        if (!decimal)
+            decimal = shortDecimal(magnitude);
 #endif
     }
     if (!decimal || value == 0)

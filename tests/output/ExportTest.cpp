@@ -114,6 +114,13 @@ TEST(JsonExport, NumbersAreTheShortestRoundTripText)
             values.push_back(v);
     for (int k = -30; k <= 30; ++k)
         values.push_back(std::pow(10.0, k));
+    // Quarters and the like are written as the exact decimals they are, up to 15 digits: odd
+    // numbers of 2^-j around the largest that still fit.
+    for (int j = 1; j <= 22; ++j) {
+        const double largest = std::floor(999999999999999.0 / std::pow(5.0, j));
+        for (double m = std::max(1.0, largest - 3); m <= largest + 3; ++m)
+            values.push_back(std::ldexp(m, -j));
+    }
     // Powers of two and their neighbours: where the scale of the exact search changes.
     for (int e = -80; e <= 60; ++e) {
         const double p = std::ldexp(1.0, e);
