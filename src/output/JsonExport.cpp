@@ -476,18 +476,19 @@ char* writeJsonNumber(char* out, double value)
     // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
     // 100000) has no shorter text than its digits. The rest is left to a function of its own, so
     // that this common path stays small.
-    if (value > -1e15 && value < 1e15) {
+    if (std::fabs(value) < 1e15) {
         const auto whole = static_cast<qint64>(value);
         if (static_cast<double>(whole) == value) {
-            if (whole > 0 && whole < 100) {
-                // Most fields are small counts: one or two digits from the table.
+            if (whole < 100 && std::bit_cast<qint64>(value) >= 0) {
+                // Most fields are small counts, 0 to 99 (not -0): one or two digits from the
+                // table, written without a branch on how many.
                 const char* pair = &DecimalPairs[static_cast<size_t>(2 * whole)];
-                if (whole >= 10)
-                    *out++ = pair[0];
-                *out++ = pair[1];
-                return out;
+                const int two = whole >= 10 ? 1 : 0;
+                out[0] = pair[1 - two];
+                out[1] = pair[1];
+                return out + 1 + two;
             }
-            if ((whole != 0 || !std::signbit(value)) && (whole % 10 != 0 || (whole > -100000 && whole < 100000))) {
+            if ((whole != 0 || !std::signbit(value)) && ((whole > -100000 && whole < 100000) || whole % 10 != 0)) {
                 if (whole > -100000000 && whole < 100000000) {
                     if (whole < 0)
                         *out++ = '-';
