@@ -215,17 +215,19 @@ std::optional<ShortDecimal> shortestDigits(double magnitude)
 }
 #endif
 
-constexpr std::array<quint64, 23> powersOfFive()
+// base^0, base^1, … base^(Count - 1).
+template <quint64 Base, size_t Count>
+constexpr std::array<quint64, Count> powersOf()
 {
-    std::array<quint64, 23> powers{};
+    std::array<quint64, Count> powers{};
     quint64 p = 1;
     for (quint64& power : powers) {
         power = p;
-        p *= 5;
+        p *= Base;
     }
     return powers;
 }
-constexpr std::array<quint64, 23> PowersOfFive = powersOfFive();
+constexpr std::array<quint64, 23> PowersOfFive = powersOf<5, 23>();
 
 // For each count of places j, the largest odd m for which m * 5^j has at most 15 digits.
 constexpr std::array<quint64, 23> fifteenDigitOdds()
@@ -255,17 +257,7 @@ quint64 eightDigitBytes(quint32 value)
     return v | 0x3030303030303030ULL;
 }
 
-constexpr std::array<quint64, 20> powersOfTen64()
-{
-    std::array<quint64, 20> powers{};
-    quint64 p = 1;
-    for (quint64& power : powers) {
-        power = p;
-        p *= 10;
-    }
-    return powers;
-}
-constexpr std::array<quint64, 20> PowersOfTen64 = powersOfTen64();
+constexpr std::array<quint64, 20> PowersOfTen64 = powersOf<10, 20>();
 
 // The number of digits of a value above 0.
 int digitCount(quint64 value)
