@@ -131,13 +131,12 @@ void decodeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& forma
     if (inside) {
         record.beaconTime = static_cast<qint32>(bigEndian32(beacon + BeaconTimeOffset));
         format.writeUnixTimeText(record.beaconTime, record.timeText);
-    } else if (auto seconds = readS32BE(buffer, base + BeaconTimeOffset)) {
-        record.beaconTime = static_cast<qint32>(*seconds);
-        format.writeUnixTimeText(record.beaconTime, record.timeText);
-    }
-    if (inside) {
         readAllFields(beacon, record.values);
     } else {
+        if (auto seconds = readS32BE(buffer, base + BeaconTimeOffset)) {
+            record.beaconTime = static_cast<qint32>(*seconds);
+            format.writeUnixTimeText(record.beaconTime, record.timeText);
+        }
         for (const FieldDef& field : FieldTable)
             if (field.reader != Reader::IcaoBytes)
                 if (auto value = readField(buffer, field, base + field.offset))

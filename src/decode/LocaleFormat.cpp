@@ -322,10 +322,10 @@ void LocaleFormat::writeUnixTimeText(qint64 seconds, QString& out) const
         while (n > 0)
             *p++ = digits[--n];
     };
+    const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    const QString& amPmText = t.hour < 12 ? m_amText : m_pmText;
     auto render = [&](const std::vector<Token>& tokens, bool amPm) {
         for (const Token& tok : tokens) {
-            const int hour12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
-            const QString& amPmText = t.hour < 12 ? m_amText : m_pmText;
             switch (tok.kind) {
             case Token::Literal: putText(tok.text); break;
             case Token::Day: putDigits(t.day, 1); break;

@@ -103,40 +103,6 @@ constexpr std::array<char, 200> decimalPairs()
 }
 constexpr std::array<char, 200> DecimalPairs = decimalPairs();
 
-// Exactly eight digits, leading zeros included.
-void writeEightDigits(char* out, quint32 value)
-{
-    const quint32 high = value / 10000;
-    const quint32 low = value % 10000;
-    std::memcpy(out, &DecimalPairs[2 * (high / 100)], 2);
-    std::memcpy(out + 2, &DecimalPairs[2 * (high % 100)], 2);
-    std::memcpy(out + 4, &DecimalPairs[2 * (low / 100)], 2);
-    std::memcpy(out + 6, &DecimalPairs[2 * (low % 100)], 2);
-}
-
-// The digits of value without leading zeros, as std::to_chars writes them but quicker for long
-// ones: eight at a time with 32-bit arithmetic. Returns the end.
-char* writeDigits(char* out, quint64 value)
-{
-    if (value < 100000000)
-        return std::to_chars(out, out + 8, static_cast<quint32>(value)).ptr;
-    const quint64 high = value / 100000000;
-    const auto low = static_cast<quint32>(value - high * 100000000);
-    if (high < 100000000) {
-        out = std::to_chars(out, out + 8, static_cast<quint32>(high)).ptr;
-    } else if (high < 1000000000) {
-        // Seventeen digits, the most a shortest double needs: one, then eight and eight.
-        const auto top = static_cast<quint32>(high / 100000000);
-        *out++ = static_cast<char>('0' + top);
-        writeEightDigits(out, static_cast<quint32>(high - quint64(top) * 100000000));
-        out += 8;
-    } else {
-        out = writeDigits(out, high);
-    }
-    writeEightDigits(out, low);
-    return out + 8;
-}
-
 #ifdef __SIZEOF_INT128__
 __extension__ using u128 = unsigned __int128;
 
@@ -296,6 +262,29 @@ char* writeMidWhole(char* out, quint32 value)
 void storeText(char* at, quint64 text)
 {
     std::memcpy(at, &text, 8);
+}
+
+// The digits of value without leading zeros, as std::to_chars writes them but quicker for long
+// ones: eight at a time with 32-bit arithmetic. Returns the end.
+char* writeDigits(char* out, quint64 value)
+{
+    if (value < 100000000)
+        return std::to_chars(out, out + 8, static_cast<quint32>(value)).ptr;
+    const quint64 high = value / 100000000;
+    const auto low = static_cast<quint32>(value - high * 100000000);
+    if (high < 100000000) {
+        out = std::to_chars(out, out + 8, static_cast<quint32>(high)).ptr;
+    } else if (high < 1000000000) {
+        // Seventeen digits, the most a shortest double needs: one, then eight and eight.
+        const auto top = static_cast<quint32>(high / 100000000);
+        *out++ = static_cast<char>('0' + top);
+        storeText(out, eightDigitBytes(static_cast<quint32>(high - quint64(top) * 100000000)));
+        out += 8;
+    } else {
+        out = writeDigits(out, high);
+    }
+    storeText(out, eightDigitBytes(low));
+    return out + 8;
 }
 
 // Up to sixteen characters in two integers, the first in the lowest byte of low.
@@ -460,7 +449,6 @@ Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
     return writeShortDecimal(out, *decimal);
 }
 
-
 } // namespace
 
 char* writeJsonNumber(char* out, double value)
@@ -480,7 +468,8 @@ char* writeJsonNumber(char* out, double value)
                 out[1] = pair[1];
                 return out + 1 + two;
             }
-            if ((whole != 0 || !std::signbit(value)) && ((whole > -100000 && whole < 100000) || whole % 10 != 0)) {
+            // -0 is left to std::to_chars.
+            if (whole != 0 && ((whole > -100000 && whole < 100000) || whole % 10 != 0)) {
                 if (whole > -100000000 && whole < 100000000) {
                     if (whole < 0)
                         *out++ = '-';
@@ -495,7 +484,6 @@ char* writeJsonNumber(char* out, double value)
     }
     return writeOtherNumber(out, value);
 }
-
 
 void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record)
 {

@@ -55,7 +55,7 @@ TEST(KissReader, EscapesAreUndoneInOnePass)
         {bytes({0xDB, 0x41}), bytes({0xDB, 0x41})},
         {bytes({0x41, 0xDB}), bytes({0x41, 0xDB})},
     };
-    // At every place within and across the eight-byte words the reader scans at once.
+    // At every offset from 0 to 17 in the frame: the start, and within and across 8- and 16-byte words.
     for (const auto& c : cases) {
         for (int at = 0; at <= 17; ++at) {
             Session session;

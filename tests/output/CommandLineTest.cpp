@@ -173,7 +173,7 @@ TEST(CommandLine, ThreadedExportsEqualTheStoresExports)
     ASSERT_TRUE(loadRecordings({recording}, session, sink, LoadOptions{}, LoadProgress{}).errors.isEmpty());
     const HeadlessRun json = run("--locale de_DE --json - --csv " + dir.filePath("out.csv") + " " + recording);
     ASSERT_EQ(json.exitCode, 0);
-    EXPECT_GT(json.out.size(), 4 << 18); // several pieces of 256 KiB
+    EXPECT_GT(json.out.size(), 4 << 18); // eight pieces of 128 KiB and more
     EXPECT_EQ(json.out, jsonLinesText(session.store));
     EXPECT_EQ(readFile(dir.filePath("out.csv")), csvText(session.store, session.format));
 }
