@@ -216,13 +216,33 @@ void ReplacingFile::cancel()
     m_file.setFileName(QString());
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason)
+bool isStreamFile(const QString& path)
 {
-    ReplacingFile file(path);
-    const bool written = file.open() && file.device()->write(bytes) == bytes.size() && file.commit();
-    if (!written && reason)
-        *reason = file.reason();
-    return written;
+#ifdef Q_OS_UNIX
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+std::optional<bool> heldOpenForWriting(const QString& path)
+{
+#ifdef Q_OS_LINUX
+    // O_NONBLOCK: whatever path names by now, opening it never waits.
+    const Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (noOtherWriter(file.fd))
+        return false;
+    // EAGAIN: a writer holds it; anything else (not the owner, no leases here) tells nothing.
+    return errno == EAGAIN ? std::optional<bool>(true) : std::nullopt;
+#else
+    Q_UNUSED(path);
+    return std::nullopt;
+#endif
 }
 
 std::optional<FileState> fileState(const QString& path)

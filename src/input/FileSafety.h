@@ -66,6 +66,8 @@ public:
     void cancel();
     // The system's reason for the last failure, in lower case; empty when there was none.
     QString reason() const { return m_reason; }
+    // The temporary file's path while it is open; empty otherwise.
+    QString temporaryPath() const { return m_file.fileName(); }
 
 private:
     QString m_target;
@@ -73,10 +75,14 @@ private:
     QString m_reason;
 };
 
-// Writes bytes to path through a temporary file in the same folder that replaces path only once it
-// is complete, so a failed write never leaves half a file over a good one and no temporary file
-// stays behind. False when anything failed; reason, when given, then says why.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// Whether path names a FIFO or a character device (a terminal, /dev/null), which is written as it
+// comes rather than replaced.
+bool isStreamFile(const QString& path);
+
+// Whether some process (this one included) holds the regular file at path open for writing; nothing
+// when the system cannot tell (another platform, a file of another owner, a file system without
+// leases).
+std::optional<bool> heldOpenForWriting(const QString& path);
 
 // What a file looks like at one moment, as far as an in-place rewrite cares.
 struct FileState

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tavrik {
 
@@ -39,7 +40,10 @@ struct Session
     StoreSink storeSink{store, hexDumpText};
 
     FileSelection fileSelection; // the files chosen by the last file dialog
-    QString currentPath;         // the file being or last loaded; empty before the first load
+    QString currentPath;         // the file being or last loaded, or the live source exports are named
+                                 // after; empty before the first load or connection
+    QStringList loadedPaths;     // every file loaded or recorded to since start: never written as an export
+    QString recordingPath;       // the live recording while one is written
     int selectedField = 0;       // the field whose value box is highlighted and which is charted
     QString imagePath;           // the screenshot folder, with its closing separator
 };

@@ -1,6 +1,7 @@
 #include "KissTcpSource.h"
 
 #include "input/Session.h"
+#include "output/Destination.h"
 
 #include <QDateTime>
 #include <QTcpSocket>
@@ -26,22 +27,36 @@ KissTcpSource::~KissTcpSource()
     m_socket->abort();
 }
 
-bool KissTcpSource::startRecording(const QString& path)
+void KissTcpSource::startRecording(Destination& recording)
 {
-    stopRecording();
-    m_recording.setFileName(path);
-    if (!m_recording.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_recordingError = QStringLiteral("%1 cannot be written").arg(path);
-        return false;
-    }
-    m_recordingError.clear();
-    return true;
+    m_recording = &recording;
 }
 
 void KissTcpSource::stopRecording()
 {
-    if (m_recording.isOpen())
-        m_recording.close();
+    m_recording = nullptr;
+}
+
+void KissTcpSource::record(QByteArrayView frames)
+{
+    // Whoever reads the path would never see frames written to a file that is no longer there.
+    if (m_recording->pathMoved()) {
+        if (!m_recording->reopen()) {
+            const QString message = m_recording->error();
+            m_recording = nullptr;
+            emit recordingFailed(message);
+            return;
+        }
+        emit recordingMoved(QStringLiteral("%1 was removed or replaced; recording goes on in a new %1")
+                                .arg(m_recording->name()));
+    }
+    // Handed to the system at once: whatever happens to the program later, the frames are on disk.
+    m_recording->write(frames);
+    if (!m_recording->endPiece()) {
+        const QString message = m_recording->error();
+        m_recording = nullptr;
+        emit recordingFailed(message);
+    }
 }
 
 void KissTcpSource::start(const QString& host, quint16 port)
@@ -110,15 +125,8 @@ void KissTcpSource::readConnection()
     const QByteArray frames = m_cutter.take(bytes, QDateTime::currentMSecsSinceEpoch());
     if (frames.isEmpty())
         return;
-    if (m_recording.isOpen()) {
-        // Flushed at once: whatever happens to the program later, the frames are on disk.
-        if (m_recording.write(frames) != frames.size() || !m_recording.flush()) {
-            const QString message = QStringLiteral("%1 cannot be written").arg(m_recording.fileName());
-            m_recording.close();
-            m_recordingError = message;
-            emit recordingFailed(message);
-        }
-    }
+    if (m_recording)
+        record(frames);
     const int before = m_sink.count;
     m_stream->feed(frames);
     const int arrived = m_sink.count - before;

@@ -5,7 +5,6 @@
 #include "input/LoadResult.h"
 #include "input/RecordSink.h"
 
-#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,6 +15,7 @@ class QTcpSocket;
 
 namespace tavrik {
 
+class Destination;
 struct Session;
 
 // A client of a KISS TCP server (gr-satellites' --kiss_server, a packet-radio TNC server) that
@@ -39,12 +39,13 @@ public:
     KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent = nullptr);
     ~KissTcpSource() override;
 
-    // Appends every frame received from now on to the KISS recording at path, created when
-    // missing. False, with recordingError(), when it cannot be opened for appending.
-    bool startRecording(const QString& path);
+    // Appends every frame received from now on to recording, an open Append destination that
+    // outlives the recording. When its path is removed or replaced by another file, the path is
+    // opened again (recordingMoved says so); when that or a write fails, recording ends
+    // (recordingFailed).
+    void startRecording(Destination& recording);
     void stopRecording();
-    bool isRecording() const { return m_recording.isOpen(); }
-    QString recordingError() const { return m_recordingError; }
+    bool isRecording() const { return m_recording != nullptr; }
 
     // The records' file name and hex line form from the next connection on.
     void setReadOptions(const ReadOptions& options) { m_options = options; }
@@ -72,6 +73,8 @@ signals:
     void beaconsArrived(int count);
     // A write to the recording failed; it is closed.
     void recordingFailed(const QString& message);
+    // The recording's path was removed or replaced and has been opened again.
+    void recordingMoved(const QString& message);
 
 private:
     // Counts the beacons on their way to the caller's sink.
@@ -92,6 +95,7 @@ private:
         RecordSink& m_target;
     };
 
+    void record(QByteArrayView frames);
     void connectNow();
     void connected();
     void connectionLost();
@@ -106,8 +110,7 @@ private:
     QTimer m_retry;
     KissFrameCutter m_cutter;
     std::unique_ptr<KissStream> m_stream;
-    QFile m_recording;
-    QString m_recordingError;
+    Destination* m_recording = nullptr;
     QString m_host;
     quint16 m_port = DefaultPort;
     QString m_stateText = QStringLiteral("disconnected");

@@ -1,45 +1,46 @@
 #include "LiveExportSink.h"
 
-#include <QFileDevice>
+#include "output/CsvExport.h"
+#include "output/Destination.h"
+#include "output/InfluxExport.h"
+#include "output/JsonExport.h"
 
 namespace tavrik {
 
-LiveExportSink::LiveExportSink(QIODevice* csv, QIODevice* json, QIODevice* hexDump, const LocaleFormat& format)
-    : m_csvDevice(csv), m_jsonDevice(json), m_hexDump(hexDump)
+LiveExportSink::LiveExportSink(Destination* csv, Destination* json, Destination* influx, Destination* hexDump,
+                               const LocaleFormat& format)
+    : m_csv(csv), m_json(json), m_influx(influx), m_hexDump(hexDump), m_format(format)
 {
-    if (csv) {
-        m_csv.emplace(*csv, format);
-        m_ok = m_csv->finish() && m_ok;
-        flush(csv);
-    }
-    if (json)
-        m_json.emplace(*json);
+    put(m_csv, csvHeading());
+}
+
+void LiveExportSink::put(Destination* out, QByteArrayView text)
+{
+    if (!out || text.isEmpty())
+        return;
+    out->write(text);
+    m_ok = out->endPiece() && m_ok;
 }
 
 void LiveExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
 {
     ++m_count;
     if (m_csv) {
-        m_csv->add(record);
-        m_ok = m_csv->finish() && m_ok;
-        flush(m_csvDevice);
+        m_text.clear();
+        appendCsvLine(m_text, record, m_format);
+        put(m_csv, m_text);
     }
     if (m_json) {
-        m_json->add(m_count, record);
-        m_ok = m_json->finish() && m_ok;
-        flush(m_jsonDevice);
+        m_text.clear();
+        appendJsonLine(m_text, m_count, record);
+        put(m_json, m_text);
     }
-    if (m_hexDump && !hexLine.isEmpty()) {
-        m_ok = m_hexDump->write(hexLine.data(), hexLine.size()) == hexLine.size() && m_ok;
-        flush(m_hexDump);
+    if (m_influx) {
+        m_text.clear();
+        appendInfluxLine(m_text, record);
+        put(m_influx, m_text);
     }
-}
-
-void LiveExportSink::flush(QIODevice* device)
-{
-    // Files (standard output included) hand their buffer to the system now.
-    if (auto* file = qobject_cast<QFileDevice*>(device))
-        m_ok = file->flush() && m_ok;
+    put(m_hexDump, hexLine);
 }
 
 } // namespace tavrik

@@ -2,28 +2,24 @@
 
 #include "decode/BeaconStore.h"
 #include "input/RecordSink.h"
-#include "output/CsvExport.h"
-#include "output/JsonExport.h"
 
 #include <QByteArray>
 
-#include <optional>
-
-class QIODevice;
-
 namespace tavrik {
 
+class Destination;
 class LocaleFormat;
 
 // The sink of a live headless run: every beacon is numbered from 1 and written to each export
-// given, whole, and the devices flushed, before the next one is decoded. A reader of the outputs
+// given, whole, and handed to the system, before the next one is decoded. A reader of the outputs
 // (tail -f, a pipe) never sees a record cut in two and never waits for a block to fill. No limit
 // on the number of beacons; nothing is kept.
 class LiveExportSink : public DecodingSink
 {
 public:
-    // Any device may be nullptr: that export is not written. The CSV heading is written at once.
-    LiveExportSink(QIODevice* csv, QIODevice* json, QIODevice* hexDump, const LocaleFormat& format);
+    // Any destination may be nullptr: that export is not written. The CSV heading is written at once.
+    LiveExportSink(Destination* csv, Destination* json, Destination* influx, Destination* hexDump,
+                   const LocaleFormat& format);
 
     int count() const { return m_count; }
     // False once a write to any output has failed.
@@ -34,14 +30,15 @@ protected:
     void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
 private:
-    void flush(QIODevice* device);
+    void put(Destination* out, QByteArrayView text);
 
-    QIODevice* m_csvDevice;
-    QIODevice* m_jsonDevice;
-    QIODevice* m_hexDump;
-    std::optional<CsvWriter> m_csv;
-    std::optional<JsonLinesWriter> m_json;
+    Destination* m_csv;
+    Destination* m_json;
+    Destination* m_influx;
+    Destination* m_hexDump;
+    const LocaleFormat& m_format;
     BeaconRecord m_scratch;
+    QByteArray m_text; // one record's text, reused
     int m_count = 0;
     bool m_ok = true;
 };

@@ -4,6 +4,8 @@
 #include "LiveExportSink.h"
 #include "input/Session.h"
 #include "output/CommandLine.h"
+#include "output/Config.h"
+#include "output/Destination.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,7 +15,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tavrik {
 
@@ -31,29 +34,6 @@ extern "C" void requestStop(int signalNumber)
 
 constexpr int StopPollMs = 50;
 
-// One export's destination: standard output, or the file OUT, replaced and then written as
-// beacons arrive.
-struct LiveOutput
-{
-    LiveOutput(const QString& path, QIODevice& standardOutput) : path(path)
-    {
-        if (path.isEmpty())
-            return;
-        if (path == QLatin1String("-")) {
-            device = &standardOutput;
-            return;
-        }
-        file = std::make_unique<QFile>(path);
-        if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-            device = file.get();
-    }
-    bool failed() const { return !path.isEmpty() && !device; }
-
-    QString path;
-    std::unique_ptr<QFile> file;
-    QIODevice* device = nullptr;
-};
-
 } // namespace
 
 void catchStopSignals()
@@ -61,46 +41,57 @@ void catchStopSignals()
     stopRequested.store(false);
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+#ifdef SIGHUP
+    std::signal(SIGHUP, requestStop);
+#endif
+#ifdef SIGXFSZ
+    // A write past the size limit (ulimit -f) fails as an error, which ends the run cleanly.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
-    LiveOutput csv(commandLine.csvOut, standardOutput);
-    LiveOutput json(commandLine.jsonOut, standardOutput);
-    LiveOutput hexDump(commandLine.hexdumpOut, standardOutput);
-    for (const LiveOutput* out : {&csv, &json, &hexDump})
-        if (out->failed()) {
-            err << out->path << " cannot be written\n";
-            err.flush();
-            return 1;
-        }
-
-    LiveExportSink sink(csv.device, json.device, hexDump.device, session.format);
-    ReadOptions options;
-    options.addTimestamp = commandLine.addTimestamp;
-    options.hexDump = hexDump.device != nullptr;
-    // Records carry the recording's name, as when it is loaded later, else the server's address.
-    options.fileName = commandLine.recordFile.isEmpty()
-                           ? QStringLiteral("%1:%2").arg(commandLine.kissHost).arg(commandLine.kissPort)
-                           : QFileInfo(commandLine.recordFile).fileName();
-    KissTcpSource source(session, sink, options);
-    if (!commandLine.recordFile.isEmpty() && !source.startRecording(commandLine.recordFile)) {
-        err << source.recordingError() << '\n';
-        err.flush();
-        return 1;
-    }
-
-    int exitCode = 0;
     auto report = [&err](const QString& text) {
         err << text << '\n';
         err.flush();
     };
+    // Every output and the recording are opened before any file is emptied or the connection
+    // starts: a run that cannot start leaves every file as it was.
+    std::optional<Destination> csv, json, influx, hexDump;
+    std::vector<Destination*> destinations;
+    for (auto [out, path] : {std::pair{&csv, &commandLine.csvOut}, std::pair{&json, &commandLine.jsonOut},
+                             std::pair{&influx, &commandLine.influxOut}, std::pair{&hexDump, &commandLine.hexdumpOut}})
+        if (!path->isEmpty())
+            destinations.push_back(&out->emplace(*path, WriteMode::Grow, &standardOutput));
+    Destination recording(commandLine.recordFile, WriteMode::Append);
+    if (!commandLine.recordFile.isEmpty())
+        destinations.push_back(&recording);
+    if (const std::optional<QString> problem = openAll(destinations, {{}, commandLine.recordFile})) {
+        report(*problem);
+        return 1;
+    }
+
+    LiveExportSink sink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
+                        hexDump ? &*hexDump : nullptr, session.format);
+    ReadOptions options;
+    options.addTimestamp = commandLine.addTimestamp;
+    options.hexDump = hexDump.has_value();
+    // Records carry the recording's name, as when it is loaded later, else the server's address.
+    options.fileName = commandLine.recordFile.isEmpty() ? serverAddressText(commandLine.kissHost, commandLine.kissPort)
+                                                        : QFileInfo(commandLine.recordFile).fileName();
+    KissTcpSource source(session, sink, options);
+    if (recording.isOpen())
+        source.startRecording(recording);
+
+    int exitCode = 0;
     QObject::connect(&source, &KissTcpSource::stateChanged, report);
     QObject::connect(&source, &KissTcpSource::recordingFailed, [&](const QString& message) {
         report(message);
         exitCode = 1;
     });
+    QObject::connect(&source, &KissTcpSource::recordingMoved, report);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
         if (stopRequested.load() || !sink.ok())
@@ -114,17 +105,10 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
     source.stopRecording();
-    if (!sink.ok()) {
-        report(QStringLiteral("An export cannot be written"));
-        exitCode = 1;
-    }
-    for (LiveOutput* out : {&csv, &json, &hexDump})
-        if (out->file && out->device) {
-            out->file->close();
-            if (out->file->error() != QFileDevice::NoError) {
-                report(QStringLiteral("%1 cannot be written").arg(out->path));
-                exitCode = 1;
-            }
+    for (Destination* out : destinations)
+        if (!out->finish()) {
+            report(out->error());
+            exitCode = 1;
         }
     return exitCode;
 }

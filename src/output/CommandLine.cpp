@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include "Config.h"
+#include "Destination.h"
 #include "CsvExport.h"
 #include "ExportSink.h"
 #include "InfluxExport.h"
@@ -17,9 +18,6 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 
 namespace tavrik {
@@ -59,120 +57,6 @@ struct Options
 };
 
 const QStringList ValueOptions = {"csv", "json", "hexdump", "influx", "locale", "config", "limits", "kiss-tcp", "record"};
-
-// One export's destination: standard output, a device or FIFO written as it comes (as a shell
-// redirection would), or the file OUT. A file is written to a temporary file beside it, which
-// replaces OUT only when the whole export succeeded: a failed run leaves OUT as it was and no
-// temporary file behind.
-class Output
-{
-public:
-    Output(const QString& path, QIODevice& standardOutput) : m_path(path)
-    {
-        if (path == QLatin1String("-")) {
-            m_device = &standardOutput;
-            return;
-        }
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile() && !info.isDir()) {
-            m_stream = std::make_unique<QFile>(path);
-            if (m_stream->open(QIODevice::WriteOnly))
-                m_device = m_stream.get();
-            else
-                m_reason = failureReason(*m_stream);
-            return;
-        }
-        m_file = std::make_unique<ReplacingFile>(path);
-        if (m_file->open())
-            m_device = m_file->device();
-        else
-            m_reason = m_file->reason();
-    }
-    QIODevice* device() const { return m_device; }
-
-    // Writes text to the device in pieces of 128 KiB at offsets that are multiples of 128 KiB:
-    // file systems keep such a file in large pages, which makes both the writing and putting the
-    // file in place several times cheaper than many small writes. Larger pieces cost more fresh
-    // memory for the buffer than they save.
-    void write(const QByteArray& text)
-    {
-        if (m_pending.capacity() < WritePiece + text.size())
-            m_pending.reserve(WritePiece + std::max<qsizetype>(text.size(), WritePiece / 4));
-        m_pending += text;
-        if (m_pending.size() >= WritePiece)
-            writePending(m_pending.size() / WritePiece * WritePiece);
-    }
-    std::function<void(const QByteArray&)> writer()
-    {
-        return [this](const QByteArray& text) { write(text); };
-    }
-    // Writes what is left; false once a write has fallen short.
-    bool written()
-    {
-        writePending(m_pending.size());
-        return m_written;
-    }
-
-    // Puts the export in place when everything was written and keep is true, and otherwise leaves
-    // OUT as it was. Reports OUT on err unless it was written.
-    bool finish(bool written, bool keep, QTextStream& err)
-    {
-        written = written && m_device;
-        if (m_file && m_device) {
-            if (!written) {
-                // A short write leaves no reason: one more byte into the temporary file, which is
-                // dropped anyway, brings it out.
-                QFile* file = m_file->device();
-                if (file->error() == QFileDevice::NoError) {
-                    file->write("\n", 1);
-                    file->flush();
-                }
-                if (file->error() != QFileDevice::NoError)
-                    m_reason = failureReason(*file);
-            } else if (keep) {
-                written = m_file->commit();
-                m_reason = m_file->reason();
-            }
-            m_file->cancel();
-        } else if (m_stream && m_device) {
-            written = m_stream->flush() && written;
-            m_stream->close();
-            written = written && m_stream->error() == QFileDevice::NoError;
-            if (!written)
-                m_reason = failureReason(*m_stream);
-        }
-        if (!written) {
-            err << (m_file || m_stream ? displayPath(m_path) : QStringLiteral("standard output"))
-                << " cannot be written" << (m_reason.isEmpty() ? QString() : QStringLiteral(": ") + m_reason) << '\n';
-            return false;
-        }
-        if (!keep && m_file) {
-            err << displayPath(m_path) << " was not written, since not every FILE could be read\n";
-            return false;
-        }
-        return true;
-    }
-
-private:
-    static constexpr qsizetype WritePiece = 1 << 17;
-
-    void writePending(qsizetype size)
-    {
-        m_written = m_written && m_device && m_device->write(m_pending.constData(), size) == size;
-        // The rest moves to the front, so that the buffer never needs fresh memory.
-        const qsizetype rest = m_pending.size() - size;
-        std::memmove(m_pending.data(), m_pending.constData() + size, static_cast<size_t>(rest));
-        m_pending.resize(rest);
-    }
-
-    QString m_path;
-    std::unique_ptr<ReplacingFile> m_file;
-    std::unique_ptr<QFile> m_stream;
-    QIODevice* m_device = nullptr;
-    QString m_reason;
-    QByteArray m_pending; // text not written yet
-    bool m_written = true;
-};
 
 CommandLine usageError(const QString& message)
 {
@@ -280,11 +164,8 @@ std::optional<QString> outputProblem(const CommandLine& line)
         const QString& out = outs[i].out;
         if (out.isEmpty() || out == QLatin1String("-"))
             continue;
-        for (const QString& file : line.files)
-            if (sameFile(out, file))
-                return QStringLiteral("%1 is an input file and is never written.").arg(displayPath(out));
-        if (!line.recordFile.isEmpty() && sameFile(out, line.recordFile))
-            return QStringLiteral("%1 is the recording and is never written as an export.").arg(displayPath(out));
+        if (const std::optional<QString> problem = readFileProblem(out, {line.files, line.recordFile}))
+            return *problem + QLatin1Char('.');
         for (size_t j = i + 1; j < std::size(outs); ++j)
             if (!outs[j].out.isEmpty() && outs[j].out != QLatin1String("-") && sameFile(out, outs[j].out))
                 return QStringLiteral("%1 and %2 cannot both write %3.")
@@ -344,43 +225,49 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
-    // The exports are written as the beacons are read; no record needs keeping.
-    std::optional<Output> csvOut, jsonOut, hexdumpOut, influxOut;
-    if (!commandLine.csvOut.isEmpty())
-        csvOut.emplace(commandLine.csvOut, standardOutput);
-    if (!commandLine.jsonOut.isEmpty())
-        jsonOut.emplace(commandLine.jsonOut, standardOutput);
-    if (!commandLine.influxOut.isEmpty())
-        influxOut.emplace(commandLine.influxOut, standardOutput);
-    if (!commandLine.hexdumpOut.isEmpty())
-        hexdumpOut.emplace(commandLine.hexdumpOut, standardOutput);
+    // The exports are written as the beacons are read; no record needs keeping. Every destination
+    // is opened before anything is read, so a run that cannot write one writes none.
+    std::optional<Destination> csvOut, jsonOut, influxOut, hexdumpOut;
+    std::vector<Destination*> destinations;
+    for (auto [out, path] : {std::pair{&csvOut, &commandLine.csvOut}, std::pair{&jsonOut, &commandLine.jsonOut},
+                             std::pair{&influxOut, &commandLine.influxOut},
+                             std::pair{&hexdumpOut, &commandLine.hexdumpOut}})
+        if (!path->isEmpty())
+            destinations.push_back(&out->emplace(*path, WriteMode::Replace, &standardOutput));
+    removeTemporaryFilesOnSignals();
+    if (const std::optional<QString> problem = openAll(destinations, {commandLine.files, QString()})) {
+        err << *problem << '\n';
+        err.flush();
+        return 1;
+    }
 
     // Decoding and formatting run on worker threads beside the reading.
     std::vector<RecordPipeline::Output> outputs;
-    if (csvOut && csvOut->device()) {
+    auto writer = [](Destination& out) { return [&out](const QByteArray& text) { out.write(text); }; };
+    if (csvOut) {
         csvOut->write(csvHeading());
         outputs.push_back({[](int, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text) {
                                appendCsvLine(text, record, format);
                            },
-                           csvOut->writer()});
+                           writer(*csvOut)});
     }
-    if (jsonOut && jsonOut->device())
+    if (jsonOut)
         outputs.push_back({[](int n, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
                                appendJsonLine(text, n, record);
                            },
-                           jsonOut->writer()});
-    if (influxOut && influxOut->device())
+                           writer(*jsonOut)});
+    if (influxOut)
         outputs.push_back({[](int, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
                                appendInfluxLine(text, record);
                            },
-                           influxOut->writer()});
+                           writer(*influxOut)});
     RecordPipeline pipeline(std::move(outputs), session.format);
     // Every beacon of every file is written, however many there are.
-    ExportSink sink(pipeline, hexdumpOut ? hexdumpOut->device() : nullptr);
+    ExportSink sink(pipeline, hexdumpOut ? &*hexdumpOut : nullptr);
     LoadOptions options;
     options.format = commandLine.format;
     options.addTimestamp = commandLine.addTimestamp;
-    options.hexDump = hexdumpOut && hexdumpOut->device();
+    options.hexDump = hexdumpOut.has_value();
     LoadProgress progress;
     progress.done = [&err](const FileOutcome& outcome) {
         if (outcome.result.notBeacons > 0)
@@ -396,11 +283,14 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
 
     // A file OUT replaces an earlier one only when every FILE was read.
     const bool keep = summary.errors.isEmpty();
-    for (std::optional<Output>* out : {&csvOut, &jsonOut, &influxOut})
-        if (*out && !(*out)->finish((*out)->written(), keep, err))
+    for (Destination* out : destinations) {
+        if (!out->finish(keep)) {
+            err << out->error() << '\n';
             exitCode = 1;
-    if (hexdumpOut && !hexdumpOut->finish(sink.finishHexDump(), keep, err))
-        exitCode = 1;
+        } else if (!keep && !out->isStream()) {
+            err << out->name() << " was not written, since not every FILE could be read\n";
+        }
+    }
     err.flush();
     return exitCode;
 }

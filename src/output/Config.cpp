@@ -65,6 +65,12 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
     }
 }
 
+QString serverAddressText(const QString& host, quint16 port)
+{
+    return host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(host).arg(port)
+                                           : QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
 std::optional<ServerAddress> parseServerAddress(QStringView text, quint16 defaultPort)
 {
     text = text.trimmed();

@@ -23,6 +23,9 @@ struct ServerAddress
     quint16 port = 0;
 };
 
+// host:port as it is typed and shown, an IPv6 address in brackets: "[::1]:8100".
+QString serverAddressText(const QString& host, quint16 port);
+
 // Splits HOST[:PORT]; a missing port is defaultPort. Nothing for an empty host or a port that is
 // not a number from 1 to 65535.
 std::optional<ServerAddress> parseServerAddress(QStringView text, quint16 defaultPort);

@@ -28,6 +28,14 @@ QString exportPath(const QString& loadedPath, const QString& extension)
     return loadedPath + extension;
 }
 
+QString proposedExportPath(const QString& loadedPath, const QString& extension, const ReadFiles& readFiles)
+{
+    const QString path = exportPath(loadedPath, extension);
+    if (!readFileProblem(path, readFiles))
+        return path;
+    return exportPath(loadedPath, QStringLiteral("-decoded") + extension);
+}
+
 QString padField(const QString& text, int width)
 {
     width = std::max(width, 0);

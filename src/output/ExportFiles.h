@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/FileSafety.h" // writeFileAtomically
+#include "Destination.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +13,11 @@ namespace tavrik {
 // (".csv", ".tlm"), or appended when the name has none. /rec.2017/pass1.kss gives
 // /rec.2017/pass1.csv.
 QString exportPath(const QString& loadedPath, const QString& extension);
+
+// The name a save dialog proposes for an export of the loaded recording: exportPath, or, when that
+// names a file the program reads (a SatNOGS export frames.csv exported to CSV), the name with
+// "-decoded" before the extension (frames-decoded.csv).
+QString proposedExportPath(const QString& loadedPath, const QString& extension, const ReadFiles& readFiles);
 
 // Exactly width characters: text cut to width, or filled with blanks.
 QString padField(const QString& text, int width);

@@ -5,10 +5,9 @@
 
 #include <QByteArray>
 
-class QIODevice;
-
 namespace tavrik {
 
+class Destination;
 class RecordPipeline;
 
 // The command line's sink: every beacon is numbered from 1 and passed to the export pipeline,
@@ -19,23 +18,17 @@ class ExportSink : public RecordSink
 {
 public:
     // hexDump may be nullptr: no hex dump is written.
-    ExportSink(RecordPipeline& pipeline, QIODevice* hexDump);
+    ExportSink(RecordPipeline& pipeline, Destination* hexDump);
 
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override;
 
-    // Writes out the hex lines still held. False when any write to the hex dump failed.
-    bool finishHexDump();
     int count() const { return m_count; }
 
 private:
-    void flushHexDump();
-
     RecordPipeline& m_pipeline;
-    QIODevice* m_hexDump;
+    Destination* m_hexDump;
     int m_count = 0;
-    QByteArray m_hexBytes; // hex lines not yet written, in blocks to spare small writes
-    bool m_hexDumpFailed = false;
 };
 
 } // namespace tavrik

@@ -2,11 +2,13 @@
 
 #include "MainWindow.h"
 #include "input/Session.h"
+#include "output/Destination.h"
 #include "net/KissTcpSource.h"
 #include "output/Config.h"
 
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include "HexDumpView.h"
@@ -28,12 +30,6 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
                                        QStringLiteral("tavrik-decoder"));
 }
 
-QString serverText(const QString& host, quint16 port)
-{
-    return host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2").arg(host).arg(port)
-                                           : QStringLiteral("%1:%2").arg(host).arg(port);
-}
-
 } // namespace
 
 LiveCommands::LiveCommands(MainWindow& window, Session& session)
@@ -53,7 +49,11 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
     connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
     connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
-    connect(m_source.get(), &KissTcpSource::recordingFailed, this,
+    connect(m_source.get(), &KissTcpSource::recordingFailed, this, [this](const QString& message) {
+        endRecording();
+        m_window.statusLine()->setText(message);
+    });
+    connect(m_source.get(), &KissTcpSource::recordingMoved, this,
             [this](const QString& message) { m_window.statusLine()->setText(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
     connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
@@ -83,7 +83,7 @@ void LiveCommands::connectToServer()
     if (!request || request->host.isEmpty())
         return;
     const auto settings = openSettings(m_settingsFile);
-    settings->setValue(LastServerKey, serverText(request->host, request->port));
+    settings->setValue(LastServerKey, serverAddressText(request->host, request->port));
     settings->setValue(LastRecordingKey, request->recordFile);
     start(*request);
 }
@@ -91,27 +91,53 @@ void LiveCommands::connectToServer()
 bool LiveCommands::start(const ConnectRequest& request)
 {
     m_source->stop();
-    m_source->stopRecording();
+    endRecording();
     m_sliderMoved = false;
     ReadOptions options;
     options.addTimestamp = m_window.addTimestamp();
     // Records carry the recording's name, as when it is loaded later, else the server's.
-    options.fileName = request.recordFile.isEmpty() ? serverText(request.host, request.port)
+    options.fileName = request.recordFile.isEmpty() ? serverAddressText(request.host, request.port)
                                                     : QFileInfo(request.recordFile).fileName();
-    if (!request.recordFile.isEmpty() && !m_source->startRecording(request.recordFile)) {
-        m_window.statusLine()->setText(m_source->recordingError());
-        return false;
+    if (!request.recordFile.isEmpty()) {
+        auto recording = std::make_unique<Destination>(request.recordFile, WriteMode::Append, nullptr, Streams::Refused);
+        if (!recording->open()) {
+            m_window.statusLine()->setText(recording->error());
+            return false;
+        }
+        m_recording = std::move(recording);
+        m_source->startRecording(*m_recording);
+        m_session.recordingPath = request.recordFile;
+        if (!m_session.loadedPaths.contains(request.recordFile))
+            m_session.loadedPaths.append(request.recordFile);
     }
+    // Exports are named after the recording, else after the server in the folder of the last file.
+    const QString folder =
+        m_session.currentPath.isEmpty() ? QDir::homePath() : QFileInfo(m_session.currentPath).absolutePath();
+    QString serverName = options.fileName;
+    for (QChar& c : serverName)
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    m_session.currentPath = request.recordFile.isEmpty() ? QDir(folder).filePath(serverName)
+                                                         : QFileInfo(request.recordFile).absoluteFilePath();
     m_source->setReadOptions(options);
     m_source->start(request.host, request.port);
     updateActions();
     return true;
 }
 
+void LiveCommands::endRecording()
+{
+    m_source->stopRecording();
+    if (m_recording && !m_recording->finish())
+        m_window.statusLine()->setText(m_recording->error());
+    m_recording.reset();
+    m_session.recordingPath.clear();
+}
+
 void LiveCommands::disconnectFromServer()
 {
     m_source->stop();
-    m_source->stopRecording();
+    endRecording();
     refresh();
     updateActions();
 }

@@ -14,6 +14,7 @@
 
 namespace tavrik {
 
+class Destination;
 class KissTcpSource;
 class MainWindow;
 struct Session;
@@ -49,7 +50,8 @@ public:
     // Connect to KISS Server…: asks, remembers the server and connects.
     void connectToServer();
     // Connects to the server, recording to request.recordFile when given. False, with a message
-    // in the status line, when the recording cannot be opened.
+    // in the status line, when the recording cannot be opened. Exports are named after the
+    // recording, or the server, from now on; the recording is never written as an export.
     bool start(const ConnectRequest& request);
     // Disconnect.
     void disconnectFromServer();
@@ -69,11 +71,13 @@ private:
     void redrawChart();
     void updateStatus();
     void updateActions();
+    void endRecording();
 
     MainWindow& m_window;
     Session& m_session;
     LiveStoreSink m_sink;
     std::unique_ptr<KissTcpSource> m_source;
+    std::unique_ptr<Destination> m_recording; // the KISS recording while one is written
     QTimer m_refresh;
     QTimer m_chartTimer; // the chart's next redraw when the last was too recent
     QElapsedTimer m_sinceChart;

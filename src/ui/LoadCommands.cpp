@@ -158,6 +158,8 @@ void LoadCommands::fileStarted(const QString& path)
 {
     ++m_fileNumber;
     m_session.currentPath = path;
+    if (!m_session.loadedPaths.contains(path))
+        m_session.loadedPaths.append(path);
     m_window.statusLine()->setText(path);
     m_window.statusLine()->repaint();
 }

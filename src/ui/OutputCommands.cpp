@@ -9,6 +9,7 @@
 #include "output/JsonExport.h"
 #include "output/Screenshot.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -74,9 +75,7 @@ void OutputCommands::writeCsvFile()
 {
     if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
-    const QString path = exportPath(m_session.currentPath, QStringLiteral(".csv"));
-    const bool written = writeFileAtomically(path, csvText(m_session.store, m_session.format));
-    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+    save(exportPath(m_session.currentPath, QStringLiteral(".csv")), csvText(m_session.store, m_session.format));
 }
 
 void OutputCommands::writeTlmFile()
@@ -92,9 +91,8 @@ void OutputCommands::writeTlmFile()
     }
     const QString title =
         QStringLiteral("  ") + m_window.recordCounter()->text() + QStringLiteral("  ") + m_window.timeLabel()->text();
-    const QString path = exportPath(m_session.currentPath, QStringLiteral(".tlm"));
-    const bool written = writeFileAtomically(path, tlmText(title.trimmed().isEmpty() ? QString() : title, fields));
-    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+    save(exportPath(m_session.currentPath, QStringLiteral(".tlm")),
+         tlmText(title.trimmed().isEmpty() ? QString() : title, fields));
 }
 
 void OutputCommands::saveScreenshot()
@@ -114,8 +112,12 @@ void OutputCommands::saveScreenshot()
         hidden[i]->setVisible(shown[i]);
 
     const ScreenshotFiles files = screenshotFiles(m_session.imagePath, m_session.currentPath);
-    if (!image.save(files.bitmap, "BMP"))
-        return status(files.bitmap + QStringLiteral(" cannot be written"));
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    if (const std::optional<QString> problem = saveFile(files.bitmap, bitmap, readFiles()))
+        return status(*problem);
     status(files.bitmap + QStringLiteral(" saved"));
     // Started as a program with an argument list, never through a shell.
     if (!QProcess::startDetached(ConverterProgram, converterArguments(files.bitmap)))
@@ -128,11 +130,20 @@ void OutputCommands::saveAs(const QString& title, const QString& suffix, const Q
 {
     if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
-    const QString path = m_saveDialog(title, exportPath(m_session.currentPath, suffix), filter);
-    if (path.isEmpty())
-        return;
-    const bool written = writeFileAtomically(path, bytes());
-    status(path + (written ? QStringLiteral(" has been written") : QStringLiteral(" cannot be written")));
+    const QString path = m_saveDialog(title, proposedExportPath(m_session.currentPath, suffix, readFiles()), filter);
+    if (!path.isEmpty())
+        save(path, bytes());
+}
+
+ReadFiles OutputCommands::readFiles() const
+{
+    return {m_session.loadedPaths, m_session.recordingPath};
+}
+
+void OutputCommands::save(const QString& path, const QByteArray& bytes)
+{
+    const std::optional<QString> problem = saveFile(path, bytes, readFiles());
+    status(problem ? *problem : path + QStringLiteral(" has been written"));
 }
 
 void OutputCommands::exportCsv()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/Config.h"
+#include "output/Destination.h"
 
 #include <QObject>
 #include <QString>
@@ -45,8 +46,12 @@ public:
 private:
     // The status line text, replacing what it held.
     void status(const QString& text);
-    // Asks for a file named after the last recording with suffix, and writes what bytes() gives
-    // to it atomically. Nothing happens when the dialog is cancelled.
+    // The files never written: those loaded and the recording.
+    ReadFiles readFiles() const;
+    // Writes bytes in place of what path held and says so, or why not, in the status line.
+    void save(const QString& path, const QByteArray& bytes);
+    // Asks for a file named after the last recording with suffix (never one of readFiles()), and
+    // writes what bytes() gives to it. Nothing happens when the dialog is cancelled.
     void saveAs(const QString& title, const QString& suffix, const QString& filter,
                 const std::function<QByteArray()>& bytes);
 

@@ -1,4 +1,5 @@
 #include "input/FileSafety.h"
+#include "output/Destination.h"
 
 #include "../QtPrinters.h"
 #include "../TestFiles.h"
@@ -129,7 +130,7 @@ TEST(FileSafety, ReplacedFileKeepsItsLinkAndPermissionsAndNoTemporaryStays)
         dropped.device()->write("half");
     }
     EXPECT_EQ(readFile(target), "old");
-    ASSERT_TRUE(writeFileAtomically(link, "new"));
+    ASSERT_FALSE(saveFile(link, "new", {}));
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
     EXPECT_EQ(readFile(target), "new");
     EXPECT_EQ(QFile::permissions(target) & 0x7077, permissions);

@@ -6,6 +6,7 @@
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "net/KissFrameCutter.h"
+#include "output/Destination.h"
 #include "output/JsonExport.h"
 
 #include <QBuffer>
@@ -216,7 +217,9 @@ TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(earlier);
     }
-    ASSERT_TRUE(m_source.startRecording(path));
+    Destination destination(path, WriteMode::Append);
+    ASSERT_TRUE(destination.open());
+    m_source.startRecording(destination);
     connectSource();
     // A server with timestamps, then one without: both reload to what was decoded live.
     const QByteArray timed = samples::kissRecording(escapedPass(3), samples::TimestampForm::Milliseconds);
@@ -234,7 +237,4 @@ TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)
     readKiss(recording.sliced(earlier.size()), reloaded, m_options);
     EXPECT_EQ(storeJson(reloaded), storeJson(m_session));
     EXPECT_EQ(reloaded.hexDumpText, m_session.hexDumpText);
-
-    EXPECT_FALSE(m_source.startRecording(dir.filePath("missing/pass.kss")));
-    EXPECT_EQ(m_source.recordingError(), dir.filePath("missing/pass.kss") + " cannot be written");
 }

@@ -99,14 +99,13 @@ TEST(ExportFiles, AtomicWriteReplacesWholeOrNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("pass.csv");
-    ASSERT_TRUE(writeFileAtomically(path, "first"));
-    ASSERT_TRUE(writeFileAtomically(path, "second"));
+    ASSERT_FALSE(saveFile(path, "first", {}));
+    ASSERT_FALSE(saveFile(path, "second", {}));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "second");
-    QString reason;
-    EXPECT_FALSE(writeFileAtomically(dir.filePath("missing/pass.csv"), "x", &reason));
-    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(saveFile(dir.filePath("missing/pass.csv"), "x", {}),
+              dir.filePath("missing/pass.csv") + " cannot be written: no such file or directory");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pass.csv"}); // no temporary left
 }
 

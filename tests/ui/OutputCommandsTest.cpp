@@ -133,10 +133,10 @@ TEST_F(OutputCommandsTest, AFailedExportIsReportedAndLeavesNoFile)
     // A folder where the export would go cannot be replaced by a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir("two-beacons.csv"));
     window.writeCsvAction()->trigger();
-    EXPECT_EQ(status(), dir.filePath("two-beacons.csv") + " cannot be written");
+    EXPECT_EQ(status(), dir.filePath("two-beacons.csv") + " cannot be written: it is a folder");
     ASSERT_TRUE(QDir(dir.path()).mkdir("two-beacons.tlm"));
     window.writeTlmAction()->trigger();
-    EXPECT_EQ(status(), dir.filePath("two-beacons.tlm") + " cannot be written");
+    EXPECT_EQ(status(), dir.filePath("two-beacons.tlm") + " cannot be written: it is a folder");
 }
 
 TEST_F(OutputCommandsTest, ScreenshotSavesABitmapAndStartsTheConverterWithOneArgumentPerItem)
