@@ -186,12 +186,9 @@ void influxLines15000(benchmark::State& state)
         // Room for every line at once, so that only the writer is timed.
         QByteArray out;
         out.reserve(qsizetype(session.store.count()) * 2048);
-        QBuffer buffer(&out);
-        buffer.open(QIODevice::WriteOnly);
-        InfluxWriter writer(buffer);
         for (int n = 1; n <= session.store.count(); ++n)
-            writer.add(session.store.record(n));
-        benchmark::DoNotOptimize(writer.finish());
+            appendInfluxLine(out, session.store.record(n));
+        benchmark::DoNotOptimize(out);
     }
 }
 BENCHMARK(influxLines15000)->Unit(benchmark::kMillisecond);

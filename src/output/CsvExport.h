@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 
-class QIODevice;
-
 namespace tavrik {
 
 class BeaconStore;
@@ -17,25 +15,6 @@ struct BeaconRecord;
 QByteArray csvHeading();
 // Appends the line of one record, CR LF included.
 void appendCsvLine(QByteArray& text, const BeaconRecord& record, const LocaleFormat& format);
-
-// Writes the heading, then lines to the device in chunks as records are added.
-class CsvWriter
-{
-public:
-    // Writes the heading.
-    CsvWriter(QIODevice& device, const LocaleFormat& format);
-    void add(const BeaconRecord& record);
-    // Writes what is left; false when the device did not take every byte.
-    bool finish();
-
-private:
-    void flushIfFull();
-
-    QIODevice& m_device;
-    const LocaleFormat& m_format;
-    QByteArray m_chunk;
-    bool m_ok = true;
-};
 
 // The CSV export of records 1..count as one text.
 QByteArray csvText(const BeaconStore& store, const LocaleFormat& format);

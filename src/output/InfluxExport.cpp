@@ -2,7 +2,6 @@
 
 #include "decode/BeaconStore.h"
 
-#include <QIODevice>
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +12,6 @@ namespace tavrik {
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 18;
 constexpr char Measurement[] = "tavrik1";
 
 QByteArray panelName(Panel panel)
@@ -174,26 +172,6 @@ void appendInfluxLine(QByteArray& text, const BeaconRecord& record)
     w.number(record.beaconTime);
     w.raw('\n');
     text.resize(w.end() - text.constData());
-}
-
-InfluxWriter::InfluxWriter(QIODevice& device) : m_device(device)
-{
-    m_chunk.reserve(ChunkSize + FixedLineSize);
-}
-
-void InfluxWriter::add(const BeaconRecord& record)
-{
-    appendInfluxLine(m_chunk, record);
-    if (m_chunk.size() >= ChunkSize)
-        flush();
-}
-
-bool InfluxWriter::flush()
-{
-    if (!m_chunk.isEmpty())
-        m_ok = m_device.write(m_chunk) == m_chunk.size() && m_ok;
-    m_chunk.resize(0);
-    return m_ok;
 }
 
 } // namespace tavrik

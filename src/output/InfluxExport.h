@@ -7,8 +7,6 @@
 
 #include <array>
 
-class QIODevice;
-
 namespace tavrik {
 
 struct BeaconRecord;
@@ -32,22 +30,5 @@ QByteArray influxKey(QByteArrayView text);
 // seconds: write with precision s.
 // Appends the line of one record, LF included.
 void appendInfluxLine(QByteArray& text, const BeaconRecord& record);
-
-// Lines are held in a chunk and written as it fills.
-class InfluxWriter
-{
-public:
-    explicit InfluxWriter(QIODevice& device);
-    void add(const BeaconRecord& record);
-    // Writes the lines held so far; false when the device has not taken every byte until now.
-    bool flush();
-    // Writes what is left; false when the device did not take every byte.
-    bool finish() { return flush(); }
-
-private:
-    QIODevice& m_device;
-    QByteArray m_chunk;
-    bool m_ok = true;
-};
 
 } // namespace tavrik

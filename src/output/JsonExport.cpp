@@ -4,7 +4,6 @@
 #include "decode/HexText.h"
 #include "decode/LocaleFormat.h"
 
-#include <QBuffer>
 
 #include <algorithm>
 #include <array>
@@ -207,7 +206,6 @@ constexpr std::array<quint64, 23> FifteenDigitOdds = fifteenDigitOdds();
 
 // Room for the fixed parts and 95 numbers of at most 32 characters each.
 constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
-constexpr qsizetype ChunkSize = 1 << 18;
 
 // Eight digits of a value below 10^8, leading zeros included, as eight characters in one
 // integer, the first in the lowest byte: the value is split into two lanes of four digits, each
@@ -515,44 +513,11 @@ void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& reco
     text.resize(w.end() - text.constData());
 }
 
-JsonLinesWriter::JsonLinesWriter(QIODevice& device) : m_device(device)
-{
-    m_chunk.reserve(ChunkSize + FixedRecordSize);
-}
-
-void JsonLinesWriter::add(int n, const BeaconRecord& record)
-{
-    appendJsonLine(m_chunk, n, record);
-    if (m_chunk.size() >= ChunkSize)
-        flush();
-}
-
-void JsonLinesWriter::flush()
-{
-    m_ok = m_ok && m_device.write(m_chunk) == m_chunk.size();
-    m_chunk.resize(0);
-}
-
-bool JsonLinesWriter::finish()
-{
-    flush();
-    return m_ok;
-}
-
-bool writeJsonLines(const BeaconStore& store, QIODevice& device)
-{
-    JsonLinesWriter writer(device);
-    for (int n = 1; n <= store.count(); ++n)
-        writer.add(n, store.record(n));
-    return writer.finish();
-}
-
 QByteArray jsonLinesText(const BeaconStore& store)
 {
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    writeJsonLines(store, buffer);
+    for (int n = 1; n <= store.count(); ++n)
+        appendJsonLine(out, n, store.record(n));
     return out;
 }
 

@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 
-class QIODevice;
-
 namespace tavrik {
 
 class BeaconStore;
@@ -13,22 +11,6 @@ struct BeaconRecord;
 // {"record":1,"file":"pass.kss","time":1513485602,"timeText":"...","icao":"4B0AC3","values":[...]}
 // time is the beacon's signed 32-bit seconds; values are the 95 stored values in field order, each
 // the shortest text that reads back as the same double, null when not finite. UTF-8, LF endings.
-// Lines are written to the device in chunks as records are added.
-class JsonLinesWriter
-{
-public:
-    explicit JsonLinesWriter(QIODevice& device);
-    void add(int recordNumber, const BeaconRecord& record);
-    // Writes what is left; false when the device did not take every byte.
-    bool finish();
-
-private:
-    void flush();
-
-    QIODevice& m_device;
-    QByteArray m_chunk;
-    bool m_ok = true;
-};
 
 // Appends the JSON line of one record, LF included.
 void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record);
@@ -38,10 +20,7 @@ void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& reco
 // out needs room for 32 bytes; returns the end of the text.
 char* writeJsonNumber(char* out, double value);
 
-// Records 1..count of the store; false when the device did not take every byte.
-bool writeJsonLines(const BeaconStore& store, QIODevice& device);
-
-// The same lines as one text.
+// The JSON lines of records 1..count as one text.
 QByteArray jsonLinesText(const BeaconStore& store);
 
 } // namespace tavrik

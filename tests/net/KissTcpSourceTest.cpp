@@ -44,11 +44,7 @@ QByteArray tncStream(const std::vector<samples::PassBeacon>& pass)
 
 QByteArray storeJson(const Session& session)
 {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    writeJsonLines(session.store, buffer);
-    return out;
+    return jsonLinesText(session.store);
 }
 
 // The JSON lines of a KISS recording read at once, with records named fileName.

@@ -168,11 +168,7 @@ TEST(JsonExport, StringsAreEscapedSoTheyParseBack)
     record.timeText = QString::fromUtf16(loneHigh);
     record.icaoText = QString::fromUtf16(loneLow);
     QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    JsonLinesWriter writer(buffer);
-    writer.add(7, record);
-    ASSERT_TRUE(writer.finish());
+    appendJsonLine(out, 7, record);
 
     ASSERT_TRUE(out.endsWith('\n'));
     EXPECT_EQ(out.count('\n'), 1); // control characters never break the line

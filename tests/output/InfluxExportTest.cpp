@@ -54,13 +54,10 @@ ParsedLine parse(const QString& line)
 
 QByteArray influxText(const BeaconStore& store)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    InfluxWriter writer(buffer);
+    QByteArray text;
     for (int n = 1; n <= store.count(); ++n)
-        writer.add(store.record(n));
-    EXPECT_TRUE(writer.finish());
-    return buffer.data();
+        appendInfluxLine(text, store.record(n));
+    return text;
 }
 
 } // namespace
@@ -181,15 +178,4 @@ TEST(InfluxExport, OneLinePerBeaconWithTypedFieldsAndTheBeaconsTime)
     EXPECT_EQ(second.fields.value("last_latitude"), "1e-07");
     EXPECT_EQ(second.keys.first(), "flags");
     EXPECT_EQ(second.keys.last(), "sun_sensor_8");
-}
-
-TEST(InfluxExport, FinishReportsADeviceThatTakesNothing)
-{
-    Session session;
-    readKiss(samples::kissRecording(samples::makePass(1)), session, {});
-    QBuffer readOnly;
-    readOnly.open(QIODevice::ReadOnly);
-    InfluxWriter writer(readOnly);
-    writer.add(session.store.record(1));
-    EXPECT_FALSE(writer.finish());
 }
