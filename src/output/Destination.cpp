@@ -68,11 +68,11 @@ bool beginsAsKiss(const QString& path)
 
 std::optional<QString> readFileProblem(const QString& path, const ReadFiles& readFiles)
 {
+    if (!readFiles.recording.isEmpty() && sameFile(path, readFiles.recording))
+        return QStringLiteral("%1 is the recording and is never written as an export").arg(displayPath(path));
     for (const QString& input : readFiles.inputs)
         if (sameFile(path, input))
             return QStringLiteral("%1 is an input file and is never written").arg(displayPath(path));
-    if (!readFiles.recording.isEmpty() && sameFile(path, readFiles.recording))
-        return QStringLiteral("%1 is the recording and is never written as an export").arg(displayPath(path));
     return std::nullopt;
 }
 

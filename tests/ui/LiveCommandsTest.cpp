@@ -6,9 +6,12 @@
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "output/CsvExport.h"
+#include "ui/OutputCommands.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include "ui/HexDumpView.h"
@@ -133,4 +136,49 @@ TEST_F(LiveCommandsTest, AFullStoreKeepsTheNewestRecords)
     EXPECT_EQ(session.store.record(1).values, reference.store.record(1).values);
     EXPECT_EQ(session.store.record(BeaconStore::Capacity).values, reference.store.record(2).values);
     EXPECT_EQ(window.recordSlider()->value(), BeaconStore::Capacity);
+}
+
+// After live reception the store exports like a loaded file, named after the recording (or the
+// server), and the recording is never written over.
+TEST_F(LiveCommandsTest, RecordsReceivedLiveExportButNeverOverTheRecording)
+{
+    auto* outputs = new OutputCommands(window, session);
+    QString suggested;
+    QString picked;
+    outputs->setSaveDialog([&](const QString&, const QString& path, const QString&) {
+        suggested = path;
+        return picked;
+    });
+    const QString recording = dir.filePath("pass.kss");
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    answer = ConnectRequest{"127.0.0.1", server.serverPort(), recording};
+    window.connectKissAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    peer.reset(server.nextPendingConnection());
+    send(0, 3);
+
+    picked = dir.filePath("pass.csv");
+    window.exportCsvAction()->trigger();
+    EXPECT_EQ(suggested, dir.filePath("pass.csv"));
+    EXPECT_EQ(window.statusLine()->text(), dir.filePath("pass.csv") + " has been written");
+    QFile csv(dir.filePath("pass.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll(), csvText(session.store, session.format));
+
+    picked = recording;
+    window.exportJsonAction()->trigger();
+    EXPECT_EQ(window.statusLine()->text(), recording + " is the recording and is never written as an export");
+    window.disconnectKissAction()->trigger();
+    window.exportJsonAction()->trigger();
+    EXPECT_EQ(window.statusLine()->text(), recording + " is an input file and is never written");
+    QFile recorded(recording);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(recorded.readAll().startsWith(char(0xC0)));
+
+    // Without a recording, exports are named after the server.
+    picked.clear();
+    server.close();
+    connectWindow();
+    window.exportCsvAction()->trigger();
+    EXPECT_EQ(suggested, dir.filePath(QStringLiteral("127_0_0_1_%1.csv").arg(server.serverPort())));
 }

@@ -1,6 +1,7 @@
 #include "ui/OutputCommands.h"
 
 #include "../QtPrinters.h"
+#include "SampleGenerator.h"
 #include "input/Session.h"
 #include "output/CommandLine.h"
 #include "ui/FieldChart.h"
@@ -256,4 +257,40 @@ TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
     QSvgRenderer svg(answer);
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.defaultSize(), window.chart()->size());
+}
+
+// A SatNOGS export frames.csv is loaded: Export CSV… proposes frames-decoded.csv, and no export,
+// under any name the user picks, ever replaces the loaded file.
+TEST_F(OutputCommandsTest, ExportsNeverReplaceALoadedFile)
+{
+    const QString frames = dir.filePath("frames.csv");
+    const QByteArray original = samples::satnogsExport(samples::makePass(2));
+    QFile file(frames);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    const QString link = dir.filePath("link.csv");
+    ASSERT_TRUE(QFile::link(frames, link));
+    loads->setFileDialog([frames](LoadCommand, const QString&) { return QStringList{frames}; });
+    window.openSatnogsAction()->trigger();
+    ASSERT_EQ(session.store.count(), 2);
+
+    QString suggested;
+    QString picked;
+    outputs->setSaveDialog([&](const QString&, const QString& path, const QString&) {
+        suggested = path;
+        return picked.isEmpty() ? path : picked;
+    });
+    window.exportCsvAction()->trigger();
+    EXPECT_EQ(suggested, dir.filePath("frames-decoded.csv"));
+    EXPECT_EQ(status(), dir.filePath("frames-decoded.csv") + " has been written");
+    for (const QString& name : {frames, link}) {
+        picked = name;
+        window.exportJsonAction()->trigger();
+        EXPECT_EQ(status(), name + " is an input file and is never written");
+    }
+    // The CSV file beside the recording would be the recording itself.
+    window.writeCsvAction()->trigger();
+    EXPECT_EQ(status(), frames + " is an input file and is never written");
+    EXPECT_EQ(read(frames), original);
 }
