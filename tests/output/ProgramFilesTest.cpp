@@ -62,14 +62,15 @@ TEST(ProgramFiles, TheUsersFileWinsKeyByKeyAndMissingFilesAreSkipped)
     writeFile(beside, "SCREENSHOT=NO\r\nIMAGE_PATH=/srv/shots/\r\nTCP_ADDRESS=0.0.0.0\r\n");
     writeFile(users, "IMAGE_PATH=/home/op/shots/\n");
 
-    const Config both = loadConfigFiles({beside, root.filePath("missing.ini"), users}, "/home/op/Pictures");
+    const Config both = loadConfigFiles({beside, root.filePath("missing.ini"), users}, "/home/op/Pictures").config;
     EXPECT_EQ(both.imagePath, "/home/op/shots/");
     EXPECT_EQ(both.screenshotButton, false);
     EXPECT_EQ(both.tcpAddress, "0.0.0.0");
 
-    const Config none = loadConfigFiles({root.filePath("missing.ini")}, "/home/op/Pictures");
-    EXPECT_EQ(none.imagePath, QDir::toNativeSeparators("/home/op/Pictures/"));
-    EXPECT_FALSE(none.screenshotButton.has_value());
+    const LoadedConfig none = loadConfigFiles({root.filePath("missing.ini")}, "/home/op/Pictures");
+    EXPECT_EQ(none.config.imagePath, QDir::toNativeSeparators("/home/op/Pictures/"));
+    EXPECT_FALSE(none.config.screenshotButton.has_value());
+    EXPECT_TRUE(none.problems.isEmpty()); // a file that is not there has nothing to say
 
     EXPECT_EQ(defaultImageFolder("/usr/bin", true, "/home/op/Pictures"), "/home/op/Pictures");
     EXPECT_EQ(defaultImageFolder("/work/build/app", false, "/home/op/Pictures"), "/work/build/app");

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -58,10 +59,32 @@ TEST(WindowProgram, StartUpWiresConfigAndCommandLineIntoTheWindow)
         if (c.listening) {
             EXPECT_EQ(listener.listenAddress(), QHostAddress(QHostAddress::LocalHost));
         }
+        EXPECT_TRUE(program.notes().isEmpty()) << program.notes().join('\n').toStdString(); // no limits.ini: no word
         EXPECT_EQ(program.session().store.count(), c.records);
         EXPECT_EQ(program.session().currentPath, c.records ? recording : QString());
         if (c.records) {
             EXPECT_EQ(program.window().chartFrame()->caption(), "Boost Conv Volt #1 (V)");
         }
     }
+}
+
+// A settings file that is not read is named once, and the window starts with the defaults.
+TEST(WindowProgram, SettingsFilesThatAreNotReadAreNamedAndTheDefaultsApply)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "/dev/zero";
+#else
+    QTemporaryDir dir;
+    const QString big = dir.filePath("big.ini");
+    writeFile(big, "SCREENSHOT=NO\n" + QByteArray(1 << 20, '#'));
+    const CommandLine line = parseCommandLine({"tavrik-decoder", "--config", big, "--limits", "/dev/zero"});
+    ASSERT_EQ(line.mode, CommandLine::Mode::Window) << line.message.toStdString();
+    WindowProgram program(line, dir.path());
+    const QStringList notes{big + " is larger than 1 MiB, too large for a settings file; its settings are not used",
+                            "/dev/zero is not a regular file; no limits are used"};
+    EXPECT_EQ(program.notes(), notes);
+    EXPECT_EQ(program.window().statusLine()->text(), notes[0] + " (and 1 more)");
+    EXPECT_EQ(program.session().imagePath, dir.path() + "/");
+    EXPECT_TRUE(program.window().screenshotButton()->isVisibleTo(&program.window()));
+#endif
 }
