@@ -15,6 +15,7 @@
 #include "output/SettingsFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -96,8 +97,22 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
 
     // The TCP listener's controls lie right of the visible client area.
     m_tcp = new TcpPanel(m_window->clientArea());
-    if (!config.tcpAddress.isEmpty())
-        m_tcp->listener()->setListenAddress(config.tcpAddress);
+    TcpListener* listener = m_tcp->listener();
+    if (!config.tcpAddress.isEmpty() && !listener->setListenAddress(config.tcpAddress)) {
+        notes << QStringLiteral("TCP_ADDRESS \"%1\" is not an IPv4 address written in full, an IPv6 address or "
+                                "localhost; the TCP listener listens on %2 instead")
+                     .arg(quotedSettingText(config.tcpAddress), listener->listenAddress().toString());
+        ++noteCount;
+    }
+    // Every interface is what the setting asked for, but worth a word each time it comes about.
+    QObject::connect(m_tcp->check5(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
+        if (on && listener->listensOnEveryInterface() && listener->state() == SocketState::Listening)
+            tell({QStringLiteral("listening on every interface (TCP_ADDRESS %1, port %2): any computer that can "
+                                 "reach this one may connect to the TCP listener")
+                      .arg(listener->listenAddress().toString())
+                      .arg(listener->boundPort())},
+                 1);
+    });
     tell(notes, noteCount);
 
     m_live = new LiveCommands(*m_window, *m_session);

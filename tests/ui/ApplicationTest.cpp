@@ -88,3 +88,45 @@ TEST(WindowProgram, SettingsFilesThatAreNotReadAreNamedAndTheDefaultsApply)
     EXPECT_TRUE(program.window().screenshotButton()->isVisibleTo(&program.window()));
 #endif
 }
+
+// A TCP_ADDRESS that is not a full literal address is named, and the listener keeps to loopback;
+// every interface is what was asked for, but pointed out once the listener listens.
+TEST(WindowProgram, TcpAddressIsCheckedStrictlyAndEveryInterfaceIsPointedOut)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char* setting;
+        QHostAddress address;
+        QString note;
+    } cases[] = {
+        {"TCP_ADDRESS=0", QHostAddress(QHostAddress::LocalHost),
+         "TCP_ADDRESS \"0\" is not an IPv4 address written in full, an IPv6 address or localhost; the TCP listener "
+         "listens on 127.0.0.1 instead"},
+        {"TCP_ADDRESS=127.1\x1b[2J", QHostAddress(QHostAddress::LocalHost),
+         "TCP_ADDRESS \"127.1\\u001b[2J\" is not an IPv4 address written in full, an IPv6 address or localhost; the "
+         "TCP listener listens on 127.0.0.1 instead"},
+        {"TCP_ADDRESS=0.0.0.0", QHostAddress(QHostAddress::AnyIPv4),
+         "listening on every interface (TCP_ADDRESS 0.0.0.0, port %1): any computer that can reach this one may "
+         "connect to the TCP listener"},
+        {"TCP_ADDRESS=127.0.0.1", QHostAddress(QHostAddress::LocalHost), QString()},
+    };
+    for (const auto& c : cases) {
+        const QString config = writeFile(dir.filePath("conf.ini"), c.setting);
+        const CommandLine line = parseCommandLine({"tavrik-decoder", "--config", config, "--tcp-server"});
+        WindowProgram program(line, dir.path());
+        TcpListener& listener = *program.tcpPanel().listener();
+        listener.setPort(0);
+        program.start();
+        ASSERT_EQ(listener.state(), SocketState::Listening)
+            << c.setting << ": " << listener.errorString().toStdString();
+        EXPECT_EQ(listener.listenAddress(), c.address) << c.setting;
+        const QStringList notes = c.note.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{c.note.contains("%1") ? c.note.arg(listener.boundPort()) : c.note};
+        EXPECT_EQ(program.notes(), notes) << c.setting;
+        if (!notes.isEmpty()) {
+            EXPECT_EQ(program.window().statusLine()->text(), notes.first()) << c.setting;
+        }
+    }
+}
