@@ -107,3 +107,51 @@ TEST(ProgramFiles, ProgramStartedThroughALinkLooksForItsWindowFromItsRealFolder)
     EXPECT_FALSE(err.contains(dir.filePath("links/tavrik_window"))) << err.toStdString();
 #endif
 }
+
+// Without a display the window is not tried: the program says how to decode without it. A display
+// or a platform of Qt's in the environment lets the start go on, here to the module it looks for.
+TEST(ProgramFiles, WithoutADisplayTheProgramPointsToTheExports)
+{
+#if !defined(Q_OS_LINUX)
+    GTEST_SKIP() << "a display from the environment is a matter of X11 and Wayland";
+#elif !defined(TAVRIK_WITH_GUI)
+    GTEST_SKIP() << "a build without the window opens none";
+#else
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    // The program alone, without its window module, so a start that gets past the check ends at once.
+    const QString program = root.filePath("tavrik-decoder");
+    ASSERT_TRUE(QFile::copy(TAVRIK_DECODER, program));
+    const struct
+    {
+        const char* name; // one variable set, or nullptr for none
+        const char* value;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {nullptr, nullptr, 2,
+         "No display to open the window on. Decode without it with --csv, --json, --hexdump or --influx; see "
+         "'tavrik-decoder --help'.\n"},
+        {"DISPLAY", "", 2, "No display to open the window on."},
+        {"QT_QPA_PLATFORM", "offscreen", 1, "The window cannot be opened:"},
+        {"DISPLAY", ":0", 1, "The window cannot be opened:"},
+        {"WAYLAND_DISPLAY", "wayland-0", 1, "The window cannot be opened:"},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        if (c.name)
+            environment.insert(c.name, c.value);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        const QString what = QStringLiteral("%1=%2").arg(c.name ? c.name : "(none)", c.value ? c.value : "");
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what.toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << what.toStdString();
+        EXPECT_TRUE(err.startsWith(c.err)) << what.toStdString() << ": " << err.toStdString();
+    }
+#endif
+}
