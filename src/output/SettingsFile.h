@@ -30,9 +30,9 @@ SettingsText readSettingsFile(const QString& path);
 inline constexpr qsizetype MaxQuotedLength = 80;
 
 // A piece of a settings file as a message quotes it: every character outside printable ASCII is
-// written as an escape (a newline as \n, a tab as \t, anything else as \uXXXX; a byte that is not
-// UTF-8 shows as \ufffd), and a piece longer than MaxQuotedLength is cut to fit with "…" at its
-// end, so a line of a file can neither break a message into lines nor flood it.
+// written as an escape (a newline, CR or tab as \n, \r or \t, anything else as \uXXXX; a byte that
+// is not UTF-8 shows as \ufffd), and a piece longer than MaxQuotedLength is cut to fit with "…" at
+// its end, so a line of a file can neither break a message into lines nor flood it.
 QString quotedSettingText(QStringView text);
 
 // A file's problems are reported one by one up to this many; the rest are counted.
