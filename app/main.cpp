@@ -12,7 +12,24 @@
 
 namespace {
 
+const char* const DecodeWithoutIt = "Decode without it with --csv, --json, --hexdump or --influx; see "
+                                    "'tavrik-decoder --help'.\n";
+
 #ifdef TAVRIK_WITH_GUI
+// Whether the window has a display to open on. On Linux and the BSDs that is an X11 or Wayland
+// server that the environment names, and without one Qt ends the program with an abort; a platform
+// chosen with QT_QPA_PLATFORM (offscreen, vnc, …) is Qt's to find. Elsewhere there is always one.
+bool hasDisplay()
+{
+#if (defined(Q_OS_LINUX) && !defined(Q_OS_ANDROID)) || defined(Q_OS_FREEBSD) || defined(Q_OS_NETBSD) ||                \
+    defined(Q_OS_OPENBSD)
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
 // The folder of the running executable, wherever it was started from: through PATH, a symbolic
 // link or a relative path. Qt knows it once an application object exists; this one lives only
 // long enough to ask, so the window's own application object can follow it.
@@ -54,6 +71,10 @@ QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, 
 int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
 {
 #ifdef TAVRIK_WITH_GUI
+    if (!hasDisplay()) {
+        err << "No display to open the window on. " << DecodeWithoutIt;
+        return 2;
+    }
     using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
     if (auto run = reinterpret_cast<RunWindow>(moduleEntry(programFolder(argc, argv), tavrik::WindowModule,
                                                            "tavrikRunWindow", "The window cannot be opened:", err)))
@@ -64,7 +85,7 @@ int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QT
     Q_UNUSED(commandLine);
     err << "This build has no window.\n";
 #endif
-    err << "Decode without it with --csv, --json or --hexdump; see 'tavrik-decoder --help'.\n";
+    err << DecodeWithoutIt;
     return 1;
 }
 

@@ -32,9 +32,7 @@ struct Loaded
                          session, {});
         window = std::make_unique<tavrik::MainWindow>(session);
         window->setRecordCount(session.store.count());
-        const std::optional<tavrik::LimitsFile> limits = tavrik::readLimitsFile(TAVRIK_LIMITS_EXAMPLE);
-        if (limits)
-            window->setLimits(limits->limits);
+        window->setLimits(tavrik::readLimitsFile(TAVRIK_LIMITS_EXAMPLE, true).limits);
         window->show();
         QApplication::processEvents();
     }

@@ -1,5 +1,6 @@
 #include "GrSatellitesReader.h"
 
+#include "RecordingFiles.h"
 #include "decode/HexText.h"
 
 #include <charconv>
@@ -124,6 +125,7 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& s
 {
     LoadResult result;
     qint16 pduLength = 0;
+    data = withoutByteOrderMark(data);
     const std::string_view text(data.data(), static_cast<size_t>(data.size()));
     constexpr size_t ProgressStep = 1 << 20;
     size_t nextProgress = ProgressStep;

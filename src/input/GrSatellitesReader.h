@@ -9,7 +9,8 @@
 namespace tavrik {
 
 // Reads a gr-satellites text log, bytes taken as Latin-1 characters, lines split at LF (a CR before
-// it is tolerated). Every line is tested for each kind, in this order:
+// it is tolerated); a UTF-8 byte order mark at the start is passed over. Every line is tested for
+// each kind, in this order:
 //  - length line: holds "pdu_length"; the decimal number from character 14 on is the PDU length
 //    (GNU Radio 3.9 and later print "pdu length =        216 bytes": the number after "=");
 //  - time line: "20" at characters 1-2 and ":" at 14; its first 19 characters become the session's

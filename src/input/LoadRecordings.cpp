@@ -21,10 +21,30 @@ QByteArray fileHead(const QString& path)
     return openRecording(path, file) ? QByteArray() : file.read(HeadSize);
 }
 
-// Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole,
-// so that a file without a telling name can be told apart by its content.
-FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
-                     const LoadProgress& progress)
+// Why a file that was read gave no beacon, by what it was read as and, for a file read whole, what
+// it holds (data; empty for a file read in pieces).
+QString noBeaconsReason(RecordingFormat format, bool forced, const QByteArray& data, qint64 size)
+{
+    if (size == 0 && data.isEmpty())
+        return QStringLiteral("the file is empty");
+    switch (format) {
+    case RecordingFormat::Kiss: return QStringLiteral("read as a KISS recording, it holds no beacon frame");
+    case RecordingFormat::SatnogsExport:
+        return QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
+    case RecordingFormat::GrSatellitesText: break;
+    }
+    if (data.contains('\r') && !data.contains('\n'))
+        return QStringLiteral("its lines end in CR alone, which no gr-satellites log or SatNOGS export has");
+    if (isGrSatellitesLog(data))
+        return QStringLiteral("read as a gr-satellites log, it holds no 216-byte packet");
+    return forced ? QStringLiteral("not a gr-satellites log")
+                  : QStringLiteral("not a KISS recording, gr-satellites log or SatNOGS export");
+}
+
+// Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole
+// into data, so that a file without a telling name can be told apart by its content.
+FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
+                     const LoadProgress& progress, QByteArray& data)
 {
     FileOutcome outcome;
     outcome.path = path;
@@ -48,7 +68,6 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
         outcome.result = loadSatnogsFile(path, session, sink, read);
         return outcome;
     }
-    QByteArray data;
     if (std::optional<LoadResult> failure = readRecording(path, data)) {
         outcome.result = *failure;
         return outcome;
@@ -64,6 +83,23 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
             sink.textLogRead(data);
         outcome.result = readGrSatellites(data, session, sink, read);
         break;
+    }
+    return outcome;
+}
+
+// readFile, and a file read without a beacon in it made a failure that says why.
+FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
+                     const LoadProgress& progress)
+{
+    QByteArray data;
+    FileOutcome outcome = readFile(path, session, sink, options, progress, data);
+    LoadResult& result = outcome.result;
+    if (result.ok && result.beacons == 0 && result.dropped == 0) {
+        result.ok = false;
+        result.error = QStringLiteral("no beacons in %1: %2")
+                           .arg(displayPath(path), noBeaconsReason(outcome.format, options.format.has_value(), data,
+                                                                   QFileInfo(path).size()));
+        outcome.noBeacons = true;
     }
     return outcome;
 }
@@ -89,7 +125,7 @@ LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSin
             summary.errors << outcome.result.error;
         if (progress.done)
             progress.done(outcome);
-        if (!outcome.result.ok && options.stopAtFailure)
+        if (!outcome.result.ok && !outcome.noBeacons && options.stopAtFailure)
             break;
     }
     return summary;

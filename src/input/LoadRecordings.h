@@ -30,6 +30,7 @@ struct FileOutcome
     RecordingFormat format;           // how it was read (by name, or the forced format, when unreadable)
     LoadResult result;                // beacons, drops and the error, if any
     std::optional<LineEnds> lineEnds; // what the line-end rewrite did to a text log, when asked for
+    bool noBeacons = false;           // read to its end without a beacon: result.error says why
 };
 
 // Told before each file is read, now and then while it is read, and after it has been read.
@@ -45,13 +46,16 @@ struct LoadSummary
     int beacons = 0;
     int dropped = 0;
     int notBeacons = 0; // lines of SatNOGS DB exports that held no beacon
-    QStringList errors; // one text per file that could not be read
+    QStringList errors; // one text per file that failed
 };
 
 // Loads recordings as one load command: the files are read in ascending order of their full path
 // (letters in any case), each in the format recordingFormat gives by name and content, and every
 // beacon goes to sink. The frame buffer and the reception time carry over from file to file.
-// A file that cannot be read is reported and, unless options.stopAtFailure, the others still load.
+// A file fails when it cannot be read, and also when it was read but gave no beacon (an empty
+// file, one of another kind, a recording without beacons): "no beacons in <path>: <why>". A file
+// that fails is reported and the others still load, unless options.stopAtFailure and the file
+// could not be read.
 // Emptying the store before a load is the caller's choice.
 LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
                            const LoadProgress& progress = {});

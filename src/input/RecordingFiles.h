@@ -72,4 +72,11 @@ RecordingFormat recordingFormat(const QString& path, QByteArrayView data);
 // Paths in ascending order of the full path, letters compared without regard to case.
 QStringList sortedRecordingPaths(QStringList paths);
 
+// text without the UTF-8 byte order mark that some editors and spreadsheet programs put at the
+// start of a file: it is no part of the first line of a log or an export.
+inline QByteArrayView withoutByteOrderMark(QByteArrayView text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
+}
+
 } // namespace tavrik

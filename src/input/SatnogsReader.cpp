@@ -152,6 +152,11 @@ void SatnogsStream::keepPartial(std::string_view part)
 
 void SatnogsStream::readLine(std::string_view line)
 {
+    if (m_firstLine) {
+        m_firstLine = false;
+        const QByteArrayView rest = withoutByteOrderMark(QByteArrayView(line.data(), qsizetype(line.size())));
+        line = std::string_view(rest.data(), static_cast<size_t>(rest.size()));
+    }
     line = trimmed(line);
     if (line.empty())
         return;
@@ -192,6 +197,7 @@ QString notBeaconsText(int count)
 
 bool looksLikeSatnogsExport(QByteArrayView data)
 {
+    data = withoutByteOrderMark(data);
     const std::string_view text(data.data(), static_cast<size_t>(data.size()));
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);

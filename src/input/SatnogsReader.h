@@ -13,7 +13,8 @@ namespace tavrik {
 
 // Reads a frame export of the SatNOGS DB: one frame per line, "2017-12-17 04:40:02|0AC3...", the
 // UTC reception time as yyyy-MM-dd HH:mm:ss, a "|" and the frame as hex digits of either case.
-// Lines end in LF or CR LF; blanks at the end of a line and blank lines are passed over.
+// Lines end in LF or CR LF; blanks at the end of a line and blank lines are passed over, and so is a
+// UTF-8 byte order mark at the start of the export.
 // A frame of exactly 216 bytes is a beacon: its line's time becomes the session's reception time,
 // it gets a hex line as a KISS beacon does (the 216 bytes, after the time and " | " when asked), and
 // it is decoded with its byte k at buffer position k (byte 0 has no position). Every other line -
@@ -41,6 +42,7 @@ private:
     const ReadOptions m_options;
     QByteArray m_partial;    // the line begun in an earlier piece
     bool m_overlong = false; // the line begun is too long to be a beacon's
+    bool m_firstLine = true; // the next line read is the export's first, which may begin with a BOM
     QByteArray m_hexLine;
     LoadResult m_result;
 };
@@ -58,7 +60,7 @@ inline LoadResult readSatnogs(QByteArrayView data, Session& session, const ReadO
 QString notBeaconsText(int count);
 
 // True when the first line of data that is not blank has the form of an export line: a valid
-// time, "|" and at least one pair of hex digits.
+// time, "|" and at least one pair of hex digits. A byte order mark before it is passed over.
 bool looksLikeSatnogsExport(QByteArrayView data);
 
 } // namespace tavrik

@@ -1,6 +1,7 @@
 #include "TextLogFile.h"
 
 #include "FileSafety.h"
+#include "RecordingFiles.h"
 
 #include <string_view>
 
@@ -37,7 +38,8 @@ bool isGrSatellitesLog(const QByteArray& data)
 {
     if (data.contains('\0') || data.contains('\xC0'))
         return false;
-    const std::string_view text(data.constData(), size_t(data.size()));
+    const QByteArrayView body = withoutByteOrderMark(data);
+    const std::string_view text(body.data(), size_t(body.size()));
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)

@@ -7,6 +7,43 @@
 
 namespace tavrik {
 
+namespace {
+
+// Four decimal parts from 0 to 255, none with a leading zero (which some programs read as octal).
+bool isDottedQuad(QStringView text)
+{
+    const QList<QStringView> parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    for (const QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.front() == QLatin1Char('0')))
+            return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        if (part.toInt() > 255)
+            return false;
+    }
+    return true;
+}
+
+// The address a setting's text names literally, or a null address.
+QHostAddress literalAddress(const QString& text)
+{
+    if (text.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return QHostAddress(QHostAddress::LocalHost);
+    // QHostAddress also reads "0", "127.1" and "0x7f.0.0.1" as IPv4 addresses: only the full
+    // dotted form is taken.
+    const QHostAddress address(text);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol && isDottedQuad(text))
+        return address;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol && text.contains(QLatin1Char(':')))
+        return address;
+    return QHostAddress();
+}
+
+} // namespace
+
 TcpListener::TcpListener(const QHostAddress& address, quint16 port, QObject* parent)
     : QObject(parent), m_address(address), m_port(port), m_server(new QTcpServer(this))
 {
@@ -79,13 +116,14 @@ QString TcpListener::logTail(qsizetype count) const
 
 bool TcpListener::setListenAddress(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    m_addressText = trimmed;
-    if (trimmed.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        m_address = QHostAddress(QHostAddress::LocalHost);
-    else
-        m_address = QHostAddress(trimmed);
-    return !m_address.isNull();
+    const QHostAddress address = literalAddress(text.trimmed());
+    m_address = address.isNull() ? QHostAddress(QHostAddress::LocalHost) : address;
+    return !address.isNull();
+}
+
+bool TcpListener::listensOnEveryInterface() const
+{
+    return m_address == QHostAddress::AnyIPv4 || m_address == QHostAddress::AnyIPv6 || m_address == QHostAddress::Any;
 }
 
 void TcpListener::listenOn(quint16 port)
@@ -93,8 +131,7 @@ void TcpListener::listenOn(quint16 port)
     // A null address would have the server listen on every interface.
     if (m_address.isNull()) {
         m_failed = true;
-        m_errorString =
-            QStringLiteral("\"%1\" is not an IP address or localhost; the listener stays off").arg(m_addressText);
+        m_errorString = QStringLiteral("no address to listen on; the listener stays off");
         return;
     }
     if (m_server->listen(m_address, port)) {

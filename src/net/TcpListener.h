@@ -55,11 +55,14 @@ public:
     // Address and port for the next switch-on. A null address is never listened on (it would mean
     // every interface): switching on then ends in state Error.
     void setListenAddress(const QHostAddress& address) { m_address = address; }
-    // The address as written in a setting: a literal IPv4 or IPv6 address, or "localhost" (any
-    // case) for the loopback address. Anything else sets a null address, so that the listener does
-    // not listen and says why; returns false then.
+    // The address as written in a setting: a literal IPv4 address of four decimal parts from 0 to
+    // 255 without leading zeros, a literal IPv6 address, or "localhost" (any case) for the loopback
+    // address. The short and octal forms some programs take ("0", "127.1", "010.0.0.1") and host
+    // names are refused: the listener then keeps to the loopback address, and false is returned.
     bool setListenAddress(const QString& text);
     QHostAddress listenAddress() const { return m_address; }
+    // Whether the listen address is 0.0.0.0 or ::, which takes connections on every interface.
+    bool listensOnEveryInterface() const;
     void setPort(quint16 port) { m_port = port; }
     quint16 port() const { return m_port; }
     // The port of the last successful listen, 0 before the first.
@@ -103,7 +106,6 @@ private:
     qsizetype tailStart(qsizetype count) const;
 
     QHostAddress m_address;
-    QString m_addressText; // as written in the setting
     quint16 m_port;
     quint16 m_boundPort = 0;
     QTcpServer* m_server;

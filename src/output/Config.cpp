@@ -1,29 +1,8 @@
 #include "Config.h"
 
-#include "input/FileSafety.h"
-
 #include <QDir>
-#include <QFile>
 
 namespace tavrik {
-
-namespace {
-
-// Reads up to and including the next line end.
-void skipRestOfLine(QFile& file)
-{
-    for (;;) {
-        const QByteArray chunk = file.peek(MaxConfigLineLength);
-        if (chunk.isEmpty())
-            return;
-        const qsizetype end = chunk.indexOf('\n');
-        file.skip(end < 0 ? chunk.size() : end + 1);
-        if (end >= 0)
-            return;
-    }
-}
-
-} // namespace
 
 Config defaultConfig(const QString& programFolder)
 {
@@ -118,32 +97,6 @@ bool fileNamesAreCaseSensitive()
 #else
     return true;
 #endif
-}
-
-Config loadConfig(const QString& path, const QString& programFolder)
-{
-    Config config = defaultConfig(programFolder);
-    // A FIFO would block the start and a device might never end: regular files only.
-    if (regularFileProblem(path))
-        return config;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return config;
-    // Line by line, so that an overlong line is passed over without ever being held whole.
-    QByteArray text;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine(MaxConfigLineLength + 2);
-        if (line.isEmpty())
-            break;
-        if (line.size() - line.endsWith('\n') <= MaxConfigLineLength) {
-            text += line;
-            continue;
-        }
-        if (!line.endsWith('\n'))
-            skipRestOfLine(file);
-    }
-    applyConfigText(text, config, fileNamesAreCaseSensitive());
-    return config;
 }
 
 } // namespace tavrik

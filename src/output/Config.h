@@ -47,8 +47,4 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
 // Whether this platform's file names are case-sensitive.
 bool fileNamesAreCaseSensitive();
 
-// The defaults, then the file at path if it can be read; a missing or unreadable file, or anything
-// but a regular file (a FIFO would block the start), leaves the defaults.
-Config loadConfig(const QString& path, const QString& programFolder);
-
 } // namespace tavrik

@@ -1,8 +1,8 @@
 #include "Limits.h"
 
+#include "SettingsFile.h"
 #include "decode/BeaconStore.h"
-
-#include <QFile>
+#include "input/FileSafety.h"
 
 #include <cmath>
 #include <limits>
@@ -41,19 +41,20 @@ std::optional<int> lineField(const QString& key, QString& problem)
     if (isNumber) {
         if (index >= 0 && index < FieldCount)
             return index;
-        problem = QStringLiteral("no field has the index %1").arg(key);
+        problem = QStringLiteral("no field has the index %1").arg(quotedSettingText(key));
         return std::nullopt;
     }
     const QList<int> fields = fieldsNamed(key);
     if (fields.size() == 1)
         return fields.first();
     if (fields.isEmpty()) {
-        problem = QStringLiteral("unknown field \"%1\"").arg(key);
+        problem = QStringLiteral("unknown field \"%1\"").arg(quotedSettingText(key));
     } else {
         QStringList indexes;
         for (int field : fields)
             indexes << QString::number(field);
-        problem = QStringLiteral("\"%1\" names fields %2; give the index instead").arg(key, indexes.join(", "));
+        problem = QStringLiteral("\"%1\" names fields %2; give the index instead")
+                      .arg(quotedSettingText(key), indexes.join(", "));
     }
     return std::nullopt;
 }
@@ -75,7 +76,7 @@ std::optional<FieldLimits> lineLimits(const QString& value, QString& problem)
         bool ok = false;
         numbers[i] = words[i].toDouble(&ok);
         if (!ok || !std::isfinite(numbers[i])) {
-            problem = QStringLiteral("\"%1\" is not a number").arg(words[i]);
+            problem = QStringLiteral("\"%1\" is not a number").arg(quotedSettingText(words[i]));
             return std::nullopt;
         }
     }
@@ -132,18 +133,31 @@ LimitsFile parseLimits(QByteArrayView text)
             limits = lineLimits(line.mid(equals + 1), problem);
         if (field && limits)
             file.limits.set(*field, *limits);
-        else
+        else if (++file.problemCount <= MaxReportedProblems)
             file.problems << QStringLiteral("line %1: %2").arg(n + 1).arg(problem);
     }
+    if (const int more = file.problemCount - MaxReportedProblems; more > 0)
+        file.problems << QStringLiteral("\u2026 and %1 more bad %2")
+                             .arg(more)
+                             .arg(more == 1 ? QLatin1String("line") : QLatin1String("lines"));
     return file;
 }
 
-std::optional<LimitsFile> readLimitsFile(const QString& path)
+LimitsFile readLimitsFile(const QString& path, bool mustExist)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parseLimits(file.readAll());
+    const SettingsText text = readSettingsFile(path);
+    if (!text.read()) {
+        LimitsFile none;
+        if (mustExist || !text.missing) {
+            none.problems << text.problem + QStringLiteral("; no limits are used");
+            none.problemCount = 1;
+        }
+        return none;
+    }
+    LimitsFile file = parseLimits(text.bytes);
+    for (QString& problem : file.problems)
+        problem.prepend(displayPath(path) + QLatin1Char(' '));
+    return file;
 }
 
 LimitCount countOutOfLimits(const Limits& limits, const BeaconRecord& record)

@@ -45,11 +45,14 @@ private:
     std::array<std::optional<FieldLimits>, FieldCount> m_fields{};
 };
 
-// A limits file read: the limits of its good lines, and one text per bad line ("line 7: ...").
+// A limits file read: the limits of its good lines, and what was wrong with it.
 struct LimitsFile
 {
     Limits limits;
+    // One text per bad line ("line 7: ..."), the first MaxReportedProblems of them, then
+    // "… and 12 more bad lines" when there were more.
     QStringList problems;
+    int problemCount = 0; // all bad lines, or 1 for a file that was not read
 };
 
 // Reads limits.ini text line by line (UTF-8, LF or CR LF):
@@ -58,12 +61,14 @@ struct LimitsFile
 // with "." as decimal separator; "-" leaves a side without that limit. The field is its index
 // (0..94) or its caption, in any case and with runs of blanks counting as one; a caption that
 // several fields share must be given as an index. Empty lines and lines whose first non-blank
-// character is "#" or ";" are skipped. A bad line is skipped and reported once with its number;
-// when a field appears twice, the later line wins.
+// character is "#" or ";" are skipped. A bad line is skipped and reported once with its number,
+// quoting the file only through quotedSettingText; when a field appears twice, the later line wins.
 LimitsFile parseLimits(QByteArrayView text);
 
-// The file at path, or nothing when it cannot be read.
-std::optional<LimitsFile> readLimitsFile(const QString& path);
+// The file at path, read with readSettingsFile and parsed; every problem text begins with the path.
+// A missing file gives no limits and, unless mustExist (a file named on the command line), no
+// problem; any other file that is not read gives no limits and one problem that says why.
+LimitsFile readLimitsFile(const QString& path, bool mustExist);
 
 // How many of a record's values are outside their limits.
 struct LimitCount

@@ -1,7 +1,8 @@
 #include "ProgramFiles.h"
 
+#include "SettingsFile.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace tavrik {
 
@@ -45,15 +46,17 @@ QString defaultImageFolder(const QString& programFolder, bool installed, const Q
     return installed && !picturesFolder.isEmpty() ? picturesFolder : programFolder;
 }
 
-Config loadConfigFiles(const QStringList& paths, const QString& imageFolder)
+LoadedConfig loadConfigFiles(const QStringList& paths, const QString& imageFolder, bool mustExist)
 {
-    Config config = defaultConfig(imageFolder);
+    LoadedConfig loaded{defaultConfig(imageFolder), {}};
     for (const QString& path : paths) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            applyConfigText(file.readAll(), config, fileNamesAreCaseSensitive());
+        const SettingsText text = readSettingsFile(path);
+        if (text.read())
+            applyConfigText(text.bytes, loaded.config, fileNamesAreCaseSensitive());
+        else if (mustExist || !text.missing)
+            loaded.problems << text.problem + QStringLiteral("; its settings are not used");
     }
-    return config;
+    return loaded;
 }
 
 } // namespace tavrik

@@ -35,8 +35,18 @@ QStringList configFiles(const QString& programFolder, bool installed, const QStr
 // installed program, whose folder is not the user's to write, picturesFolder.
 QString defaultImageFolder(const QString& programFolder, bool installed, const QString& picturesFolder);
 
-// The defaults (screenshots in imageFolder), then every file of paths that can be read, in order;
-// files that are missing or unreadable are skipped.
-Config loadConfigFiles(const QStringList& paths, const QString& imageFolder);
+// The configuration as read at start, and one text per file that was not read.
+struct LoadedConfig
+{
+    Config config;
+    QStringList problems; // "<path> is not a regular file; its settings are not used", …
+};
+
+// The defaults (screenshots in imageFolder), then every file of paths in order, each read with
+// readSettingsFile, so that a key in a later file wins. A missing file is passed over without a
+// word unless mustExist (a file named on the command line); any other file that is not read (a
+// FIFO, a device, a folder, a file larger than MaxSettingsFileSize or one that cannot be opened)
+// is named in problems with the reason, and the settings stay as the files before it left them.
+LoadedConfig loadConfigFiles(const QStringList& paths, const QString& imageFolder, bool mustExist = false);
 
 } // namespace tavrik

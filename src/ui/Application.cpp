@@ -12,8 +12,10 @@
 #include "output/Config.h"
 #include "output/Limits.h"
 #include "output/ProgramFiles.h"
+#include "output/SettingsFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,8 +23,8 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 
 namespace tavrik {
 
@@ -38,32 +40,9 @@ void waitUntilPainted(QWidget& window)
     window.repaint();
 }
 
-// The limits of --limits FILE, or of limits.ini beside the configuration file when there is one.
-// Problems go to standard error; the first of them also to the status line.
-void applyLimits(MainWindow& window, const CommandLine& commandLine, const QString& configPath)
-{
-    const bool named = !commandLine.limitsFile.isEmpty();
-    const QString path =
-        named ? commandLine.limitsFile : QFileInfo(configPath).dir().filePath(QStringLiteral("limits.ini"));
-    QStringList problems;
-    if (const std::optional<LimitsFile> file = readLimitsFile(path)) {
-        window.setLimits(file->limits);
-        for (const QString& problem : file->problems)
-            problems << path + QStringLiteral(" ") + problem;
-    } else if (named) {
-        problems << path + QStringLiteral(" cannot be read");
-    }
-    QTextStream err(stderr);
-    for (const QString& problem : problems)
-        err << problem << '\n';
-    if (!problems.isEmpty())
-        window.statusLine()->setText(
-            problems.size() == 1 ? problems.first()
-                                 : problems.first() + QStringLiteral(" (and %1 more)").arg(problems.size() - 1));
-}
-
-// conf.ini beside the program and, for an installed program, the user's own, which wins.
-Config startConfig(const CommandLine& commandLine, const QString& programFolder)
+// conf.ini beside the program and, for an installed program, the user's own, which wins; or only
+// the file of --config, which must then be there.
+LoadedConfig startConfig(const CommandLine& commandLine, const QString& programFolder)
 {
     const bool installed = isInstalledProgram(programFolder);
     const QStringList files =
@@ -71,7 +50,17 @@ Config startConfig(const CommandLine& commandLine, const QString& programFolder)
                     commandLine.configFile);
     return loadConfigFiles(files,
                            defaultImageFolder(programFolder, installed,
-                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)));
+                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
+                           !commandLine.configFile.isEmpty());
+}
+
+// The limits of --limits FILE, which must be there, or of limits.ini beside the configuration file
+// when there is one.
+LimitsFile startLimits(const CommandLine& commandLine, const QString& configPath)
+{
+    const bool named = !commandLine.limitsFile.isEmpty();
+    return readLimitsFile(
+        named ? commandLine.limitsFile : QFileInfo(configPath).dir().filePath(QStringLiteral("limits.ini")), named);
 }
 
 QIcon programIcon()
@@ -95,17 +84,51 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     const QString configFile = commandLine.configFile.isEmpty()
                                    ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))
                                    : commandLine.configFile;
-    const Config config = startConfig(commandLine, programFolder);
+    const LoadedConfig loaded = startConfig(commandLine, programFolder);
+    const Config& config = loaded.config;
     m_outputs->applyConfig(config);
-    applyLimits(*m_window, commandLine, configFile);
+    QStringList notes = loaded.problems;
+    int noteCount = int(notes.size());
+    const LimitsFile limits = startLimits(commandLine, configFile);
+    if (!limits.limits.isEmpty())
+        m_window->setLimits(limits.limits);
+    notes << limits.problems;
+    noteCount += limits.problemCount;
 
     // The TCP listener's controls lie right of the visible client area.
     m_tcp = new TcpPanel(m_window->clientArea());
-    if (!config.tcpAddress.isEmpty())
-        m_tcp->listener()->setListenAddress(config.tcpAddress);
+    TcpListener* listener = m_tcp->listener();
+    if (!config.tcpAddress.isEmpty() && !listener->setListenAddress(config.tcpAddress)) {
+        notes << QStringLiteral("TCP_ADDRESS \"%1\" is not an IPv4 address written in full, an IPv6 address or "
+                                "localhost; the TCP listener listens on %2 instead")
+                     .arg(quotedSettingText(config.tcpAddress), listener->listenAddress().toString());
+        ++noteCount;
+    }
+    // Every interface is what the setting asked for, but worth a word each time it comes about.
+    QObject::connect(m_tcp->check5(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
+        if (on && listener->listensOnEveryInterface() && listener->state() == SocketState::Listening)
+            tell({QStringLiteral("listening on every interface (TCP_ADDRESS %1, port %2): any computer that can "
+                                 "reach this one may connect to the TCP listener")
+                      .arg(listener->listenAddress().toString())
+                      .arg(listener->boundPort())},
+                 1);
+    });
+    tell(notes, noteCount);
 
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);
+}
+
+void WindowProgram::tell(const QStringList& notes, int count)
+{
+    if (notes.isEmpty())
+        return;
+    QTextStream err(stderr);
+    for (const QString& note : notes)
+        err << note << '\n';
+    m_notes << notes;
+    m_window->statusLine()->setText(count > 1 ? notes.first() + QStringLiteral(" (and %1 more)").arg(count - 1)
+                                              : notes.first());
 }
 
 WindowProgram::~WindowProgram() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -31,8 +32,16 @@ public:
     MainWindow& window() { return *m_window; }
     TcpPanel& tcpPanel() { return *m_tcp; }
     LiveCommands& liveCommands() { return *m_live; }
+    // What the program has told on standard error and in the status line about its settings: a
+    // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
+    // refused, the TCP listener listening on every interface.
+    const QStringList& notes() const { return m_notes; }
 
 private:
+    // Writes notes to standard error, each once, and shows the first in the status line, with the
+    // number of the others when count (notes, or the problems they stand for) is above one.
+    void tell(const QStringList& notes, int count);
+
     const CommandLine& m_commandLine;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<MainWindow> m_window;
@@ -40,6 +49,7 @@ private:
     OutputCommands* m_outputs;
     TcpPanel* m_tcp;
     LiveCommands* m_live;
+    QStringList m_notes;
 };
 
 // Opens the main window, loads the command line's files as one load command would, and runs the

@@ -123,10 +123,18 @@ void LoadCommands::load(const QStringList& paths, std::optional<RecordingFormat>
     m_lastPaint = 0;
     m_fileNumber = 0;
     m_fileCount = static_cast<int>(paths.size());
-    loadRecordings(paths, m_session, m_session.storeSink, options,
-                   {[this](const QString& path) { fileStarted(path); },
-                    [this](qint64 bytesRead, qint64 fileSize) { showProgress(bytesRead, fileSize); },
-                    [this](const FileOutcome& outcome) { fileDone(outcome); }});
+    const LoadSummary summary =
+        loadRecordings(paths, m_session, m_session.storeSink, options,
+                       {[this](const QString& path) { fileStarted(path); },
+                        [this](qint64 bytesRead, qint64 fileSize) { showProgress(bytesRead, fileSize); },
+                        [this](const FileOutcome& outcome) { fileDone(outcome); }});
+    // The files after a file without beacons have had the status line since: it names the failure
+    // again once the load is done.
+    if (summary.errors.size() == 1)
+        m_window.statusLine()->setText(summary.errors.first());
+    else if (summary.errors.size() > 1)
+        m_window.statusLine()->setText(
+            QStringLiteral("%1 (and %2 more)").arg(summary.errors.first()).arg(summary.errors.size() - 1));
     if (m_progressBar)
         m_progressBar->hide();
 }
@@ -167,7 +175,8 @@ void LoadCommands::fileStarted(const QString& path)
 void LoadCommands::fileDone(const FileOutcome& outcome)
 {
     const LoadResult& result = outcome.result;
-    if (!result.ok && result.beacons == 0) {
+    // A file that gave no beacon was still read: the view shows what it held (a log's text).
+    if (!result.ok && result.beacons == 0 && !outcome.noBeacons) {
         m_window.statusLine()->setText(result.error);
         return;
     }
@@ -194,8 +203,6 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
                 .arg(BeaconStore::Capacity));
     else if (result.notBeacons > 0)
         m_window.statusLine()->setText(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
-    else if (result.beacons == 0)
-        m_window.statusLine()->setText(QStringLiteral("no beacons in ") + outcome.path);
     else if (outcome.lineEnds == LineEnds::LeftUnchanged)
         // The log may still be written by its recorder: read as it is, its LF line ends kept.
         m_window.statusLine()->setText(outcome.path + QStringLiteral(" left unchanged"));

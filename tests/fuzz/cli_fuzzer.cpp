@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes through the command line's whole file-loading path: the bytes become a file
 // (named .kss, .txt or .log by the first byte), which runHeadless loads and exports as JSON Lines to
 // a buffer and as CSV to a file beside it; then the text-log rewrite runs on it. Checks that the
-// run succeeds, that no temporary file stays, and that the file is either untouched or exactly its
-// bytes with LF turned into CR LF.
+// run succeeds (or fails only for want of a beacon), that no temporary file stays, and that the
+// file is either untouched or exactly its bytes with LF turned into CR LF.
 #include "input/TextLogFile.h"
 #include "output/CommandLine.h"
 
@@ -39,16 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     out.open(QIODevice::WriteOnly);
     QString errText;
     QTextStream err(&errText);
-    if (tavrik::runHeadless(line, out, err) != 0 || !errText.isEmpty())
+    const int exitCode = tavrik::runHeadless(line, out, err);
+    // A file that gives no beacon fails, and says so; the CSV file is then not written.
+    const bool noBeacons = errText.contains(QStringLiteral("no beacons in "));
+    if (noBeacons ? exitCode != 1 || !out.data().isEmpty() : exitCode != 0 || !errText.isEmpty())
         std::abort();
     const QByteArray csv = [&] {
         QFile file(csvPath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     // One CSV line per JSON line, and the heading.
-    if (csv.count("\r\n") != out.data().count('\n') + 1)
+    if (!noBeacons && csv.count("\r\n") != out.data().count('\n') + 1)
         std::abort();
-    if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != 2)
+    if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != (noBeacons ? 1 : 2))
         std::abort();
 
     QByteArray text = bytes;

@@ -246,6 +246,65 @@ TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
     }
 }
 
+// A file that gives no beacon fails and says what it was found to be; a byte order mark before a
+// log or an export does not hide its beacons.
+TEST(LoadRecordings, AFileWithoutBeaconsFailsWithWhatWasFoundAndAByteOrderMarkIsPassedOver)
+{
+    QTemporaryDir dir;
+    const auto pass = samples::makePass(2);
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QByteArray crOnly = samples::grSatellitesLog({pass[0]});
+    crOnly.replace('\n', '\r');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        std::optional<RecordingFormat> format; // forced, or by name and content
+        int beacons;
+        const char* reason; // nullptr: the file loads
+    } cases[] = {
+        {"bom-export.csv", bom + samples::satnogsExport(pass), std::nullopt, 2, nullptr},
+        {"bom-export.txt", bom + samples::satnogsExport(pass, "\r\n"), std::nullopt, 2, nullptr},
+        {"bom-log.txt", bom + samples::grSatellitesLog({pass[0]}), std::nullopt, 1, nullptr},
+        {"empty.kss", "", std::nullopt, 0, "the file is empty"},
+        {"empty.txt", "", std::nullopt, 0, "the file is empty"},
+        {"binary.csv", QByteArray("\x01\x00\xfe\xff\x7f\n\x02", 7), std::nullopt, 0,
+         "not a KISS recording, gr-satellites log or SatNOGS export"},
+        {"notes.txt", "Pass of 17 December: nothing heard.\n", std::nullopt, 0,
+         "not a KISS recording, gr-satellites log or SatNOGS export"},
+        {"cr-only.txt", crOnly, std::nullopt, 0,
+         "its lines end in CR alone, which no gr-satellites log or SatNOGS export has"},
+        {"timestamps-only.kss", QByteArray("\xC0\x09") + "2017-12-17 04:40:02\xC0", std::nullopt, 0,
+         "read as a KISS recording, it holds no beacon frame"},
+        {"short-packet.txt", "pdu_length = 12\n0000: 01 02\n*********************************\n", std::nullopt, 0,
+         "read as a gr-satellites log, it holds no 216-byte packet"},
+        {"short-frames.log", "2017-12-17 04:40:03|0A0B\n2017-12-17 04:40:33|0C0D\n", std::nullopt, 0,
+         "read as a SatNOGS DB export, none of its lines is a beacon"},
+        {"pass.kss", samples::kissRecording(pass), RecordingFormat::GrSatellitesText, 0, "not a gr-satellites log"},
+    };
+    for (const auto& c : cases) {
+        const QString path = writeFile(dir, c.name, c.bytes);
+        Session session;
+        LoadOptions options;
+        options.format = c.format;
+        std::optional<FileOutcome> outcome;
+        const LoadSummary summary = loadRecordings({path}, session, session.storeSink, options,
+                                                   {{}, {}, [&](const FileOutcome& o) { outcome = o; }});
+        ASSERT_TRUE(outcome.has_value()) << c.name;
+        EXPECT_EQ(summary.beacons, c.beacons) << c.name;
+        EXPECT_EQ(outcome->noBeacons, c.reason != nullptr) << c.name;
+        EXPECT_EQ(outcome->result.ok, c.reason == nullptr) << c.name;
+        if (c.reason)
+            EXPECT_EQ(summary.errors, QStringList{"no beacons in " + path + ": " + c.reason}) << c.name;
+        else
+            EXPECT_EQ(summary.errors, QStringList()) << c.name;
+    }
+    // The log's first line, its time line, counts although a byte order mark comes before it.
+    Session session;
+    loadRecordings({dir.filePath("bom-log.txt")}, session, session.storeSink, {});
+    EXPECT_TRUE(session.frameTimeText.startsWith("2017-12-17 04:4")) << session.frameTimeText.toStdString();
+}
+
 TEST(LoadRecordings, AddTimestampReachesTheHexLines)
 {
     QTemporaryDir dir;

@@ -24,40 +24,47 @@ TEST(TcpListenerSwitchTest, ListensOnLoopbackOnlyWhileSwitchedOn)
     EXPECT_TRUE(connectionRefused(listener.boundPort()));
 }
 
-TEST(TcpListenerSwitchTest, AddressSettingIsALiteralAddressOrLocalhostAndNothingElseIsListenedOn)
+TEST(TcpListenerSwitchTest, AddressSettingIsAFullLiteralAddressOrLocalhostAndAnythingElseMeansLoopback)
 {
+    const QHostAddress loopback(QHostAddress::LocalHost);
     const struct
     {
         const char* text;
         bool accepted;
         QHostAddress address;
+        bool everyInterface;
     } cases[] = {
-        {"localhost", true, QHostAddress(QHostAddress::LocalHost)},
-        {" LocalHost ", true, QHostAddress(QHostAddress::LocalHost)},
-        {"127.0.0.1", true, QHostAddress(QHostAddress::LocalHost)},
-        {"::1", true, QHostAddress(QHostAddress::LocalHostIPv6)},
-        {"garbage", false, QHostAddress()},
-        {"ground-station.example", false, QHostAddress()},
-        {"", false, QHostAddress()},
+        {"localhost", true, loopback, false},
+        {" LocalHost ", true, loopback, false},
+        {"127.0.0.1", true, loopback, false},
+        {"192.168.1.5", true, QHostAddress("192.168.1.5"), false},
+        {"::1", true, QHostAddress(QHostAddress::LocalHostIPv6), false},
+        {"0.0.0.0", true, QHostAddress(QHostAddress::AnyIPv4), true},
+        {"::", true, QHostAddress(QHostAddress::AnyIPv6), true},
+        // Forms an address parser may take, but nobody should have to decipher in a setting.
+        {"0", false, loopback, false},
+        {"0.0.0", false, loopback, false},
+        {"127.1", false, loopback, false},
+        {"010.0.0.1", false, loopback, false}, // 8.0.0.1 to a reader of octal
+        {"0x7f.0.0.1", false, loopback, false},
+        {"256.1.1.1", false, loopback, false},
+        {"[::1]", false, loopback, false},
+        {"ground-station.example", false, loopback, false},
+        {"", false, loopback, false},
     };
     for (const auto& c : cases) {
-        TcpListener listener(QHostAddress(QHostAddress::LocalHost), 0);
+        TcpListener listener(QHostAddress(QHostAddress::AnyIPv4), 0);
         EXPECT_EQ(listener.setListenAddress(QString::fromLatin1(c.text)), c.accepted) << c.text;
         EXPECT_EQ(listener.listenAddress(), c.address) << c.text;
+        EXPECT_EQ(listener.listensOnEveryInterface(), c.everyInterface) << c.text;
         if (c.accepted)
             continue;
-        // Never every interface: no listening at all, and the reason.
+        // A refused setting leaves a working listener, on loopback.
         listener.switchOn();
-        EXPECT_EQ(listener.state(), SocketState::Error) << c.text;
-        EXPECT_TRUE(listener.errorString().contains("is not an IP address or localhost")) << c.text;
-        EXPECT_EQ(listener.boundPort(), 0) << c.text;
+        EXPECT_EQ(listener.state(), SocketState::Listening) << c.text << ": " << listener.errorString().toStdString();
     }
-    TcpListener local(QHostAddress(QHostAddress::LocalHost), 0);
-    local.setListenAddress(QStringLiteral("localhost"));
-    local.switchOn();
-    EXPECT_EQ(local.state(), SocketState::Listening) << local.errorString().toStdString();
 
-    // An address object without an address means every interface to the server: refused as well.
+    // An address object without an address means every interface to the server: refused.
     TcpListener null(QHostAddress(), 0);
     null.switchOn();
     EXPECT_EQ(null.state(), SocketState::Error);

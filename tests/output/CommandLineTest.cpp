@@ -194,6 +194,19 @@ TEST(CommandLine, SatnogsExportsTellHowManyLinesWereNotBeacons)
     EXPECT_EQ(lines[1].size(), 19 + 3 + 216 * 3 + 1);
 }
 
+TEST(CommandLine, AFileWithoutBeaconsIsNamedWithWhatItIsAndFails)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("pass.kss"), samples::kissRecording(samples::makePass(2)));
+    writeFile(dir.filePath("photo.csv"), QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10));
+    const HeadlessRun r =
+        run(QStringLiteral("--json - %1 %2").arg(dir.filePath("pass.kss"), dir.filePath("photo.csv")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "no beacons in " + dir.filePath("photo.csv") +
+                         ": not a KISS recording, gr-satellites log or SatNOGS export\n");
+    EXPECT_EQ(r.out.count('\n'), 2); // the other file's beacons are still written
+}
+
 TEST(CommandLine, InfluxLinesGoToTheirFile)
 {
     QTemporaryDir dir;

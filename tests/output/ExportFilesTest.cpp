@@ -3,10 +3,11 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "decode/FieldText.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 #include "output/Config.h"
 #include "output/CsvExport.h"
+#include "output/ProgramFiles.h"
 #include "output/Screenshot.h"
 
 #include <QDir>
@@ -14,10 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 using namespace tavrik;
 
@@ -141,15 +138,7 @@ TEST(Config, LinesKeysAndValues)
     EXPECT_EQ(config.tcpAddress, "::1");
 }
 
-TEST(Config, MissingFileMeansTheDefaults)
-{
-    const Config config = loadConfig("/nonexistent/conf.ini", "/prog");
-    EXPECT_EQ(config.imagePath, QDir::toNativeSeparators("/prog/"));
-    EXPECT_FALSE(config.screenshotButton.has_value());
-    EXPECT_TRUE(config.tcpAddress.isEmpty());
-}
-
-TEST(Config, OverlongLinesAreIgnoredAndOnlyRegularFilesRead)
+TEST(Config, OverlongLinesAreIgnored)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("conf.ini");
@@ -159,21 +148,15 @@ TEST(Config, OverlongLinesAreIgnoredAndOnlyRegularFilesRead)
     file.write("IMAGE_PATH=/" + QByteArray(MaxConfigLineLength - 13, 'y') + "/\n"); // 64 KiB in all
     file.write("SCREENSHOT=" + QByteArray(3 * MaxConfigLineLength, 'N') + "\r\nSCREENSHOT=YES");
     file.close();
-    const Config config = loadConfig(path, "/prog");
-    EXPECT_EQ(config.imagePath.size(), MaxConfigLineLength - 11);
-    EXPECT_EQ(config.screenshotButton, true);
+    const LoadedConfig loaded = loadConfigFiles({path}, "/prog");
+    EXPECT_EQ(loaded.config.imagePath.size(), MaxConfigLineLength - 11);
+    EXPECT_EQ(loaded.config.screenshotButton, true);
+    EXPECT_TRUE(loaded.problems.isEmpty());
 
     Config text = defaultConfig("/prog");
     applyConfigText("SCREENSHOT=" + QByteArray(MaxConfigLineLength, 'N') + "\nIMAGE_PATH=/a/", text, true);
     EXPECT_EQ(text.imagePath, "/a/");
     EXPECT_FALSE(text.screenshotButton.has_value());
-
-#ifdef Q_OS_UNIX
-    // A FIFO without a writer would block the start.
-    const QString fifo = dir.filePath("fifo.ini");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    EXPECT_EQ(loadConfig(fifo, "/prog").imagePath, "/prog/");
-#endif
 }
 
 TEST(Screenshot, FileNamesAndConverterArguments)

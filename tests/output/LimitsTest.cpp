@@ -74,12 +74,10 @@ TEST(Limits, AWholeFileSkipsCommentsAndBadLinesAndTheLaterLineWins)
 
 TEST(Limits, TheShippedExampleReadsWithoutProblems)
 {
-    const std::optional<LimitsFile> file = readLimitsFile(QStringLiteral(TAVRIK_SOURCE "/limits.example.ini"));
-    ASSERT_TRUE(file.has_value());
-    EXPECT_TRUE(file->problems.isEmpty()) << file->problems.join("\n").toStdString();
-    EXPECT_TRUE(file->limits.field(24).has_value()); // Batt Voltage
-    EXPECT_TRUE(file->limits.field(2).has_value());  // Board Temp #1
-    EXPECT_FALSE(readLimitsFile(QStringLiteral(TAVRIK_SOURCE "/no-such-limits.ini")).has_value());
+    const LimitsFile file = readLimitsFile(QStringLiteral(TAVRIK_SOURCE "/limits.example.ini"), true);
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("\n").toStdString();
+    EXPECT_TRUE(file.limits.field(24).has_value()); // Batt Voltage
+    EXPECT_TRUE(file.limits.field(2).has_value());  // Board Temp #1
 }
 
 TEST(Limits, LevelsCountsAndTheStatusText)

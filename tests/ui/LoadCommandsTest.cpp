@@ -172,17 +172,21 @@ TEST_F(LoadCommandsTest, StatusLineSaysWhatALoadLeftOut)
     // A recording one beacon larger than the store, and a log that holds no beacon.
     const QString big = writeBytes("big.kss", samples::kissRecording(samples::makePass(BeaconStore::Capacity + 1)));
     const QString empty = writeBytes("empty.txt", "pdu_length = 12\n");
+    // A file without beacons between two recordings: the load goes on, and names it at the end.
+    const QString photo = writeBytes("b-photo.csv", QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10));
+    const QStringList around{write("a.kss", 0, 2), photo, write("c.kss", 2, 2)};
     const struct
     {
-        QString path;
+        QStringList paths;
         QString status;
         int records;
     } cases[] = {
-        {big, big + ": 1 beacons beyond the capacity of 15000 records were not loaded", BeaconStore::Capacity},
-        {empty, "no beacons in " + empty, 0},
+        {{big}, big + ": 1 beacons beyond the capacity of 15000 records were not loaded", BeaconStore::Capacity},
+        {{empty}, "no beacons in " + empty + ": read as a gr-satellites log, it holds no 216-byte packet", 0},
+        {around, "no beacons in " + photo + ": not a KISS recording, gr-satellites log or SatNOGS export", 4},
     };
     for (const auto& c : cases) {
-        loads->loadFiles({c.path});
+        loads->loadFiles(c.paths);
         EXPECT_EQ(window.statusLine()->text(), c.status);
         EXPECT_EQ(session.store.count(), c.records);
     }

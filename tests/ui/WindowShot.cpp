@@ -42,8 +42,7 @@ int main(int argc, char** argv)
     window.statusLine()->setText(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
     window.show();
     if (args.value(5) == QLatin1String("explore")) {
-        if (const std::optional<tavrik::LimitsFile> limits = tavrik::readLimitsFile(args.value(6)))
-            window.setLimits(limits->limits);
+        window.setLimits(tavrik::readLimitsFile(args.value(6), true).limits);
         QTest::mouseClick(window.optionButton(35), Qt::LeftButton, Qt::ControlModifier);
         QTest::mouseClick(window.optionButton(4), Qt::LeftButton, Qt::ControlModifier);
         tavrik::FieldChart& chart = *window.chart();
