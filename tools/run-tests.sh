@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds tavrik-decoder and runs every test twice: in a build with warnings as errors, and in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing Debian packages.
+# Builds tavrik-decoder three ways and runs every test once: the program, its benchmarks and its
+# Debian package with warnings as errors; the core alone, without the window; and every test in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (warnings as errors too). Installs
+# missing Debian packages. Run one layer's tests with ctest -L core, -L net or -L ui.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev qt6-svg-dev libgtest-dev \
-    libbenchmark-dev fonts-liberation2
+bash tools/install-packages.sh g++ make cmake pkg-config ccache qt6-base-dev libqcustomplot-dev qt6-svg-dev \
+    libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils
 
 # The readers are also tested under a comma-decimal C locale.
 if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
@@ -15,14 +17,15 @@ fi
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The core alone is the program's build without the window: its objects come from the cache.
+export CCACHE_BASEDIR="$PWD"
+cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-echo "== Build with warnings as errors"
-cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON
+echo "== Program and benchmarks with warnings as errors"
+cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_TESTS=OFF "${cache[@]}"
 cmake --build build/ci -j "$jobs"
-ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
 echo "== Debian package, unpacked into a scratch root and run from there"
-bash tools/install-packages.sh dpkg-dev file desktop-file-utils
 rm -f build/ci/tavrik-decoder_*.deb
 (cd build/ci && cpack -G DEB)
 scratch=$(mktemp -d)
@@ -52,13 +55,16 @@ if [ "$status" -ne 124 ] || ! grep -q "waiting for 127.0.0.1:9" "$scratch/live.l
     exit 1
 fi
 
-echo "== Build of the core alone, without the window"
-cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_BENCH=OFF
+echo "== The core alone, without the window"
+cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_TESTS=OFF \
+    -DTAVRIK_BENCH=OFF "${cache[@]}"
 cmake --build build/ci-core -j "$jobs"
-ctest --test-dir build/ci-core --output-on-failure -j "$jobs"
+build/ci-core/app/tavrik-decoder --json "$scratch/core.jsonl" samples/pass-2017-12-17.kss
+cmp "$scratch/core.jsonl" "$scratch/built.jsonl"
 
-echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON -DTAVRIK_SANITIZE=ON -DTAVRIK_BENCH=OFF
+echo "== Every test, with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/ci-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRIK_WERROR=ON -DTAVRIK_SANITIZE=ON -DTAVRIK_BENCH=OFF \
+    "${cache[@]}"
 cmake --build build/ci-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
