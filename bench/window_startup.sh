@@ -8,8 +8,8 @@ build=${1:?usage: bench/window_startup.sh BUILD_DIR}
 program=$build/app/tavrik-decoder
 work=$(mktemp -d)
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-gcc -O2 -o "$work/xprobe" "$(dirname "$0")/../../shared/tools/xprobe.c" -lX11 -l:libXtst.so.6 2>/dev/null ||
-    gcc -O2 -o "$work/xprobe" /work/shared/tools/xprobe.c -lX11 -l:libXtst.so.6
+# The prober lies in the shared folder beside the checkout.
+gcc -O2 -o "$work/xprobe" "$(dirname "$0")/../../shared/tools/xprobe.c" -lX11 -l:libXtst.so.6
 "$build/tools/make-samples" "$work" 15000
 cp "$(dirname "$0")/../samples/pass-2017-12-17.kss" "$work/sample.kss"
 
@@ -24,9 +24,10 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 declare -A times
 for run in 1 2 3 4 5; do
     for case in sample.kss pass-15000.kss pass-15000.txt; do
-        t=$("$work/xprobe" startup "${caption[@]}" 20000 -- "$program" "$work/$case" | awk '/data/ {print $NF}')
-        times[$case]+="$t "
-        pkill -f "$program" || true
+        # The prober names the program's process: "pid N mapped_ms M data_ms D".
+        probe=$("$work/xprobe" startup "${caption[@]}" 20000 -- "$program" "$work/$case" || true)
+        times[$case]+="$(awk '{print $NF}' <<<"$probe") "
+        kill "$(awk '{print $2}' <<<"$probe")" 2>/dev/null || true
         sleep 0.3
     done
 done
@@ -35,6 +36,9 @@ for case in sample.kss pass-15000.kss pass-15000.txt; do
 done
 
 # Peak memory of a text log load: the program is stopped once the chart is drawn.
-( sleep 6; pkill -f "$program" ) &
-/usr/bin/time -f "pass-15000.txt: peak memory %M KiB" "$program" "$work/pass-15000.txt" 2>&1 >/dev/null |
-    grep -a "peak memory" || true
+/usr/bin/time -f "pass-15000.txt: peak memory %M KiB" -o "$work/peak" "$program" "$work/pass-15000.txt" >/dev/null 2>&1 &
+timed=$!
+sleep 6
+kill "$(pgrep -P "$timed")" 2>/dev/null || true
+wait "$timed" 2>/dev/null || true
+grep -a "peak memory" "$work/peak" || true
