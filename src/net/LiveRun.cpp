@@ -39,15 +39,7 @@ constexpr int StopPollMs = 50;
 void catchStopSignals()
 {
     stopRequested.store(false);
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
-#ifdef SIGHUP
-    std::signal(SIGHUP, requestStop);
-#endif
-#ifdef SIGXFSZ
-    // A write past the size limit (ulimit -f) fails as an error, which ends the run cleanly.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    handleEndSignals(requestStop);
 }
 
 int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)

@@ -15,7 +15,7 @@ struct CommandLine;
 // output or the recording cannot be opened or a write fails.
 int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
 
-// Makes SIGINT and SIGTERM end a running runLive() (the first one only; the handler then goes
+// Makes SIGINT, SIGTERM and SIGHUP end a running runLive() (the first one only; the handler then goes
 // back to the system's). Called by runLive(); tests raise the signal themselves.
 void catchStopSignals();
 

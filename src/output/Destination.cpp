@@ -336,16 +336,21 @@ std::optional<QString> saveFile(const QString& path, QByteArrayView bytes, const
     return destination.error();
 }
 
-void removeTemporaryFilesOnSignals()
+void handleEndSignals(void (*handler)(int))
 {
-    std::signal(SIGINT, removeTemporaryFilesAndEnd);
-    std::signal(SIGTERM, removeTemporaryFilesAndEnd);
+    std::signal(SIGINT, handler);
+    std::signal(SIGTERM, handler);
 #ifdef SIGHUP
-    std::signal(SIGHUP, removeTemporaryFilesAndEnd);
+    std::signal(SIGHUP, handler);
 #endif
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+void removeTemporaryFilesOnSignals()
+{
+    handleEndSignals(removeTemporaryFilesAndEnd);
 }
 
 } // namespace tavrik
