@@ -17,6 +17,15 @@ inline constexpr std::array<std::array<char, 2>, 256> HexPairs = [] {
     return pairs;
 }();
 
+// The value of one hex digit, either case; -1 for any other character.
+constexpr int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 // Reads "0x1F", "&H10" or plain hex digits; the longest run of hex digits counts, so "00a0:" and
 // "c8\r" read 160 and 200. No digit, or more than eight significant digits, reads 0.
 qint32 parseHexText(QByteArrayView text);

@@ -16,11 +16,6 @@ constexpr int BeaconLength = 216;
 constexpr int TextBase = 0;                                               // packet byte k at buffer position k
 constexpr std::string_view EndMark = "*********************************"; // 33 asterisks
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The decimal number at the start of text after leading blanks: sign, digits, a decimal point and
 // an exponent, up to the first character that cannot continue it. Rounded half to even; nothing
 // when it does not fit a signed 16-bit integer.
@@ -74,14 +69,6 @@ std::optional<qint16> lengthOfLine(std::string_view line)
             return decimalNumber(line.substr(equals + 1));
     }
     return std::nullopt;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
 // The usual token, two hex digits, without the general parser.

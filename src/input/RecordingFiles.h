@@ -13,6 +13,12 @@ namespace tavrik {
 
 enum class RecordingFormat { Kiss, GrSatellitesText, SatnogsExport };
 
+// A blank within a line of a text recording.
+constexpr bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 // A recording larger than this is refused rather than read into memory; 15000 beacons take
 // about 3.3 MB as KISS and 10 MB as a text log.
 inline constexpr qint64 MaxRecordingSize = qint64(1) << 30;

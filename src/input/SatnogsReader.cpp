@@ -2,6 +2,7 @@
 
 #include "HexLine.h"
 #include "RecordingFiles.h"
+#include "decode/HexText.h"
 
 #include <QDate>
 #include <QTime>
@@ -25,14 +26,6 @@ struct Frame
     std::array<quint8, BeaconLength> bytes{};
     size_t length = 0;
 };
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(c | 0x20);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
 
 bool isDigits(std::string_view text)
 {

@@ -9,11 +9,6 @@ namespace tavrik {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // A length line of either generation of gr-satellites: "pdu_length = 216", or
 // "pdu length =        216 bytes".
 bool isLengthLine(std::string_view line)
