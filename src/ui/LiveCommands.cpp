@@ -1,5 +1,7 @@
 #include "LiveCommands.h"
 
+#include "FieldChart.h"
+#include "HexDumpView.h"
 #include "MainWindow.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
@@ -9,7 +11,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "HexDumpView.h"
 #include <QScrollBar>
 #include <QSettings>
 
@@ -57,8 +58,10 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
             [this](const QString& message) { m_window.statusLine()->setText(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
     connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
-    // Only the user's own moves of the slider stop it following the newest record.
+    // Only the user's own moves of the slider, or a record picked on the chart, stop it following
+    // the newest record.
     connect(window.recordSlider(), &QScrollBar::actionTriggered, this, [this] { m_sliderMoved = true; });
+    connect(window.chart(), &FieldChart::rowClicked, this, [this] { m_sliderMoved = true; });
     updateActions();
 }
 

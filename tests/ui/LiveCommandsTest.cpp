@@ -6,17 +6,19 @@
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include "ui/HexDumpView.h"
 #include <QScrollBar>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +135,28 @@ TEST_F(LiveCommandsTest, AFullStoreKeepsTheNewestRecords)
     EXPECT_EQ(session.store.record(1).values, reference.store.record(1).values);
     EXPECT_EQ(session.store.record(BeaconStore::Capacity).values, reference.store.record(2).values);
     EXPECT_EQ(window.recordSlider()->value(), BeaconStore::Capacity);
+}
+
+TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
+{
+    window.show();
+    connectWindow();
+    send(0, 10);
+    ASSERT_EQ(window.recordSlider()->value(), 10);
+    FieldChart& chart = *window.chart();
+    ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 10; }));
+    const QPoint row4(qRound(chart.xAxis->coordToPixel(4)), chart.axisRect()->rect().center().y());
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row4);
+    ASSERT_EQ(window.recordSlider()->value(), 4);
+    send(10, 3);
+    EXPECT_EQ(window.recordSlider()->maximum(), 13);
+    EXPECT_EQ(window.recordSlider()->value(), 4);
+    EXPECT_EQ(window.timeLabel()->text(), session.store.record(4).timeText);
+    // A click on the newest record, once charted, follows again, as the slider moved to its end does.
+    ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 13; }));
+    const QPoint row13(qRound(chart.xAxis->coordToPixel(13)), chart.axisRect()->rect().center().y());
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row13);
+    ASSERT_EQ(window.recordSlider()->value(), 13);
+    send(13, 2);
+    EXPECT_EQ(window.recordSlider()->value(), 15);
 }
