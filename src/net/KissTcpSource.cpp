@@ -7,6 +7,27 @@
 
 namespace tavrik {
 
+namespace {
+
+// Why a connection failed or ended, in a few lower-case words for the state text.
+QString failureText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("closed by the server");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("host not found");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("access denied");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("out of sockets");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("timed out");
+    case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
+    case QAbstractSocket::UnsupportedSocketOperationError: return QStringLiteral("address type not supported");
+    case QAbstractSocket::TemporaryError: return QStringLiteral("temporary error");
+    default: return QStringLiteral("socket error %1").arg(int(error));
+    }
+}
+
+} // namespace
+
 KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent)
     : QObject(parent), m_session(session), m_sink(sink), m_options(options), m_socket(new QTcpSocket(this))
 {
@@ -17,7 +38,7 @@ KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptio
     connect(m_socket, &QTcpSocket::readyRead, this, &KissTcpSource::readConnection);
     connect(m_socket, &QTcpSocket::disconnected, this, &KissTcpSource::connectionLost);
     // A refused or failed attempt ends without a disconnected signal.
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &KissTcpSource::connectionLost);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &KissTcpSource::connectionFailed);
 }
 
 KissTcpSource::~KissTcpSource()
@@ -50,6 +71,7 @@ void KissTcpSource::start(const QString& host, quint16 port)
     m_host = host;
     m_port = port;
     m_active = true;
+    m_failure.clear();
     connectNow();
 }
 
@@ -75,7 +97,8 @@ void KissTcpSource::connectNow()
 {
     if (!m_active)
         return;
-    setState(QStringLiteral("waiting for %1").arg(address()));
+    // Each retry keeps the reason of the last failure, so a server that stays away changes nothing.
+    setState(waitingText());
     m_socket->abort();
     m_socket->connectToHost(m_host, m_port);
 }
@@ -85,7 +108,14 @@ void KissTcpSource::connected()
     // Each connection starts with no frame begun; the frame buffer and last reception time go on.
     m_cutter.reset();
     m_stream = std::make_unique<KissStream>(m_session, m_sink, m_options);
+    m_failure.clear();
     setState(QStringLiteral("connected to %1").arg(address()));
+}
+
+void KissTcpSource::connectionFailed(QAbstractSocket::SocketError error)
+{
+    m_failure = failureText(error);
+    connectionLost();
 }
 
 void KissTcpSource::connectionLost()
@@ -96,7 +126,7 @@ void KissTcpSource::connectionLost()
     readConnection();
     m_cutter.reset();
     m_stream.reset();
-    setState(QStringLiteral("waiting for %1").arg(address()));
+    setState(waitingText());
     if (!m_retry.isActive())
         m_retry.start();
 }
@@ -133,6 +163,13 @@ void KissTcpSource::setState(const QString& text)
         return;
     m_stateText = text;
     emit stateChanged(text);
+}
+
+QString KissTcpSource::waitingText() const
+{
+    if (m_failure.isEmpty())
+        return QStringLiteral("waiting for %1").arg(address());
+    return QStringLiteral("waiting for %1 (%2)").arg(address(), m_failure);
 }
 
 QString KissTcpSource::address() const

@@ -5,6 +5,7 @@
 #include "input/LoadResult.h"
 #include "input/RecordSink.h"
 
+#include <QAbstractSocket>
 #include <QFile>
 #include <QObject>
 #include <QString>
@@ -24,9 +25,10 @@ struct Session;
 // The bytes go through the KISS reader rules of recordings, however TCP splits them; only whole
 // frames reach the reader, so a frame cut off by a dropped connection is neither decoded nor
 // recorded. While not connected (refused, dropped, host unknown) it tries again every
-// retryInterval() ms until stop(); it never gives up on its own. With a recording open, every
-// whole frame is appended to it as received and flushed, each beacon frame after a timestamp
-// frame (see KissFrameCutter), so that loading the recording gives the records seen live.
+// retryInterval() ms until stop(); it never gives up on its own, and its state text says why it
+// waits. With a recording open, every whole frame is appended to it as received and flushed, each
+// beacon frame after a timestamp frame (see KissFrameCutter), so that loading the recording gives
+// the records seen live.
 class KissTcpSource : public QObject
 {
     Q_OBJECT
@@ -56,7 +58,9 @@ public:
 
     bool isConnected() const;
     bool isActive() const { return m_active; }
-    // "waiting for HOST:PORT", "connected to HOST:PORT" or "disconnected".
+    // "waiting for HOST:PORT", with the reason of the last failed attempt in parentheses once there
+    // is one ("waiting for 127.0.0.1:8100 (connection refused)"), "connected to HOST:PORT" or
+    // "disconnected".
     QString stateText() const { return m_stateText; }
     // Beacons decoded since construction.
     int beacons() const { return m_beacons; }
@@ -94,9 +98,11 @@ private:
 
     void connectNow();
     void connected();
+    void connectionFailed(QAbstractSocket::SocketError error);
     void connectionLost();
     void readConnection();
     void setState(const QString& text);
+    QString waitingText() const;
     QString address() const;
 
     Session& m_session;
@@ -110,6 +116,7 @@ private:
     QString m_recordingError;
     QString m_host;
     quint16 m_port = DefaultPort;
+    QString m_failure; // why the last attempt failed or the connection was lost; empty once connected
     QString m_stateText = QStringLiteral("disconnected");
     bool m_active = false;
     int m_beacons = 0;

@@ -70,9 +70,10 @@ LiveCommands::~LiveCommands() = default;
 ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
-    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultPort, settings->value(LastRecordingKey).toString()};
+    ConnectRequest request{QStringLiteral("127.0.0.1"), KissTcpSource::DefaultPort,
+                           settings->value(LastRecordingKey).toString()};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
-        if (const auto server = parseServerAddress(text, DefaultPort)) {
+        if (const auto server = parseServerAddress(text, KissTcpSource::DefaultPort)) {
             request.host = server->host;
             request.port = server->port;
             break;

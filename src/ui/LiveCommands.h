@@ -30,7 +30,6 @@ class LiveCommands : public QObject
 public:
     static constexpr int RefreshMs = 20;
     static constexpr int ChartMs = 200;
-    static constexpr quint16 DefaultPort = 8100;
 
     // Asks the user where to connect, starting from the defaults; nothing when cancelled.
     using ConnectPrompt = std::function<std::optional<ConnectRequest>(const ConnectRequest& defaults)>;

@@ -170,7 +170,8 @@ TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
     send(frames.first(frameSize + 100), {frameSize + 100});
     m_peer->disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return !m_source.isConnected(); }));
-    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(m_server.serverPort()));
+    EXPECT_EQ(m_source.stateText(),
+              QStringLiteral("waiting for 127.0.0.1:%1 (closed by the server)").arg(m_server.serverPort()));
 
     ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
     m_peer.reset(m_server.nextPendingConnection());
@@ -181,8 +182,8 @@ TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
     EXPECT_EQ(m_source.beacons(), 3);
     EXPECT_EQ(storeJson(m_session), decodedJson(tncStream({pass[0], pass[2], pass[3]})));
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
-    EXPECT_EQ(states, QStringList({"waiting for " + address, "connected to " + address, "waiting for " + address,
-                                   "connected to " + address}));
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "connected to " + address,
+                                   "waiting for " + address + " (closed by the server)", "connected to " + address}));
     m_source.stop();
     EXPECT_EQ(m_source.stateText(), "disconnected");
 }
@@ -191,19 +192,39 @@ TEST_F(KissTcpSourceTest, WaitsForAServerThatIsNotThereAtFirst)
 {
     const quint16 port = m_server.serverPort();
     m_server.close();
+    QStringList states;
+    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&](const QString& text) { states << text; });
     m_source.start(QStringLiteral("127.0.0.1"), port);
-    // Refused attempts are repeated, once every retry interval, with no change of state.
-    int stateChanges = 0;
-    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&] { ++stateChanges; });
+    // Refused attempts are repeated, once every retry interval; the state says why once.
     waitFor([] { return false; }, 350);
-    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(port));
-    EXPECT_EQ(stateChanges, 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "waiting for " + address + " (connection refused)"}));
 
     ASSERT_TRUE(m_server.listen(QHostAddress(QHostAddress::LocalHost), port));
     ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
     m_peer.reset(m_server.nextPendingConnection());
     send(tncStream(escapedPass(2)), {1000});
     EXPECT_EQ(m_source.beacons(), 2);
+}
+
+TEST_F(KissTcpSourceTest, TheStateSaysWhyItWaits)
+{
+    const quint16 closedPort = m_server.serverPort();
+    m_server.close();
+    const struct
+    {
+        QString host;
+        QString state;
+    } cases[] = {
+        {"127.0.0.1", QStringLiteral("waiting for 127.0.0.1:%1 (connection refused)").arg(closedPort)},
+        // A name with an empty label, which the resolver refuses without asking a name server.
+        {"no..such.host", QStringLiteral("waiting for no..such.host:%1 (host not found)").arg(closedPort)},
+    };
+    for (const auto& c : cases) {
+        m_source.start(c.host, closedPort);
+        EXPECT_TRUE(waitFor([&] { return m_source.stateText() == c.state; })) << m_source.stateText().toStdString();
+        m_source.stop();
+    }
 }
 
 TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)

@@ -6,6 +6,7 @@
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "ui/ConnectDialog.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
@@ -159,4 +160,24 @@ TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
     ASSERT_EQ(window.recordSlider()->value(), 13);
     send(13, 2);
     EXPECT_EQ(window.recordSlider()->value(), 15);
+}
+
+TEST_F(LiveCommandsTest, TheStatusLineSaysWhyItWaitsAndAPortTypedAsHostIsUsed)
+{
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = server.serverPort();
+    server.close();
+    // The user types HOST:PORT into the dialog's Host box and leaves the Port box as it was.
+    live->setConnectPrompt([port](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {
+        ConnectDialog dialog(defaults);
+        dialog.hostBox()->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        return dialog.request();
+    });
+    window.connectKissAction()->trigger();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_EQ(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat).value("live/kissServer").toString(),
+              address);
+    EXPECT_TRUE(waitFor([&] {
+        return window.statusLine()->text() == "waiting for " + address + " (connection refused)";
+    })) << window.statusLine()->text().toStdString();
 }
