@@ -26,6 +26,11 @@ QString failureText(QAbstractSocket::SocketError error)
     }
 }
 
+QString countText(qint64 count, const char* one)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
+}
+
 } // namespace
 
 KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent)
@@ -34,6 +39,12 @@ KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptio
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &KissTcpSource::connectNow);
+    m_dropReport.setSingleShot(true);
+    m_dropReport.setInterval(DropReportMs);
+    connect(&m_dropReport, &QTimer::timeout, this, [this] {
+        if (m_cutter.droppedBytes() != m_reportedDropBytes)
+            reportDropped();
+    });
     connect(m_socket, &QTcpSocket::connected, this, &KissTcpSource::connected);
     connect(m_socket, &QTcpSocket::readyRead, this, &KissTcpSource::readConnection);
     connect(m_socket, &QTcpSocket::disconnected, this, &KissTcpSource::connectionLost);
@@ -85,6 +96,9 @@ void KissTcpSource::stop()
     m_socket->abort();
     m_cutter.reset();
     m_stream.reset();
+    if (m_cutter.droppedBytes() != m_reportedDropBytes)
+        reportDropped();
+    m_dropReport.stop();
     setState(QStringLiteral("disconnected"));
 }
 
@@ -138,6 +152,8 @@ void KissTcpSource::readConnection()
         return;
     m_receivedBytes += bytes.size();
     const QByteArray frames = m_cutter.take(bytes, QDateTime::currentMSecsSinceEpoch());
+    if (m_cutter.droppedBytes() != m_reportedDropBytes && !m_dropReport.isActive())
+        reportDropped();
     if (frames.isEmpty())
         return;
     if (m_recording.isOpen()) {
@@ -155,6 +171,23 @@ void KissTcpSource::readConnection()
     m_beacons += arrived;
     if (arrived > 0)
         emit beaconsArrived(arrived);
+}
+
+QString KissTcpSource::droppedText() const
+{
+    if (m_cutter.droppedFrames() == 0)
+        return QString();
+    return QStringLiteral("%1 over %2 KiB dropped (%3)")
+        .arg(countText(m_cutter.droppedFrames(), "frame"))
+        .arg(KissFrameCutter::MaxFrameBytes / 1024)
+        .arg(countText(m_cutter.droppedBytes(), "byte"));
+}
+
+void KissTcpSource::reportDropped()
+{
+    m_reportedDropBytes = m_cutter.droppedBytes();
+    m_dropReport.start();
+    emit framesDropped();
 }
 
 void KissTcpSource::setState(const QString& text)

@@ -26,15 +26,18 @@ struct Session;
 // frames reach the reader, so a frame cut off by a dropped connection is neither decoded nor
 // recorded. While not connected (refused, dropped, host unknown) it tries again every
 // retryInterval() ms until stop(); it never gives up on its own, and its state text says why it
-// waits. With a recording open, every whole frame is appended to it as received and flushed, each
-// beacon frame after a timestamp frame (see KissFrameCutter), so that loading the recording gives
-// the records seen live.
+// waits. A frame longer than KissFrameCutter::MaxFrameBytes is dropped and counted. With a
+// recording open, every whole frame is appended to it as received and flushed, each beacon frame
+// after a timestamp frame (see KissFrameCutter), so that loading the recording gives the records
+// seen live.
 class KissTcpSource : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultPort = 8100;
     static constexpr int RetryMs = 2000;
+    // The least time between two framesDropped() signals.
+    static constexpr int DropReportMs = 10000;
 
     // Beacons go to sink, decoded with the session's frame buffer and format; options give the
     // records' file name and the hex line form.
@@ -65,6 +68,12 @@ public:
     // Beacons decoded since construction.
     int beacons() const { return m_beacons; }
     qint64 receivedBytes() const { return m_receivedBytes; }
+    // Frames dropped since construction for being longer than KissFrameCutter::MaxFrameBytes,
+    // and their bytes; droppedText() says so ("2 frames over 64 KiB dropped (1048576 bytes)"),
+    // empty while there are none.
+    qint64 droppedFrames() const { return m_cutter.droppedFrames(); }
+    qint64 droppedBytes() const { return m_cutter.droppedBytes(); }
+    QString droppedText() const;
 
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
     int retryInterval() const { return m_retry.interval(); }
@@ -74,6 +83,9 @@ signals:
     void stateChanged(const QString& text);
     // One read has handed over count new beacons (count > 0).
     void beaconsArrived(int count);
+    // More has been dropped (see droppedText()): at once for the first dropped frame, then at most
+    // once every DropReportMs while more is dropped, and by stop() for what is not yet told.
+    void framesDropped();
     // A write to the recording failed; it is closed.
     void recordingFailed(const QString& message);
 
@@ -101,6 +113,7 @@ private:
     void connectionFailed(QAbstractSocket::SocketError error);
     void connectionLost();
     void readConnection();
+    void reportDropped();
     void setState(const QString& text);
     QString waitingText() const;
     QString address() const;
@@ -110,6 +123,8 @@ private:
     ReadOptions m_options;
     QTcpSocket* m_socket;
     QTimer m_retry;
+    QTimer m_dropReport; // runs for DropReportMs after a framesDropped()
+    qint64 m_reportedDropBytes = 0;
     KissFrameCutter m_cutter;
     std::unique_ptr<KissStream> m_stream;
     QFile m_recording;

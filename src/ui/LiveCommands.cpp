@@ -54,6 +54,7 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
     connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
     connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
+    connect(m_source.get(), &KissTcpSource::framesDropped, this, &LiveCommands::updateStatus);
     connect(m_source.get(), &KissTcpSource::recordingFailed, this,
             [this](const QString& message) { m_window.statusLine()->setText(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
@@ -174,6 +175,8 @@ void LiveCommands::updateStatus()
     QString text = m_source->stateText();
     if (m_source->beacons() > 0)
         text += QStringLiteral(", %1 beacons, last at %2 UTC").arg(m_source->beacons()).arg(m_lastArrival);
+    if (m_source->droppedFrames() > 0)
+        text += QStringLiteral(", ") + m_source->droppedText();
     m_window.statusLine()->setText(text);
 }
 
