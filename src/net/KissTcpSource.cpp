@@ -45,6 +45,8 @@ KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptio
         if (m_cutter.droppedBytes() != m_reportedDropBytes)
             reportDropped();
     });
+    // Qt takes no more from the network than its buffer holds; TCP holds back the rest.
+    m_socket->setReadBufferSize(ReadSliceBytes);
     connect(m_socket, &QTcpSocket::connected, this, &KissTcpSource::connected);
     connect(m_socket, &QTcpSocket::readyRead, this, &KissTcpSource::readConnection);
     connect(m_socket, &QTcpSocket::disconnected, this, &KissTcpSource::connectionLost);

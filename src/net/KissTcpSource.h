@@ -26,16 +26,18 @@ struct Session;
 // frames reach the reader, so a frame cut off by a dropped connection is neither decoded nor
 // recorded. While not connected (refused, dropped, host unknown) it tries again every
 // retryInterval() ms until stop(); it never gives up on its own, and its state text says why it
-// waits. A frame longer than KissFrameCutter::MaxFrameBytes is dropped and counted. With a
-// recording open, every whole frame is appended to it as received and flushed, each beacon frame
-// after a timestamp frame (see KissFrameCutter), so that loading the recording gives the records
-// seen live.
+// waits. It reads at most ReadSliceBytes per turn of the event loop, leaving the rest to the
+// network until the next, so a flood cannot hold up the program's other events; a frame longer
+// than KissFrameCutter::MaxFrameBytes is dropped and counted. With a recording open, every
+// whole frame is appended to it as received and flushed, each beacon frame after a timestamp
+// frame (see KissFrameCutter), so that loading the recording gives the records seen live.
 class KissTcpSource : public QObject
 {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultPort = 8100;
     static constexpr int RetryMs = 2000;
+    static constexpr qint64 ReadSliceBytes = 64 * 1024;
     // The least time between two framesDropped() signals.
     static constexpr int DropReportMs = 10000;
 

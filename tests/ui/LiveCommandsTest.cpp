@@ -162,6 +162,47 @@ TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
     EXPECT_EQ(window.recordSlider()->value(), 15);
 }
 
+TEST_F(LiveCommandsTest, AFloodIsTakenInSlicesThatLetOtherEventsThrough)
+{
+    connectWindow();
+    // Beacons, noise with a FEND every 100 bytes (frames that are no beacons), and a run of noise
+    // after a lone FEND longer than any frame may be.
+    QByteArray flood;
+    const int beacons = 8000;
+    for (int i = 0; i < beacons; ++i)
+        flood += samples::kissBeaconFrame(pass[static_cast<size_t>(i) % pass.size()].bytes);
+    for (int i = 0; i < 5000; ++i)
+        flood += QByteArray(1, char(0xC0)) + QByteArray(99, char(0x20 + i % 90));
+    const qsizetype longRun = 200 * 1024;
+    flood += QByteArray(1, char(0xC0)) + QByteArray(longRun, 'x') + QByteArray(1, char(0xC0));
+
+    // A chain of posted events, each posting the next, stands for the user's input: the bytes read
+    // between two of them are what one turn of the event loop took. A call still queued when the
+    // test ends is dropped with its receiver.
+    QObject chain;
+    qint64 lastSeen = 0;
+    qint64 largestTurn = 0;
+    bool posting = true;
+    std::function<void()> postNext = [&] {
+        const qint64 received = live->source().receivedBytes();
+        largestTurn = std::max(largestTurn, received - lastSeen);
+        lastSeen = received;
+        if (posting)
+            QMetaObject::invokeMethod(&chain, postNext, Qt::QueuedConnection);
+    };
+    postNext();
+    peer->write(flood);
+    ASSERT_TRUE(waitFor([&] { return live->source().receivedBytes() == flood.size(); }, 30000));
+    posting = false;
+    EXPECT_LE(largestTurn, KissTcpSource::ReadSliceBytes);
+    EXPECT_EQ(live->source().beacons(), beacons);
+    live->refresh();
+    const QString status = window.statusLine()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral(", %1 beacons, ").arg(beacons))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral(" UTC, 1 frame over 64 KiB dropped (%1 bytes)").arg(longRun)))
+        << status.toStdString();
+}
+
 TEST_F(LiveCommandsTest, TheStatusLineSaysWhyItWaitsAndAPortTypedAsHostIsUsed)
 {
     ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
