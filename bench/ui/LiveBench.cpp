@@ -7,6 +7,14 @@
 // Reports: beacons sent and decoded (none may be missing), the longest stall of the window's event
 // loop (a 5 ms timer's largest lateness), the longest time from a beacon's arrival to the window
 // showing it, and the window process's CPU time as a share of one core.
+//
+//   live_bench --flood [SECONDS]       (default 20 s)
+//
+// A loopback flood instead: the server sends, as fast as the window takes them, 1 MB batches of
+// beacon frames and of garbage in turn (noise with FENDs in it, then a run longer than any frame).
+// Reports how long the window takes to answer input meanwhile: a thread stands for the user and
+// posts an event every 10 ms, and the time until the window handles it is measured, as is a 10 ms
+// timer's lateness. Goal: both under 100 ms.
 #include "SampleGenerator.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
@@ -19,6 +27,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,8 +35,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +85,39 @@ int serve(int seconds, int rate)
     return 0;
 }
 
+// The flood's server: waits for one client on a free port (printed on standard output), then sends
+// batches of beacons and of garbage in turn for seconds seconds, each written before the next.
+int serveFlood(int seconds)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0))
+        return 1;
+    std::printf("%u\n", server.serverPort());
+    std::fflush(stdout);
+    if (!server.waitForNewConnection(30000))
+        return 1;
+    QTcpSocket* client = server.nextPendingConnection();
+    QByteArray beacons;
+    const auto pass = tavrik::samples::makePass(1000);
+    while (beacons.size() < 1000000)
+        beacons += tavrik::samples::kissRecording(pass, tavrik::samples::TimestampForm::Milliseconds);
+    QByteArray garbage;
+    for (int i = 0; garbage.size() < 800000; ++i)
+        garbage += QByteArray(1, char(0xC0)) + QByteArray(97 + i % 300, char(0x21 + i % 90));
+    garbage += QByteArray(1, char(0xC0)) + QByteArray(200000, 'x') + QByteArray(1, char(0xC0));
+    QElapsedTimer clock;
+    clock.start();
+    for (int batch = 0; clock.elapsed() < seconds * 1000; ++batch) {
+        client->write(batch % 2 == 0 ? beacons : garbage);
+        while (client->bytesToWrite() > 0 && client->state() == QAbstractSocket::ConnectedState)
+            client->waitForBytesWritten(1000);
+    }
+    client->disconnectFromHost();
+    if (client->state() != QAbstractSocket::UnconnectedState)
+        client->waitForDisconnected(5000);
+    return 0;
+}
+
 // "longest N ms, 99.9 % within N ms, 99 % within N ms, N over 50 ms" of the values (ms).
 std::string distribution(std::vector<qint64> values)
 {
@@ -90,15 +134,108 @@ std::string distribution(std::vector<qint64> values)
     return text;
 }
 
+// An event posted from another thread, as input from the window system arrives, stamped when posted.
+class StampEvent : public QEvent
+{
+public:
+    static inline const QEvent::Type Kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+    explicit StampEvent(qint64 postedNs) : QEvent(Kind), postedNs(postedNs) {}
+    const qint64 postedNs;
+};
+
+// Records how long posted StampEvents waited to be handled, in ms.
+class InputProbe : public QObject
+{
+public:
+    explicit InputProbe(const QElapsedTimer& clock) : m_clock(clock) {}
+    std::vector<qint64> waits;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != StampEvent::Kind)
+            return QObject::event(event);
+        waits.push_back((m_clock.nsecsElapsed() - static_cast<StampEvent*>(event)->postedNs) / 1000000);
+        return true;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+};
+
+int flood(QApplication& app, int seconds)
+{
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {"--flood-serve", QString::number(seconds)});
+    if (!server.waitForReadyRead(10000))
+        return 1;
+    const quint16 port = static_cast<quint16>(server.readLine().trimmed().toUInt());
+
+    tavrik::Session session;
+    tavrik::MainWindow window(session);
+    window.show();
+    auto* live = new tavrik::LiveCommands(window, session);
+    live->setConnectPrompt([port](const tavrik::ConnectRequest&) {
+        return std::optional<tavrik::ConnectRequest>({"127.0.0.1", port, QString()});
+    });
+    live->setSettingsFile(QDir::temp().filePath("tavrik-live-bench.ini"));
+
+    QElapsedTimer clock;
+    clock.start();
+    InputProbe probe(clock);
+    std::atomic<bool> posting{true};
+    std::unique_ptr<QThread> user(QThread::create([&] {
+        while (posting.load()) {
+            QThread::msleep(10);
+            QCoreApplication::postEvent(&probe, new StampEvent(clock.nsecsElapsed()));
+        }
+    }));
+    user->start();
+    std::vector<qint64> lateness;
+    qint64 lastTick = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        lateness.push_back(std::max<qint64>(0, now - lastTick - 10));
+        lastTick = now;
+    });
+    int refreshes = 0;
+    QObject::connect(live, &tavrik::LiveCommands::caughtUp, [&] { ++refreshes; });
+    QObject::connect(&server, &QProcess::finished, [&] { QTimer::singleShot(500, &app, &QCoreApplication::quit); });
+    lastTick = clock.elapsed();
+    tick.start(10);
+    window.connectKissAction()->trigger();
+    app.exec();
+    posting.store(false);
+    user->wait();
+
+    const double elapsed = clock.elapsed() / 1000.0;
+    const qint64 received = live->source().receivedBytes();
+    std::printf("flood: %.0f MB in %.1f s (%.0f MB/s), %d beacons, %d window refreshes\n", received / 1e6, elapsed,
+                received / 1e6 / elapsed, live->source().beacons(), refreshes);
+    std::printf("%s\n", qPrintable(window.statusLine()->text()));
+    std::printf("input (an event posted every 10 ms from another thread) waited: %s\n",
+                distribution(probe.waits).c_str());
+    std::printf("10 ms timer late by: %s\n", distribution(lateness).c_str());
+    const qint64 worst = std::max(probe.waits.empty() ? 0 : *std::max_element(probe.waits.begin(), probe.waits.end()),
+                                  lateness.empty() ? 0 : *std::max_element(lateness.begin(), lateness.end()));
+    return worst < 100 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && QByteArray(argv[1]) == "--serve")
         return serve(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc >= 3 && QByteArray(argv[1]) == "--flood-serve")
+        return serveFlood(std::atoi(argv[2]));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     tavrik::applyApplicationLook(app);
+    if (argc >= 2 && QByteArray(argv[1]) == "--flood")
+        return flood(app, argc > 2 ? std::atoi(argv[2]) : 20);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
 

@@ -4,7 +4,6 @@
 #include "RecordingFiles.h"
 #include "decode/UtcTime.h"
 
-
 #include <algorithm>
 #include <cstring>
 
@@ -33,8 +32,15 @@ void takeTimestamp(Session& session, qsizetype length)
             session.frameTimeText = text;
         return;
     }
-    // 19 characters in positions 2 to 20; a shorter frame leaves earlier bytes there.
-    session.setFrameTime(reinterpret_cast<const char*>(frame + 2), 19);
+    // 19 characters in positions 2 to 20; a shorter frame leaves earlier bytes there. The text goes
+    // into hex dump lines, onto terminals among them, so whatever is not printable ASCII (a line
+    // break, ESC, a byte of another code page) becomes '?', and the text keeps its 19 columns.
+    char text[19];
+    for (int i = 0; i < 19; ++i) {
+        const quint8 b = frame[2 + i];
+        text[i] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
+    }
+    session.setFrameTime(text, 19);
 }
 
 } // namespace

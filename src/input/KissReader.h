@@ -5,7 +5,6 @@
 #include "Session.h"
 
 #include <QByteArray>
-
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -44,9 +43,10 @@ private:
 // Reads a KISS recording: frames between FEND (0xC0) bytes, FESC TFEND and FESC TFESC undone.
 // Every frame is copied into the frame buffer from position 1 (the type byte). A frame of type 9 is
 // a reception time: 8 payload bytes are a big-endian count of milliseconds since 1970 (UTC),
-// anything else is 19 characters of text. Any other frame of exactly 217 bytes is a beacon: it
-// gets a hex line in the session's hex dump and is decoded with its byte k at position k + 2.
-// Never stops on bad bytes; beacons the sink does not take are counted as dropped.
+// anything else is 19 characters of text, in which every byte that is not printable ASCII reads
+// as '?'. Any other frame of exactly 217 bytes is a beacon: it gets a hex line in the session's
+// hex dump and is decoded with its byte k at position k + 2. Never stops on bad bytes; beacons the
+// sink does not take are counted as dropped.
 LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
 // readKiss into the session's store.
 inline LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)

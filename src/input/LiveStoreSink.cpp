@@ -27,14 +27,13 @@ void LiveStoreSink::recordDone(const BeaconRecord& record, QByteArrayView hexLin
     m_hexDumpText += hexLine;
     m_newHexText += hexLine;
     // Cutting only at twice the limit keeps the cost per beacon constant; the cut is after a line.
-    if (m_hexDumpText.size() > 2 * HexTextLimit) {
-        const qsizetype cut = m_hexDumpText.indexOf('\n', m_hexDumpText.size() - HexTextLimit);
-        m_hexDumpText.remove(0, cut < 0 ? m_hexDumpText.size() : cut + 1);
-    }
-    if (m_newHexText.size() > HexTextLimit) {
-        const qsizetype cut = m_newHexText.indexOf('\n', m_newHexText.size() - HexTextLimit);
-        m_newHexText.remove(0, cut < 0 ? m_newHexText.size() : cut + 1);
-    }
+    // The new lines too: in a flood they outgrow the limit before the window takes them, and a cut
+    // at the limit itself would move the whole text for every beacon.
+    for (QByteArray* text : {&m_hexDumpText, &m_newHexText})
+        if (text->size() > 2 * HexTextLimit) {
+            const qsizetype cut = text->indexOf('\n', text->size() - HexTextLimit);
+            text->remove(0, cut < 0 ? text->size() : cut + 1);
+        }
 }
 
 QByteArray LiveStoreSink::takeNewHexText()

@@ -45,11 +45,14 @@ QByteArray KissFrameCutter::take(QByteArrayView bytes, qint64 receivedMs)
             continue;
         }
         if (fend < 0) {
-            m_frame += bytes.sliced(i);
+            addToFrame(bytes.sliced(i));
             break;
         }
-        m_frame += bytes.sliced(i, fend - i);
-        endFrame(out, receivedMs);
+        addToFrame(bytes.sliced(i, fend - i));
+        if (m_dropping)
+            m_dropping = false;
+        else
+            endFrame(out, receivedMs);
         // The closing FEND also opens the next frame.
         i = fend + 1;
     }
@@ -60,7 +63,24 @@ void KissFrameCutter::reset()
 {
     m_frame.clear();
     m_inFrame = false;
+    m_dropping = false;
     m_afterTimestamp = false;
+}
+
+void KissFrameCutter::addToFrame(QByteArrayView part)
+{
+    if (!m_dropping && m_frame.size() + part.size() > MaxFrameBytes) {
+        m_dropping = true;
+        ++m_droppedFrames;
+        m_droppedBytes += m_frame.size();
+        m_frame.clear();
+        // A timestamp frame before it was this frame's; the next frame gets one of its own.
+        m_afterTimestamp = false;
+    }
+    if (m_dropping)
+        m_droppedBytes += part.size();
+    else
+        m_frame += part;
 }
 
 void KissFrameCutter::endFrame(QByteArray& out, qint64 receivedMs)

@@ -8,17 +8,51 @@
 
 namespace tavrik {
 
+namespace {
+
+// Why a connection failed or ended, in a few lower-case words for the state text.
+QString failureText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("closed by the server");
+    case QAbstractSocket::HostNotFoundError: return QStringLiteral("host not found");
+    case QAbstractSocket::SocketAccessError: return QStringLiteral("access denied");
+    case QAbstractSocket::SocketResourceError: return QStringLiteral("out of sockets");
+    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("timed out");
+    case QAbstractSocket::NetworkError: return QStringLiteral("network unreachable");
+    case QAbstractSocket::UnsupportedSocketOperationError: return QStringLiteral("address type not supported");
+    case QAbstractSocket::TemporaryError: return QStringLiteral("temporary error");
+    default: return QStringLiteral("socket error %1").arg(int(error));
+    }
+}
+
+QString countText(qint64 count, const char* one)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(one)).arg(count == 1 ? "" : "s");
+}
+
+} // namespace
+
 KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent)
     : QObject(parent), m_session(session), m_sink(sink), m_options(options), m_socket(new QTcpSocket(this))
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &KissTcpSource::connectNow);
+    m_dropReport.setSingleShot(true);
+    m_dropReport.setInterval(DropReportMs);
+    connect(&m_dropReport, &QTimer::timeout, this, [this] {
+        if (m_cutter.droppedBytes() != m_reportedDropBytes)
+            reportDropped();
+    });
+    // Qt takes no more from the network than its buffer holds; TCP holds back the rest.
+    m_socket->setReadBufferSize(ReadSliceBytes);
     connect(m_socket, &QTcpSocket::connected, this, &KissTcpSource::connected);
     connect(m_socket, &QTcpSocket::readyRead, this, &KissTcpSource::readConnection);
     connect(m_socket, &QTcpSocket::disconnected, this, &KissTcpSource::connectionLost);
     // A refused or failed attempt ends without a disconnected signal.
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &KissTcpSource::connectionLost);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &KissTcpSource::connectionFailed);
 }
 
 KissTcpSource::~KissTcpSource()
@@ -65,6 +99,7 @@ void KissTcpSource::start(const QString& host, quint16 port)
     m_host = host;
     m_port = port;
     m_active = true;
+    m_failure.clear();
     connectNow();
 }
 
@@ -78,6 +113,9 @@ void KissTcpSource::stop()
     m_socket->abort();
     m_cutter.reset();
     m_stream.reset();
+    if (m_cutter.droppedBytes() != m_reportedDropBytes)
+        reportDropped();
+    m_dropReport.stop();
     setState(QStringLiteral("disconnected"));
 }
 
@@ -90,7 +128,8 @@ void KissTcpSource::connectNow()
 {
     if (!m_active)
         return;
-    setState(QStringLiteral("waiting for %1").arg(address()));
+    // Each retry keeps the reason of the last failure, so a server that stays away changes nothing.
+    setState(waitingText());
     m_socket->abort();
     m_socket->connectToHost(m_host, m_port);
 }
@@ -100,7 +139,14 @@ void KissTcpSource::connected()
     // Each connection starts with no frame begun; the frame buffer and last reception time go on.
     m_cutter.reset();
     m_stream = std::make_unique<KissStream>(m_session, m_sink, m_options);
+    m_failure.clear();
     setState(QStringLiteral("connected to %1").arg(address()));
+}
+
+void KissTcpSource::connectionFailed(QAbstractSocket::SocketError error)
+{
+    m_failure = failureText(error);
+    connectionLost();
 }
 
 void KissTcpSource::connectionLost()
@@ -111,7 +157,7 @@ void KissTcpSource::connectionLost()
     readConnection();
     m_cutter.reset();
     m_stream.reset();
-    setState(QStringLiteral("waiting for %1").arg(address()));
+    setState(waitingText());
     if (!m_retry.isActive())
         m_retry.start();
 }
@@ -123,6 +169,8 @@ void KissTcpSource::readConnection()
         return;
     m_receivedBytes += bytes.size();
     const QByteArray frames = m_cutter.take(bytes, QDateTime::currentMSecsSinceEpoch());
+    if (m_cutter.droppedBytes() != m_reportedDropBytes && !m_dropReport.isActive())
+        reportDropped();
     if (frames.isEmpty())
         return;
     if (m_recording)
@@ -135,12 +183,36 @@ void KissTcpSource::readConnection()
         emit beaconsArrived(arrived);
 }
 
+QString KissTcpSource::droppedText() const
+{
+    if (m_cutter.droppedFrames() == 0)
+        return QString();
+    return QStringLiteral("%1 over %2 KiB dropped (%3)")
+        .arg(countText(m_cutter.droppedFrames(), "frame"))
+        .arg(KissFrameCutter::MaxFrameBytes / 1024)
+        .arg(countText(m_cutter.droppedBytes(), "byte"));
+}
+
+void KissTcpSource::reportDropped()
+{
+    m_reportedDropBytes = m_cutter.droppedBytes();
+    m_dropReport.start();
+    emit framesDropped();
+}
+
 void KissTcpSource::setState(const QString& text)
 {
     if (text == m_stateText)
         return;
     m_stateText = text;
     emit stateChanged(text);
+}
+
+QString KissTcpSource::waitingText() const
+{
+    if (m_failure.isEmpty())
+        return QStringLiteral("waiting for %1").arg(address());
+    return QStringLiteral("waiting for %1 (%2)").arg(address(), m_failure);
 }
 
 QString KissTcpSource::address() const

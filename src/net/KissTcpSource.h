@@ -5,6 +5,7 @@
 #include "input/LoadResult.h"
 #include "input/RecordSink.h"
 
+#include <QAbstractSocket>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -24,7 +25,10 @@ struct Session;
 // The bytes go through the KISS reader rules of recordings, however TCP splits them; only whole
 // frames reach the reader, so a frame cut off by a dropped connection is neither decoded nor
 // recorded. While not connected (refused, dropped, host unknown) it tries again every
-// retryInterval() ms until stop(); it never gives up on its own. With a recording open, every
+// retryInterval() ms until stop(); it never gives up on its own, and its state text says why it
+// waits. It reads at most ReadSliceBytes per turn of the event loop, leaving the rest to the
+// network until the next, so a flood cannot hold up the program's other events; a frame longer
+// than KissFrameCutter::MaxFrameBytes is dropped and counted. With a recording open, every
 // whole frame is appended to it as received and flushed, each beacon frame after a timestamp
 // frame (see KissFrameCutter), so that loading the recording gives the records seen live.
 class KissTcpSource : public QObject
@@ -33,6 +37,9 @@ class KissTcpSource : public QObject
 public:
     static constexpr quint16 DefaultPort = 8100;
     static constexpr int RetryMs = 2000;
+    static constexpr qint64 ReadSliceBytes = 64 * 1024;
+    // The least time between two framesDropped() signals.
+    static constexpr int DropReportMs = 10000;
 
     // Beacons go to sink, decoded with the session's frame buffer and format; options give the
     // records' file name and the hex line form.
@@ -57,11 +64,19 @@ public:
 
     bool isConnected() const;
     bool isActive() const { return m_active; }
-    // "waiting for HOST:PORT", "connected to HOST:PORT" or "disconnected".
+    // "waiting for HOST:PORT", with the reason of the last failed attempt in parentheses once there
+    // is one ("waiting for 127.0.0.1:8100 (connection refused)"), "connected to HOST:PORT" or
+    // "disconnected".
     QString stateText() const { return m_stateText; }
     // Beacons decoded since construction.
     int beacons() const { return m_beacons; }
     qint64 receivedBytes() const { return m_receivedBytes; }
+    // Frames dropped since construction for being longer than KissFrameCutter::MaxFrameBytes,
+    // and their bytes; droppedText() says so ("2 frames over 64 KiB dropped (1048576 bytes)"),
+    // empty while there are none.
+    qint64 droppedFrames() const { return m_cutter.droppedFrames(); }
+    qint64 droppedBytes() const { return m_cutter.droppedBytes(); }
+    QString droppedText() const;
 
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
     int retryInterval() const { return m_retry.interval(); }
@@ -71,6 +86,9 @@ signals:
     void stateChanged(const QString& text);
     // One read has handed over count new beacons (count > 0).
     void beaconsArrived(int count);
+    // More has been dropped (see droppedText()): at once for the first dropped frame, then at most
+    // once every DropReportMs while more is dropped, and by stop() for what is not yet told.
+    void framesDropped();
     // A write to the recording failed; it is closed.
     void recordingFailed(const QString& message);
     // The recording's path was removed or replaced and has been opened again.
@@ -98,9 +116,12 @@ private:
     void record(QByteArrayView frames);
     void connectNow();
     void connected();
+    void connectionFailed(QAbstractSocket::SocketError error);
     void connectionLost();
     void readConnection();
+    void reportDropped();
     void setState(const QString& text);
+    QString waitingText() const;
     QString address() const;
 
     Session& m_session;
@@ -108,11 +129,14 @@ private:
     ReadOptions m_options;
     QTcpSocket* m_socket;
     QTimer m_retry;
+    QTimer m_dropReport; // runs for DropReportMs after a framesDropped()
+    qint64 m_reportedDropBytes = 0;
     KissFrameCutter m_cutter;
     std::unique_ptr<KissStream> m_stream;
     Destination* m_recording = nullptr;
     QString m_host;
     quint16 m_port = DefaultPort;
+    QString m_failure; // why the last attempt failed or the connection was lost; empty once connected
     QString m_stateText = QStringLiteral("disconnected");
     bool m_active = false;
     int m_beacons = 0;

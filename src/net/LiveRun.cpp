@@ -79,6 +79,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
 
     int exitCode = 0;
     QObject::connect(&source, &KissTcpSource::stateChanged, report);
+    QObject::connect(&source, &KissTcpSource::framesDropped, [&] { report(source.droppedText()); });
     QObject::connect(&source, &KissTcpSource::recordingFailed, [&](const QString& message) {
         report(message);
         exitCode = 1;

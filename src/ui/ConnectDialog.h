@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace tavrik {
@@ -18,23 +20,35 @@ struct ConnectRequest
 
 // The dialog of File › "Connect to KISS Server…": the server's host and port, and the KISS
 // recording every received frame is appended to ("Record to…" picks it; empty for none).
+//
+// The Host box also takes HOST:PORT and [IPv6]:PORT; a port written there is the one used, and the
+// Port box shows it, disabled. A host that is none of HOST, HOST:PORT, [IPv6]:PORT or a bare IPv6
+// address (or a port outside 1 to 65535) gets a message under the box, and Connect stays disabled.
 class ConnectDialog : public QDialog
 {
     Q_OBJECT
 public:
     ConnectDialog(const ConnectRequest& defaults, QWidget* parent = nullptr);
+    // The host and port asked for; an empty host while the Host box is empty or not understood.
     ConnectRequest request() const;
 
     QLineEdit* hostBox() const { return m_host; }
     QSpinBox* portBox() const { return m_port; }
     QLineEdit* recordBox() const { return m_record; }
+    // The message under the Host box; hidden while the host is understood.
+    QLabel* hostMessage() const { return m_hostMessage; }
+    QPushButton* connectButton() const { return m_connect; }
 
 private:
     void chooseRecording();
+    void hostChanged();
 
     QLineEdit* m_host;
+    QLabel* m_hostMessage;
     QSpinBox* m_port;
     QLineEdit* m_record;
+    QPushButton* m_connect = nullptr;
+    int m_ownPort; // the Port box's value while the Host box names no port
 };
 
 } // namespace tavrik

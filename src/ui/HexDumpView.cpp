@@ -58,12 +58,18 @@ void HexDumpView::appendText(QByteArrayView text, qsizetype maxLines)
     qsizetype lineStart = m_lineStarts.back();
     const qsizetype oldSize = m_text.size();
     m_text.append(text);
-    for (qsizetype i = oldSize; i < m_text.size(); ++i) {
-        if (m_text.at(i) == '\n') {
-            m_longestLine = std::max<int>(m_longestLine, static_cast<int>(std::min<qsizetype>(i - lineStart, 1 << 20)));
-            lineStart = i + 1;
-            m_lineStarts.push_back(lineStart);
-        }
+    // Live beacons in a flood bring megabytes at a time: the line ends are found with memchr.
+    const char* const data = m_text.constData();
+    const char* const stop = data + m_text.size();
+    for (const char* p = data + oldSize;;) {
+        const auto* end = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(stop - p)));
+        if (!end)
+            break;
+        const qsizetype i = end - data;
+        m_longestLine = std::max<int>(m_longestLine, static_cast<int>(std::min<qsizetype>(i - lineStart, 1 << 20)));
+        lineStart = i + 1;
+        m_lineStarts.push_back(lineStart);
+        p = end + 1;
     }
     // Dropping the oldest lines only once they are twice too many keeps each append cheap.
     if (maxLines > 0 && lineCount() > 2 * maxLines) {

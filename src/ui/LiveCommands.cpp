@@ -1,5 +1,7 @@
 #include "LiveCommands.h"
 
+#include "FieldChart.h"
+#include "HexDumpView.h"
 #include "MainWindow.h"
 #include "input/Session.h"
 #include "output/Destination.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "HexDumpView.h"
 #include <QScrollBar>
 #include <QSettings>
 
@@ -49,6 +50,7 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
     connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
     connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
+    connect(m_source.get(), &KissTcpSource::framesDropped, this, &LiveCommands::updateStatus);
     connect(m_source.get(), &KissTcpSource::recordingFailed, this, [this](const QString& message) {
         endRecording();
         m_window.statusLine()->setText(message);
@@ -57,8 +59,10 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
             [this](const QString& message) { m_window.statusLine()->setText(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
     connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
-    // Only the user's own moves of the slider stop it following the newest record.
+    // Only the user's own moves of the slider, or a record picked on the chart, stop it following
+    // the newest record.
     connect(window.recordSlider(), &QScrollBar::actionTriggered, this, [this] { m_sliderMoved = true; });
+    connect(window.chart(), &FieldChart::rowClicked, this, [this] { m_sliderMoved = true; });
     updateActions();
 }
 
@@ -67,9 +71,10 @@ LiveCommands::~LiveCommands() = default;
 ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
-    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultPort, settings->value(LastRecordingKey).toString()};
+    ConnectRequest request{QStringLiteral("127.0.0.1"), KissTcpSource::DefaultPort,
+                           settings->value(LastRecordingKey).toString()};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
-        if (const auto server = parseServerAddress(text, DefaultPort)) {
+        if (const auto server = parseServerAddress(text, KissTcpSource::DefaultPort)) {
             request.host = server->host;
             request.port = server->port;
             break;
@@ -196,6 +201,8 @@ void LiveCommands::updateStatus()
     QString text = m_source->stateText();
     if (m_source->beacons() > 0)
         text += QStringLiteral(", %1 beacons, last at %2 UTC").arg(m_source->beacons()).arg(m_lastArrival);
+    if (m_source->droppedFrames() > 0)
+        text += QStringLiteral(", ") + m_source->droppedText();
     m_window.statusLine()->setText(text);
 }
 

@@ -22,16 +22,16 @@ struct Session;
 // File › "Connect to KISS Server…" and "Disconnect": beacons from a KISS TCP server join the
 // store after those already there (the oldest leave once it is full). RefreshMs after beacons
 // arrive the window catches up: the slider's range grows and, while the slider sits on the newest
-// record or was never moved, it follows the newest; the hex dump gets the new lines; the status
-// line shows the state, the number of beacons and when the last came. The selected field's chart
-// is redrawn too, but at most once every ChartMs.
+// record or was never moved (by the user, or by a click on the chart), it follows the newest; the
+// hex dump gets the new lines; the status line shows the state, the number of beacons, when the
+// last came and frames dropped for their length. The selected field's chart is redrawn too, but at
+// most once every ChartMs.
 class LiveCommands : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int RefreshMs = 20;
     static constexpr int ChartMs = 200;
-    static constexpr quint16 DefaultPort = 8100;
 
     // Asks the user where to connect, starting from the defaults; nothing when cancelled.
     using ConnectPrompt = std::function<std::optional<ConnectRequest>(const ConnectRequest& defaults)>;

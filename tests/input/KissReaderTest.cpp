@@ -125,6 +125,30 @@ TEST(KissReader, ShortTimestampFramesReadEarlierBytesAndLongOnesKeepNineteenChar
     EXPECT_EQ(session.frameTimeText, "2018-12-17 04:40:02");
 }
 
+TEST(KissReader, TimestampTextKeepsPrintableAsciiOnly)
+{
+    // A line break, ESC, DEL, NUL and bytes of 8-bit code pages would reach the hex dump and the
+    // terminal; each reads as '?' and the text keeps its 19 columns.
+    const struct
+    {
+        QByteArray frameText;
+        const char* timeText;
+    } cases[] = {
+        {"2017-12-17 04:40:02", "2017-12-17 04:40:02"},
+        {"2017-12-17\r\n04:40:02", "2017-12-17??04:40:0"},
+        {"\x1b[2J\x1b]0;x\x07 04:40:02", "?[2J?]0;x? 04:40:02"},
+        {"2017-12-17\x7f\xe9\xff\x80" + QByteArray(1, '\0') + "0:02", "2017-12-17?????0:02"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        readKiss(QByteArray("\xC0\x09", 2) + c.frameText + '\xC0' + kissFrame(beacon({})), session,
+                 ReadOptions{true, {}, true});
+        EXPECT_EQ(session.frameTimeText, c.timeText) << c.frameText.toHex().constData();
+        EXPECT_TRUE(session.hexDumpText.startsWith(QByteArray(c.timeText) + " | 00 00 "))
+            << session.hexDumpText.first(30).toHex().constData();
+    }
+}
+
 TEST(KissReader, EightByteTimestampIsMillisecondsSince1970)
 {
     Session session;

@@ -91,6 +91,45 @@ TEST(KissFrameCutterTest, PutsTheReceptionTimeBeforeFramesWithoutOne)
               kissTimestampFrame(1) + QByteArray::fromHex("c0 00 05 c0"));
 }
 
+TEST(KissFrameCutterTest, DropsFramesLongerThanTheCapAndCountsThem)
+{
+    constexpr qsizetype Max = KissFrameCutter::MaxFrameBytes;
+    const QByteArray fend(1, char(0xC0));
+    const QByteArray beacon = QByteArray::fromHex("c0 00") + QByteArray(216, '\x11') + fend;
+    const QByteArray stamp = kissTimestampFrame(7);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray frames;   // what take() gives for the bytes
+        qint64 droppedBytes; // of a single dropped frame, or 0 for none
+    } cases[] = {
+        {"a frame of the largest length passes", fend + QByteArray(Max, '\x01') + fend + beacon,
+         stamp + fend + QByteArray(Max, '\x01') + fend + stamp + beacon, 0},
+        // The dropped frame had the timestamp; the beacon after it gets one of its own.
+        {"one byte more is dropped to its FEND", stamp + QByteArray(Max + 1, '\x01') + fend + beacon,
+         stamp + stamp + beacon, Max + 1},
+        {"text after a lone FEND, then a beacon", fend + QByteArray(1 << 20, 'a') + beacon, stamp + beacon, 1 << 20},
+        {"text after a lone FEND that never ends", fend + QByteArray(1 << 20, 'a'), QByteArray(), 1 << 20},
+    };
+    for (const auto& c : cases) {
+        // In pieces of 4 KiB, as a socket gives them, and in one piece.
+        for (qsizetype piece : {qsizetype(4096), c.bytes.size()}) {
+            KissFrameCutter cutter;
+            QByteArray out;
+            qsizetype largestPending = 0;
+            for (qsizetype i = 0; i < c.bytes.size(); i += piece) {
+                out += cutter.take(QByteArrayView(c.bytes).sliced(i, std::min(piece, c.bytes.size() - i)), 7);
+                largestPending = std::max(largestPending, cutter.pendingSize());
+            }
+            EXPECT_EQ(out, c.frames) << c.name << ", pieces of " << piece;
+            EXPECT_LE(largestPending, Max) << c.name;
+            EXPECT_EQ(cutter.droppedFrames(), c.droppedBytes > 0 ? 1 : 0) << c.name;
+            EXPECT_EQ(cutter.droppedBytes(), c.droppedBytes) << c.name;
+        }
+    }
+}
+
 // A KISS server on a free loopback port and a source connected to it, its beacons in the session.
 class KissTcpSourceTest : public ::testing::Test
 {
@@ -167,7 +206,8 @@ TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
     send(frames.first(frameSize + 100), {frameSize + 100});
     m_peer->disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return !m_source.isConnected(); }));
-    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(m_server.serverPort()));
+    EXPECT_EQ(m_source.stateText(),
+              QStringLiteral("waiting for 127.0.0.1:%1 (closed by the server)").arg(m_server.serverPort()));
 
     ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
     m_peer.reset(m_server.nextPendingConnection());
@@ -178,8 +218,8 @@ TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
     EXPECT_EQ(m_source.beacons(), 3);
     EXPECT_EQ(storeJson(m_session), decodedJson(tncStream({pass[0], pass[2], pass[3]})));
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
-    EXPECT_EQ(states, QStringList({"waiting for " + address, "connected to " + address, "waiting for " + address,
-                                   "connected to " + address}));
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "connected to " + address,
+                                   "waiting for " + address + " (closed by the server)", "connected to " + address}));
     m_source.stop();
     EXPECT_EQ(m_source.stateText(), "disconnected");
 }
@@ -188,19 +228,56 @@ TEST_F(KissTcpSourceTest, WaitsForAServerThatIsNotThereAtFirst)
 {
     const quint16 port = m_server.serverPort();
     m_server.close();
+    QStringList states;
+    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&](const QString& text) { states << text; });
     m_source.start(QStringLiteral("127.0.0.1"), port);
-    // Refused attempts are repeated, once every retry interval, with no change of state.
-    int stateChanges = 0;
-    QObject::connect(&m_source, &KissTcpSource::stateChanged, [&] { ++stateChanges; });
+    // Refused attempts are repeated, once every retry interval; the state says why once.
     waitFor([] { return false; }, 350);
-    EXPECT_EQ(m_source.stateText(), QStringLiteral("waiting for 127.0.0.1:%1").arg(port));
-    EXPECT_EQ(stateChanges, 0);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "waiting for " + address + " (connection refused)"}));
 
     ASSERT_TRUE(m_server.listen(QHostAddress(QHostAddress::LocalHost), port));
     ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
     m_peer.reset(m_server.nextPendingConnection());
     send(tncStream(escapedPass(2)), {1000});
     EXPECT_EQ(m_source.beacons(), 2);
+}
+
+TEST_F(KissTcpSourceTest, TheStateSaysWhyItWaits)
+{
+    const quint16 closedPort = m_server.serverPort();
+    m_server.close();
+    const struct
+    {
+        QString host;
+        QString state;
+    } cases[] = {
+        {"127.0.0.1", QStringLiteral("waiting for 127.0.0.1:%1 (connection refused)").arg(closedPort)},
+        // A name with an empty label, which the resolver refuses without asking a name server.
+        {"no..such.host", QStringLiteral("waiting for no..such.host:%1 (host not found)").arg(closedPort)},
+    };
+    for (const auto& c : cases) {
+        m_source.start(c.host, closedPort);
+        EXPECT_TRUE(waitFor([&] { return m_source.stateText() == c.state; })) << m_source.stateText().toStdString();
+        m_source.stop();
+    }
+}
+
+TEST_F(KissTcpSourceTest, FramesLongerThanTheCapAreDroppedAndReported)
+{
+    int reports = 0;
+    QObject::connect(&m_source, &KissTcpSource::framesDropped, [&] { ++reports; });
+    connectSource();
+    // A text port with one FEND in its noise, then a beacon: the text is dropped, the beacon kept.
+    const qsizetype noise = 300 * 1024;
+    send(QByteArray(1, char(0xC0)) + QByteArray(noise, 'a'), {4096});
+    send(tncStream(escapedPass(1)), {1000});
+    EXPECT_EQ(m_source.beacons(), 1);
+    EXPECT_EQ(m_source.droppedFrames(), 1);
+    EXPECT_EQ(m_source.droppedBytes(), noise);
+    EXPECT_EQ(m_source.droppedText(), QStringLiteral("1 frame over 64 KiB dropped (%1 bytes)").arg(noise));
+    // Reported at once, and then not again for a while, however many reads went on dropping.
+    EXPECT_EQ(reports, 1);
 }
 
 TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)

@@ -72,6 +72,47 @@ TEST(LiveRunTest, StreamsBeaconsUntilTerminatedAndTheRecordingReloadsToTheSame)
     EXPECT_EQ(reload.readAllStandardOutput(), live);
 }
 
+// Standard error says why the program waits, and what it drops: a frame far longer than a beacon's.
+TEST(LiveRunTest, SaysWhyItWaitsAndWhatItDrops)
+{
+    QTemporaryDir dir;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = server.serverPort();
+    server.close();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString json = dir.filePath("live.jsonl");
+
+    QProcess program;
+    program.start(TAVRIK_DECODER, {"--kiss-tcp", address, "--json", json});
+    QByteArray err;
+    const auto errSays = [&](const QString& text) {
+        return waitFor([&] {
+            err += program.readAllStandardError();
+            return err.contains(text.toUtf8());
+        });
+    };
+    EXPECT_TRUE(errSays("waiting for " + address + " (connection refused)\n")) << err.constData();
+
+    // The server comes up; its noise after a lone FEND is dropped and the beacon after it kept.
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), port));
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }, 3 * WaitMs));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const qsizetype noise = 200 * 1024;
+    peer->write(QByteArray(1, char(0xC0)) + QByteArray(noise, 'a') +
+                tavrik::samples::kissBeaconFrame(tavrik::samples::makePass(1)[0].bytes));
+    ASSERT_TRUE(waitFor([&] { return fileText(json).count('\n') == 1; }));
+    EXPECT_TRUE(errSays("1 frame over 64 KiB dropped (")) << err.constData();
+    // Stopping tells the last count.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(WaitMs));
+    err += program.readAllStandardError();
+    EXPECT_TRUE(
+        err.endsWith(QStringLiteral("1 frame over 64 KiB dropped (%1 bytes)\ndisconnected\n").arg(noise).toUtf8()))
+        << err.constData();
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
 TEST(LiveRunTest, RecordNeedsKissTcpAndAServerTakesThePlaceOfFiles)
 {
     for (const QStringList& arguments : {QStringList{"--record", "x.kss", "--json", "-", "a.kss"},

@@ -8,18 +8,21 @@
 #include "net/KissTcpSource.h"
 #include "output/CsvExport.h"
 #include "ui/OutputCommands.h"
+#include "ui/ConnectDialog.h"
+#include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include "ui/HexDumpView.h"
 #include <QScrollBar>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -181,4 +184,89 @@ TEST_F(LiveCommandsTest, RecordsReceivedLiveExportButNeverOverTheRecording)
     connectWindow();
     window.exportCsvAction()->trigger();
     EXPECT_EQ(suggested, dir.filePath(QStringLiteral("127_0_0_1_%1.csv").arg(server.serverPort())));
+}
+
+TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
+{
+    window.show();
+    connectWindow();
+    send(0, 10);
+    ASSERT_EQ(window.recordSlider()->value(), 10);
+    FieldChart& chart = *window.chart();
+    ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 10; }));
+    const QPoint row4(qRound(chart.xAxis->coordToPixel(4)), chart.axisRect()->rect().center().y());
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row4);
+    ASSERT_EQ(window.recordSlider()->value(), 4);
+    send(10, 3);
+    EXPECT_EQ(window.recordSlider()->maximum(), 13);
+    EXPECT_EQ(window.recordSlider()->value(), 4);
+    EXPECT_EQ(window.timeLabel()->text(), session.store.record(4).timeText);
+    // A click on the newest record, once charted, follows again, as the slider moved to its end does.
+    ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 13; }));
+    const QPoint row13(qRound(chart.xAxis->coordToPixel(13)), chart.axisRect()->rect().center().y());
+    QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row13);
+    ASSERT_EQ(window.recordSlider()->value(), 13);
+    send(13, 2);
+    EXPECT_EQ(window.recordSlider()->value(), 15);
+}
+
+TEST_F(LiveCommandsTest, AFloodIsTakenInSlicesThatLetOtherEventsThrough)
+{
+    connectWindow();
+    // Beacons, noise with a FEND every 100 bytes (frames that are no beacons), and a run of noise
+    // after a lone FEND longer than any frame may be.
+    QByteArray flood;
+    const int beacons = 8000;
+    for (int i = 0; i < beacons; ++i)
+        flood += samples::kissBeaconFrame(pass[static_cast<size_t>(i) % pass.size()].bytes);
+    for (int i = 0; i < 5000; ++i)
+        flood += QByteArray(1, char(0xC0)) + QByteArray(99, char(0x20 + i % 90));
+    const qsizetype longRun = 200 * 1024;
+    flood += QByteArray(1, char(0xC0)) + QByteArray(longRun, 'x') + QByteArray(1, char(0xC0));
+
+    // A chain of posted events, each posting the next, stands for the user's input: the bytes read
+    // between two of them are what one turn of the event loop took. A call still queued when the
+    // test ends is dropped with its receiver.
+    QObject chain;
+    qint64 lastSeen = 0;
+    qint64 largestTurn = 0;
+    bool posting = true;
+    std::function<void()> postNext = [&] {
+        const qint64 received = live->source().receivedBytes();
+        largestTurn = std::max(largestTurn, received - lastSeen);
+        lastSeen = received;
+        if (posting)
+            QMetaObject::invokeMethod(&chain, postNext, Qt::QueuedConnection);
+    };
+    postNext();
+    peer->write(flood);
+    ASSERT_TRUE(waitFor([&] { return live->source().receivedBytes() == flood.size(); }, 30000));
+    posting = false;
+    EXPECT_LE(largestTurn, KissTcpSource::ReadSliceBytes);
+    EXPECT_EQ(live->source().beacons(), beacons);
+    live->refresh();
+    const QString status = window.statusLine()->text();
+    EXPECT_TRUE(status.contains(QStringLiteral(", %1 beacons, ").arg(beacons))) << status.toStdString();
+    EXPECT_TRUE(status.endsWith(QStringLiteral(" UTC, 1 frame over 64 KiB dropped (%1 bytes)").arg(longRun)))
+        << status.toStdString();
+}
+
+TEST_F(LiveCommandsTest, TheStatusLineSaysWhyItWaitsAndAPortTypedAsHostIsUsed)
+{
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = server.serverPort();
+    server.close();
+    // The user types HOST:PORT into the dialog's Host box and leaves the Port box as it was.
+    live->setConnectPrompt([port](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {
+        ConnectDialog dialog(defaults);
+        dialog.hostBox()->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        return dialog.request();
+    });
+    window.connectKissAction()->trigger();
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
+    EXPECT_EQ(QSettings(dir.filePath("settings.ini"), QSettings::IniFormat).value("live/kissServer").toString(),
+              address);
+    EXPECT_TRUE(waitFor([&] {
+        return window.statusLine()->text() == "waiting for " + address + " (connection refused)";
+    })) << window.statusLine()->text().toStdString();
 }
