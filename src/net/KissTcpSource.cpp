@@ -217,9 +217,7 @@ QString KissTcpSource::waitingText() const
 
 QString KissTcpSource::address() const
 {
-    if (m_host.contains(QLatin1Char(':')))
-        return QStringLiteral("[%1]:%2").arg(m_host).arg(m_port);
-    return QStringLiteral("%1:%2").arg(m_host).arg(m_port);
+    return serverAddressText(m_host, m_port);
 }
 
 } // namespace tavrik

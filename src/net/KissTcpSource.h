@@ -4,6 +4,7 @@
 #include "input/KissReader.h"
 #include "input/LoadResult.h"
 #include "input/RecordSink.h"
+#include "output/Config.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -35,7 +36,6 @@ class KissTcpSource : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr quint16 DefaultPort = 8100;
     static constexpr int RetryMs = 2000;
     static constexpr qint64 ReadSliceBytes = 64 * 1024;
     // The least time between two framesDropped() signals.
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<KissStream> m_stream;
     Destination* m_recording = nullptr;
     QString m_host;
-    quint16 m_port = DefaultPort;
+    quint16 m_port = DefaultKissPort;
     QString m_failure; // why the last attempt failed or the connection was lost; empty once connected
     QString m_stateText = QStringLiteral("disconnected");
     bool m_active = false;

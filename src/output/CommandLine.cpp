@@ -24,8 +24,6 @@ namespace tavrik {
 
 namespace {
 
-constexpr quint16 KissDefaultPort = 8100;
-
 struct Options
 {
     QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
@@ -135,7 +133,7 @@ void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine
 std::optional<QString> takeLiveSource(const QCommandLineParser& parser, const Options& o, CommandLine& line)
 {
     if (parser.isSet(o.kissTcp)) {
-        const auto server = parseServerAddress(parser.value(o.kissTcp), KissDefaultPort);
+        const auto server = parseServerAddress(parser.value(o.kissTcp), DefaultKissPort);
         if (!server)
             return QStringLiteral("%1 is not a HOST[:PORT].").arg(parser.value(o.kissTcp));
         if (!line.files.isEmpty())

@@ -23,6 +23,9 @@ struct ServerAddress
     quint16 port = 0;
 };
 
+// The port of a KISS TCP server when none is given: gr-satellites' --kiss_server.
+inline constexpr quint16 DefaultKissPort = 8100;
+
 // host:port as it is typed and shown, an IPv6 address in brackets: "[::1]:8100".
 QString serverAddressText(const QString& host, quint16 port);
 

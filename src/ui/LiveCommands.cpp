@@ -71,10 +71,10 @@ LiveCommands::~LiveCommands() = default;
 ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
-    ConnectRequest request{QStringLiteral("127.0.0.1"), KissTcpSource::DefaultPort,
+    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort,
                            settings->value(LastRecordingKey).toString()};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
-        if (const auto server = parseServerAddress(text, KissTcpSource::DefaultPort)) {
+        if (const auto server = parseServerAddress(text, DefaultKissPort)) {
             request.host = server->host;
             request.port = server->port;
             break;
