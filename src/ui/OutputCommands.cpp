@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -116,6 +117,8 @@ void OutputCommands::saveScreenshot()
     QBuffer buffer(&bitmap);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
+    // A screenshot folder of conf.ini, or the Pictures folder, may not be there yet.
+    QDir().mkpath(QFileInfo(files.bitmap).absolutePath());
     if (const std::optional<QString> problem = saveFile(files.bitmap, bitmap, readFiles()))
         return status(*problem);
     status(files.bitmap + QStringLiteral(" saved"));

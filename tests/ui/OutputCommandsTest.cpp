@@ -294,3 +294,15 @@ TEST_F(OutputCommandsTest, ExportsNeverReplaceALoadedFile)
     EXPECT_EQ(status(), frames + " is an input file and is never written");
     EXPECT_EQ(read(frames), original);
 }
+
+// The screenshot folder is made when it is not there yet (a Pictures folder on a fresh account).
+TEST_F(OutputCommandsTest, ScreenshotMakesItsFolder)
+{
+    loadFixture();
+    Config config;
+    config.imagePath = dir.filePath("Pictures/shots/");
+    outputs->applyConfig(config);
+    StandInConverter converter(dir.path());
+    window.screenshotButton()->click();
+    EXPECT_TRUE(QFile::exists(dir.filePath("Pictures/shots/two-beacons.bmp"))) << status().toStdString();
+}
