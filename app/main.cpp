@@ -45,8 +45,8 @@ QString programFolder(int argc, char** argv)
 
 // Loads a module found beside the executable or in the installed layout and finds its entry
 // point, or writes failure and then why on err.
-QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry,
-                             const char* failure, QTextStream& err)
+QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry, const char* failure,
+                             QTextStream& err)
 {
     QLibrary module;
     QStringList errors;
@@ -117,8 +117,9 @@ int main(int argc, char** argv)
         // A live run waits on its connection: it needs an event loop, and the live module.
         QCoreApplication app(argc, argv);
         using RunLive = int (*)(const tavrik::CommandLine&, QIODevice&, QTextStream&);
-        if (auto run = reinterpret_cast<RunLive>(moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule,
-                                                             "tavrikRunLive", "Live reception cannot be started:", err)))
+        if (auto run =
+                reinterpret_cast<RunLive>(moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule,
+                                                      "tavrikRunLive", "Live reception cannot be started:", err)))
             return run(commandLine, standardOutput, err);
         return 1;
     }

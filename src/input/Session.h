@@ -35,7 +35,7 @@ struct Session
     FrameBuffer frameBuffer;
     BeaconStore store;
     LocaleFormat format;
-    QString frameTimeText; // last reception time from a KISS timestamp frame or a log time line
+    QString frameTimeText;  // last reception time from a KISS timestamp frame or a log time line
     QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
 

@@ -81,8 +81,8 @@ void KissTcpSource::record(QByteArrayView frames)
             emit recordingFailed(message);
             return;
         }
-        emit recordingMoved(QStringLiteral("%1 was removed or replaced; recording goes on in a new %1")
-                                .arg(m_recording->name()));
+        emit recordingMoved(
+            QStringLiteral("%1 was removed or replaced; recording goes on in a new %1").arg(m_recording->name()));
     }
     // Handed to the system at once: whatever happens to the program later, the frames are on disk.
     m_recording->write(frames);

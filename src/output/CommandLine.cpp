@@ -1,15 +1,15 @@
 #include "CommandLine.h"
 
 #include "Config.h"
-#include "Destination.h"
 #include "CsvExport.h"
+#include "Destination.h"
 #include "ExportSink.h"
 #include "InfluxExport.h"
 #include "JsonExport.h"
 #include "RecordPipeline.h"
+#include "input/FileSafety.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
-#include "input/FileSafety.h"
 #include "input/Session.h"
 
 #include <QCommandLineParser>
@@ -54,7 +54,8 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-const QStringList ValueOptions = {"csv", "json", "hexdump", "influx", "locale", "config", "limits", "kiss-tcp", "record"};
+const QStringList ValueOptions = {"csv",    "json",   "hexdump",  "influx", "locale",
+                                  "config", "limits", "kiss-tcp", "record"};
 
 CommandLine usageError(const QString& message)
 {
@@ -154,10 +155,8 @@ std::optional<QString> outputProblem(const CommandLine& line)
     {
         const char* option;
         QString out;
-    } outs[] = {{"--csv", line.csvOut},
-                {"--json", line.jsonOut},
-                {"--hexdump", line.hexdumpOut},
-                {"--influx", line.influxOut}};
+    } outs[] = {
+        {"--csv", line.csvOut}, {"--json", line.jsonOut}, {"--hexdump", line.hexdumpOut}, {"--influx", line.influxOut}};
     for (size_t i = 0; i < std::size(outs); ++i) {
         const QString& out = outs[i].out;
         if (out.isEmpty() || out == QLatin1String("-"))
@@ -227,9 +226,9 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     // is opened before anything is read, so a run that cannot write one writes none.
     std::optional<Destination> csvOut, jsonOut, influxOut, hexdumpOut;
     std::vector<Destination*> destinations;
-    for (auto [out, path] : {std::pair{&csvOut, &commandLine.csvOut}, std::pair{&jsonOut, &commandLine.jsonOut},
-                             std::pair{&influxOut, &commandLine.influxOut},
-                             std::pair{&hexdumpOut, &commandLine.hexdumpOut}})
+    for (auto [out, path] :
+         {std::pair{&csvOut, &commandLine.csvOut}, std::pair{&jsonOut, &commandLine.jsonOut},
+          std::pair{&influxOut, &commandLine.influxOut}, std::pair{&hexdumpOut, &commandLine.hexdumpOut}})
         if (!path->isEmpty())
             destinations.push_back(&out->emplace(*path, WriteMode::Replace, &standardOutput));
     removeTemporaryFilesOnSignals();

@@ -3,7 +3,6 @@
 #include "decode/BeaconStore.h"
 #include "decode/LocaleFormat.h"
 
-
 namespace tavrik {
 
 namespace {

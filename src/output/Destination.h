@@ -111,7 +111,7 @@ private:
     Streams m_streams;
     std::unique_ptr<ReplacingFile> m_replacing;
     QByteArray m_temporaryName; // its temporary file's name as the system spells it
-    QFile m_file; // a Grow or Append file, or a stream given by its path
+    QFile m_file;               // a Grow or Append file, or a stream given by its path
     QIODevice* m_device = nullptr;
     std::optional<FileIdentity> m_identity; // of the Append file opened
     QByteArray m_held;                      // bytes not yet handed to the system

@@ -4,9 +4,9 @@
 #include "HexDumpView.h"
 #include "MainWindow.h"
 #include "input/Session.h"
-#include "output/Destination.h"
 #include "net/KissTcpSource.h"
 #include "output/Config.h"
+#include "output/Destination.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -71,8 +71,7 @@ LiveCommands::~LiveCommands() = default;
 ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
-    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort,
-                           settings->value(LastRecordingKey).toString()};
+    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort, settings->value(LastRecordingKey).toString()};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
         if (const auto server = parseServerAddress(text, DefaultKissPort)) {
             request.host = server->host;
@@ -104,7 +103,8 @@ bool LiveCommands::start(const ConnectRequest& request)
     options.fileName = request.recordFile.isEmpty() ? serverAddressText(request.host, request.port)
                                                     : QFileInfo(request.recordFile).fileName();
     if (!request.recordFile.isEmpty()) {
-        auto recording = std::make_unique<Destination>(request.recordFile, WriteMode::Append, nullptr, Streams::Refused);
+        auto recording =
+            std::make_unique<Destination>(request.recordFile, WriteMode::Append, nullptr, Streams::Refused);
         if (!recording->open()) {
             m_window.statusLine()->setText(recording->error());
             return false;
