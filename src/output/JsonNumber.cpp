@@ -1,33 +1,37 @@
+// The JSON export's numbers. Whole numbers, three quarters of a beacon's values, are written by
+// std::to_chars as integers. The others, mostly 32-bit floats widened to double, get their shortest
+// digits from an exact search with 128-bit integers and are written from registers: a --json run
+// of 15000 beacons executes 1.7 times the instructions when std::to_chars writes these doubles,
+// and 1.2 times when it writes their digits. Without 128-bit integers std::to_chars writes them.
 #include "JsonNumber.h"
 
-#include "decode/NumberText.h"
+#include <QtGlobal>
 
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#ifdef __SIZEOF_INT128__
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <optional>
 #include <utility>
+#endif
 
 namespace tavrik {
 
 namespace {
 
-constexpr std::array<char, 200> decimalPairs()
-{
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[size_t(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}
-constexpr std::array<char, 200> DecimalPairs = decimalPairs();
-
 #ifdef __SIZEOF_INT128__
 __extension__ using u128 = unsigned __int128;
+
+// digits / 10^decimals.
+struct Decimal
+{
+    quint64 digits;
+    int decimals;
+};
 
 // For each binary exponent e from -73 to -1, the power of ten 10^k that makes 10^k * 2^e lie in
 // [1, 10), times 2^(59 + e): an even integer (10^k has k factors of two) from 2^59 to 10 * 2^59.
@@ -63,7 +67,7 @@ constexpr std::array<DecimalScale, -LowestExponent> DecimalScales = decimalScale
 // one, and at most one multiple of ten among them. If there is a multiple of ten, it is the
 // shortest text once its trailing zeros go; otherwise every candidate has the same length, and
 // the one nearest the magnitude is taken, a tie going to the even one.
-std::optional<ShortDecimal> shortestDigits(double magnitude)
+std::optional<Decimal> shortestDigits(double magnitude)
 {
     const auto bits = std::bit_cast<quint64>(magnitude);
     const int exponent = static_cast<int>(bits >> 52) - 1075; // magnitude = mantissa * 2^exponent
@@ -94,15 +98,14 @@ std::optional<ShortDecimal> shortestDigits(double magnitude)
         }
         if (decimals < 0)
             return std::nullopt;
-        return ShortDecimal{digits, decimals};
+        return Decimal{digits, decimals};
     }
     const auto down = quint64(scaled >> 59);
     const u128 rest = scaled & Fraction;
     constexpr u128 Half = u128(1) << 58;
     const bool up = rest > Half || (rest == Half && down % 2 == 1);
-    return ShortDecimal{std::clamp(down + (up ? 1 : 0), L, H), scale.k};
+    return Decimal{std::clamp(down + (up ? 1 : 0), L, H), scale.k};
 }
-#endif
 
 // base^0, base^1, … base^(Count - 1).
 template <quint64 Base, size_t Count> constexpr std::array<quint64, Count> powersOf()
@@ -115,18 +118,6 @@ template <quint64 Base, size_t Count> constexpr std::array<quint64, Count> power
     }
     return powers;
 }
-constexpr std::array<quint64, 23> PowersOfFive = powersOf<5, 23>();
-
-// For each count of places j, the largest odd m for which m * 5^j has at most 15 digits.
-constexpr std::array<quint64, 23> fifteenDigitOdds()
-{
-    std::array<quint64, 23> limits{};
-    for (size_t j = 0; j < limits.size(); ++j)
-        limits[j] = 999999999999999ULL / PowersOfFive[j];
-    return limits;
-}
-constexpr std::array<quint64, 23> FifteenDigitOdds = fifteenDigitOdds();
-
 // Eight digits of a value below 10^8, leading zeros included, as eight characters in one
 // integer, the first in the lowest byte: the value is split into two lanes of four digits, each
 // lane into two of two digits and those into single digits, with multiplications that are exact
@@ -148,33 +139,6 @@ int digitCount(quint64 value)
 {
     const int guess = std::bit_width(value) * 1233 >> 12; // the bit width times log10(2)
     return guess + (value >= PowersOfTen64[size_t(guess)] ? 1 : 0);
-}
-
-// Whole numbers below 10^8: up to four digits from the table of pairs, more in one store. out
-// needs room for 8 bytes.
-char* writeMidWhole(char* out, quint32 value)
-{
-    if (value < 10000) {
-        const quint32 high = value / 100;
-        const char* low = &DecimalPairs[2 * (value - high * 100)];
-        if (high == 0) {
-            if (value >= 10)
-                *out++ = low[0];
-            *out++ = low[1];
-            return out;
-        }
-        const char* first = &DecimalPairs[2 * high];
-        if (high >= 10)
-            *out++ = first[0];
-        out[0] = first[1];
-        out[1] = low[0];
-        out[2] = low[1];
-        return out + 3;
-    }
-    const int length = digitCount(value);
-    const quint64 text = eightDigitBytes(value) >> (8 * (8 - length));
-    std::memcpy(out, &text, 8);
-    return out + length;
 }
 
 void storeText(char* at, quint64 text)
@@ -242,10 +206,10 @@ SixteenCharacters digitCharacters(quint64 value, int length)
     return {first | low << (8 * (length - 8)), low >> (64 - 8 * (length - 8))};
 }
 
-// The text of a short decimal with the sign already written, the way std::to_chars writes it:
-// fixed or exponent form, whichever is shorter, fixed on a tie. At most 24 characters; out needs
-// room for 31 bytes.
-char* writeShortDecimal(char* out, ShortDecimal decimal)
+// The text of a decimal of at most 17 digits with the sign already written, the way
+// std::to_chars writes it: fixed or exponent form, whichever is shorter, fixed on a tie. At most
+// 24 characters; out needs room for 31 bytes.
+char* writeDecimal(char* out, Decimal decimal)
 {
     const quint64 digits = decimal.digits;
     const int decimals = decimal.decimals;
@@ -327,75 +291,33 @@ char* writeShortDecimal(char* out, ShortDecimal decimal)
 // A finite number that writeJsonNumber's whole-number path does not write.
 Q_NEVER_INLINE char* writeOtherNumber(char* out, double value)
 {
-    // Whole numbers get here when they end in 0: they may be shorter in exponent form.
-    const double magnitude = std::fabs(value);
-    std::optional<ShortDecimal> decimal;
-    if (magnitude < 1e15 && static_cast<double>(static_cast<qint64>(magnitude)) == magnitude) {
-        decimal = ShortDecimal{static_cast<quint64>(magnitude), 0};
-    } else {
-        // magnitude = odd * 2^-places with an odd odd. With few significant bits that is an
-        // exact short decimal, odd * 5^places / 10^places, whose last digit is 5; with at most 15
-        // digits it is the shortest text too, since no two decimals of 15 digits read back as the
-        // same double. Quarters and 256ths are such decimals, and floats with few bits.
-        const auto bits = std::bit_cast<quint64>(magnitude);
-        const int biased = static_cast<int>(bits >> 52);
-        const quint64 mantissa = (bits & ((quint64(1) << 52) - 1)) | (quint64(1) << 52);
-        const int zeros = std::countr_zero(mantissa);
-        const int places = 1075 - biased - zeros;
-        const quint64 odd = mantissa >> zeros;
-        if (biased != 0 && places > 0 && places < int(PowersOfFive.size()) && odd <= FifteenDigitOdds[size_t(places)])
-            decimal = ShortDecimal{odd * PowersOfFive[size_t(places)], places};
-#ifdef __SIZEOF_INT128__
-        // A value read from a 32-bit float has at most 24 significant bits and rarely a short
-        // decimal: the exact search comes first for it, and last for the others.
-        const bool fromFloat = zeros >= 29;
-        if (!decimal && fromFloat)
-            decimal = shortestDigits(magnitude);
-        if (!decimal)
-            decimal = shortDecimal(magnitude);
-        if (!decimal && !fromFloat)
-            decimal = shortestDigits(magnitude);
-#else
-        if (!decimal)
-            decimal = shortDecimal(magnitude);
-#endif
+    if (const std::optional<Decimal> decimal = shortestDigits(std::fabs(value))) {
+        if (value < 0)
+            *out++ = '-';
+        return writeDecimal(out, *decimal);
     }
-    if (!decimal || value == 0)
-        return std::to_chars(out, out + 32, value).ptr;
-    if (value < 0)
-        *out++ = '-';
-    return writeShortDecimal(out, *decimal);
+    return std::to_chars(out, out + 32, value).ptr;
 }
+#else
+char* writeOtherNumber(char* out, double value)
+{
+    return std::to_chars(out, out + 32, value).ptr;
+}
+#endif
 
 } // namespace
 
 char* writeJsonNumber(char* out, double value)
 {
-    // Most fields are whole numbers, and a whole number that does not end in 0 (or is below
-    // 100000) has no shorter text than its digits. The rest is left to a function of its own, so
-    // that this common path stays small.
+    // A whole number that does not end in 0, or is below 100000, has no shorter text than its
+    // digits, which std::to_chars writes several times quicker from an integer than from a double.
+    // -0 is left to the double. The rest is left to a function of its own, so that this common
+    // path stays small.
     if (std::fabs(value) < 1e15) {
         const auto whole = static_cast<qint64>(value);
-        if (static_cast<double>(whole) == value) {
-            if (whole < 100 && std::bit_cast<qint64>(value) >= 0) {
-                // Most fields are small counts, 0 to 99 (not -0): one or two digits from the
-                // table, written without a branch on how many.
-                const char* pair = &DecimalPairs[static_cast<size_t>(2 * whole)];
-                const int two = whole >= 10 ? 1 : 0;
-                out[0] = pair[1 - two];
-                out[1] = pair[1];
-                return out + 1 + two;
-            }
-            // -0 is left to std::to_chars.
-            if (whole != 0 && ((whole > -100000 && whole < 100000) || whole % 10 != 0)) {
-                if (whole > -100000000 && whole < 100000000) {
-                    if (whole < 0)
-                        *out++ = '-';
-                    return writeMidWhole(out, static_cast<quint32>(whole < 0 ? -whole : whole));
-                }
-                return std::to_chars(out, out + 32, whole).ptr;
-            }
-        }
+        if (static_cast<double>(whole) == value && !(whole == 0 && std::signbit(value)) &&
+            ((whole > -100000 && whole < 100000) || whole % 10 != 0))
+            return std::to_chars(out, out + 32, whole).ptr;
     } else if (!std::isfinite(value)) {
         std::memcpy(out, "null", 4);
         return out + 4;

@@ -22,6 +22,8 @@ TEST(JsonNumber, ShortestRoundTripTextAsStdToChars)
                                   120000,
                                   12000,
                                   1e15,
+                                  999999999999999,
+                                  -999999999999990,
                                   1e16,
                                   123456789012345,
                                   1e-5,
@@ -41,8 +43,8 @@ TEST(JsonNumber, ShortestRoundTripTextAsStdToChars)
             values.push_back(v);
     for (int k = -30; k <= 30; ++k)
         values.push_back(std::pow(10.0, k));
-    // Quarters and the like are written as the exact decimals they are, up to 15 digits: odd
-    // numbers of 2^-j around the largest that still fit.
+    // Quarters and the like, whose shortest text is the exact decimal they are, up to 15 digits:
+    // odd numbers of 2^-j around the largest that still fit.
     for (int j = 1; j <= 22; ++j) {
         const double largest = std::floor(999999999999999.0 / std::pow(5.0, j));
         for (double m = std::max(1.0, largest - 3); m <= largest + 3; ++m)
