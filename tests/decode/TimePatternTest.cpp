@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tavrik;
 
 TEST(TimePattern, TimeTextMatchesQLocaleAcrossLocales)
@@ -25,5 +27,48 @@ TEST(TimePattern, TimeTextMatchesQLocaleAcrossLocales)
                 locale.toString(dt.date(), datePattern) + ' ' + locale.toString(dt.time(), timePattern);
             EXPECT_EQ(format.unixTimeText(s), expected) << name << ' ' << s;
         }
+    }
+}
+
+TEST(TimePattern, QuotesHoursOfTwelveAndAmPmAsQLocaleWritesThem)
+{
+    // Times of day around the changes of the 12-hour clock: 00:05, 04:40:02, 12:05, 13:05.
+    const QLocale c = QLocale::c();
+    for (const char* pattern : {"'T'HH'h'mm", "''ss''", "'it''s' H", "h:mm AP", "hh:mm", "h:mm ap", "h:mm Ap",
+                                "h 'o''clock' a", "d.M.yyyy"}) {
+        const TimePattern compiled(QString::fromLatin1(pattern), c.amText(), c.pmText());
+        ASSERT_TRUE(compiled.isComplete()) << pattern;
+        for (qint64 s : {1513469100, 1513485602, 1513512300, 1513515900}) {
+            const QDateTime dt = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
+            const QDate date = dt.date();
+            const QTime time = dt.time();
+            const CivilTime t{date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
+            std::vector<char16_t> text(static_cast<size_t>(compiled.longestText()));
+            const char16_t* end = compiled.render(t, text.data());
+            EXPECT_EQ(QString::fromUtf16(text.data(), end - text.data()), c.toString(dt, QString::fromLatin1(pattern)))
+                << pattern << ' ' << s;
+        }
+    }
+}
+
+TEST(TimePattern, ZoneNamesAreLeftOutAndNamesNeedQLocale)
+{
+    const CivilTime t{2017, 12, 17, 4, 40, 2};
+    const struct
+    {
+        const char* pattern;
+        const char* text; // nullptr: QLocale has to render it
+    } cases[] = {
+        {"H:mm:ss t", "4:40:02"}, {"t HH:mm", "04:40"}, {"d.M.yy", "17.12.2017"},
+        {"dd MMM yyyy", nullptr}, {"dddd", nullptr},    {"HH:mm:ss.zzz", nullptr},
+    };
+    for (const auto& c : cases) {
+        const TimePattern compiled(QString::fromLatin1(c.pattern), QStringLiteral("AM"), QStringLiteral("PM"));
+        ASSERT_EQ(compiled.isComplete(), c.text != nullptr) << c.pattern;
+        if (!c.text)
+            continue;
+        std::vector<char16_t> text(static_cast<size_t>(compiled.longestText()));
+        const char16_t* end = compiled.render(t, text.data());
+        EXPECT_EQ(QString::fromUtf16(text.data(), end - text.data()), c.text) << c.pattern;
     }
 }

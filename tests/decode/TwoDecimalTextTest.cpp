@@ -54,6 +54,9 @@ TEST(TwoDecimalText, CsvNumberHasTwoDecimals)
         {49.76810836791992, "49.77"},
         {0.1 + 0.2, "0.30"},
         {1e-3, "0.00"},
+        // The binary value is 1234567890123.125 exactly, halfway between two 15-digit texts.
+        {1234567890123.125, "1234567890123.13"},
+        {-1234567890123.125, "-1234567890123.13"},
     };
     for (const auto& c2 : cases)
         EXPECT_EQ(twoDecimals(c2.value), c2.text) << c2.text;
