@@ -8,6 +8,7 @@
 #include "input/Session.h"
 #include "output/InfluxExport.h"
 #include "output/JsonExport.h"
+#include "output/JsonNumber.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -1,28 +1,17 @@
 #pragma once
 
+#include "TimePattern.h"
+#include "TwoDecimalText.h"
+
 #include <QLocale>
 #include <QString>
 
-#include <optional>
-#include <vector>
-
 namespace tavrik {
 
-// A magnitude that is the double nearest to digits / 10^decimals, where digits has at most 15
-// significant digits and no trailing zero unless decimals is 0, and decimals is at most 8. That
-// decimal is then both the shortest text that reads back as the same double and the value's
-// rounding to 15 significant digits. Most telemetry values are such decimals (23.25, 5.536).
-struct ShortDecimal
-{
-    quint64 digits;
-    int decimals;
-};
-// The short decimal of a magnitude (0 or more), or nothing when it has none.
-std::optional<ShortDecimal> shortDecimal(double magnitude);
-
 // The texts that depend on the user's locale: beacon times, the general number text of the
-// value boxes and the two-decimal number of the CSV export. Built once from a QLocale; the
-// patterns are compiled so that rendering 15000 time texts costs no locale look-ups.
+// value boxes and the two-decimal number of the CSV export. Built once from a QLocale; the time
+// patterns are compiled (TimePattern), the numbers are written by NumberText and TwoDecimalText
+// with the locale's decimal separator.
 class LocaleFormat
 {
 public:
@@ -48,50 +37,19 @@ public:
     QString fixed2Text(double value) const;
     // The same text as UTF-8 into out, which has room for Fixed2MaxSize bytes; returns its length.
     int writeFixed2(double value, char* out) const;
-    static constexpr int Fixed2MaxSize = 420;
+    static constexpr int Fixed2MaxSize = TwoDecimalTextMaxSize;
 
     const QLocale& locale() const { return m_locale; }
-
-    // One piece of a compiled date or time pattern.
-    struct Token
-    {
-        enum Kind {
-            Literal,
-            Day,
-            Day2,
-            Month,
-            Month2,
-            Year4,
-            Hour,
-            Hour2,
-            Hour12,
-            Hour12x2,
-            Minute,
-            Minute2,
-            Second,
-            Second2,
-            AmPmUpper,
-            AmPmLower,
-            AmPmAsIs
-        };
-        Kind kind;
-        QString text; // for Literal
-    };
 
 private:
     QLocale m_locale;
     QChar m_decimalPoint;
     QByteArray m_decimalPointUtf8;
-    QString m_amText;
-    QString m_pmText;
-    std::vector<Token> m_date;
-    std::vector<Token> m_time;
-    // Patterns with tokens the fast renderer does not know (month names, weekday names) are
-    // rendered by QLocale instead.
+    TimePattern m_date;
+    TimePattern m_time;
+    // Patterns with pieces the compiled patterns do not render (month names, weekday names) are
+    // rendered by QLocale instead, with these patterns.
     bool m_useQLocale = false;
-    bool m_dateHasAmPm = false;
-    bool m_timeHasAmPm = false;
-    qsizetype m_longestTimeText = 0; // the most characters the compiled patterns render
     QString m_datePattern;
     QString m_timePattern;
 };
