@@ -1,8 +1,8 @@
 // The window's work with a full store: switching the charted field, stepping the record slider and
 // filling the Hexdump tab. Each measured step includes the repaint it causes.
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"

@@ -2,7 +2,6 @@
 
 #include "decode/BeaconStore.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -74,9 +74,8 @@ QIcon programIcon()
 } // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
-    : m_commandLine(commandLine),
-      m_session(std::make_unique<Session>(commandLine.localeName.isEmpty() ? QLocale()
-                                                                           : QLocale(commandLine.localeName))),
+    : m_commandLine(commandLine), m_session(std::make_unique<Session>(
+                                      commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName))),
       m_window(std::make_unique<MainWindow>(*m_session)), m_loads(new LoadCommands(*m_window, *m_session)),
       m_outputs(new OutputCommands(*m_window, *m_session))
 {

@@ -1,12 +1,12 @@
 #include "input/FileSafety.h"
-#include "output/Destination.h"
 
 #include "../QtPrinters.h"
 #include "../TestFiles.h"
 #include "Unprivileged.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
 #include "input/RecordingFiles.h"
+#include "input/Session.h"
+#include "output/Destination.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +20,8 @@
 #endif
 
 using namespace tavrik;
-using tavrik::test::writeFile;
 using tavrik::test::readFile;
+using tavrik::test::writeFile;
 using namespace tavrik::testing;
 
 #ifdef Q_OS_UNIX

@@ -21,8 +21,8 @@
 #endif
 
 using namespace tavrik;
-using tavrik::test::writeFile;
 using tavrik::test::readFile;
+using tavrik::test::writeFile;
 using namespace tavrik::testing;
 
 namespace {
@@ -225,13 +225,14 @@ TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
         options.stopAtFailure = c0.stopAtFailure;
         QStringList started, done;
         std::vector<RecordingFormat> formats;
-        const LoadSummary summary = loadRecordings(
-            {c, missingText, b, missingKiss, a}, session, session.storeSink, options,
-            {[&](const QString& path) { started << path; }, {},
-             [&](const FileOutcome& outcome) {
-                 done << outcome.path;
-                 formats.push_back(outcome.format);
-             }});
+        const LoadSummary summary =
+            loadRecordings({c, missingText, b, missingKiss, a}, session, session.storeSink, options,
+                           {[&](const QString& path) { started << path; },
+                            {},
+                            [&](const FileOutcome& outcome) {
+                                done << outcome.path;
+                                formats.push_back(outcome.format);
+                            }});
         EXPECT_EQ(started, c0.expectedFiles);
         EXPECT_EQ(done, c0.expectedFiles);
         EXPECT_EQ(summary.beacons, c0.beacons);

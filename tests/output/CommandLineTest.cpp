@@ -24,8 +24,8 @@
 #endif
 
 using namespace tavrik;
-using tavrik::test::writeFile;
 using tavrik::test::readFile;
+using tavrik::test::writeFile;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "output/CsvExport.h"
-#include "ui/OutputCommands.h"
 #include "ui/ConnectDialog.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
+#include "ui/OutputCommands.h"
 
 #include <QAction>
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
-#include "ui/HexDumpView.h"
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
