@@ -1,6 +1,6 @@
 // Entry point of the live reception module that tavrik-decoder loads for a headless --kiss-tcp run.
 #include "net/LiveRun.h"
-#include "output/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QIODevice>
 #include <QTextStream>

@@ -1,5 +1,5 @@
-#include "output/CommandLine.h"
-#include "output/ProgramFiles.h"
+#include "cli/CommandLine.h"
+#include "settings/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "input/KissReader.h"
 #include "input/LoadResult.h"
 #include "input/RecordSink.h"
-#include "output/Config.h"
+#include "settings/Config.h"
 
 #include <QAbstractSocket>
 #include <QObject>

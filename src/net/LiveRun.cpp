@@ -3,8 +3,8 @@
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
 #include "input/Session.h"
-#include "output/CommandLine.h"
-#include "output/Config.h"
+#include "cli/CommandLine.h"
+#include "settings/Config.h"
 #include "output/Destination.h"
 
 #include <QCoreApplication>

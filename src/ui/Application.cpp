@@ -8,11 +8,11 @@
 #include "WindowLook.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
-#include "output/CommandLine.h"
-#include "output/Config.h"
-#include "output/Limits.h"
-#include "output/ProgramFiles.h"
-#include "output/SettingsFile.h"
+#include "cli/CommandLine.h"
+#include "settings/Config.h"
+#include "settings/Limits.h"
+#include "settings/ProgramFiles.h"
+#include "settings/SettingsFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

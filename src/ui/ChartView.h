@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FieldSeries.h"
-#include "output/Limits.h"
+#include "settings/Limits.h"
 
 #include <QString>
 #include <QVector>

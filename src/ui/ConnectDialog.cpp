@@ -1,6 +1,6 @@
 #include "ConnectDialog.h"
 
-#include "output/Config.h"
+#include "settings/Config.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

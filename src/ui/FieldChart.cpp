@@ -2,7 +2,7 @@
 
 #include "WindowLook.h"
 #include "decode/FieldText.h"
-#include "output/Limits.h"
+#include "settings/Limits.h"
 
 #include <QApplication>
 #include <QBuffer>

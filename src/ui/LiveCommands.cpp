@@ -5,7 +5,7 @@
 #include "MainWindow.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "output/Config.h"
+#include "settings/Config.h"
 #include "output/Destination.h"
 
 #include <QAction>

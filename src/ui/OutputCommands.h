@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/Config.h"
+#include "settings/Config.h"
 #include "output/Destination.h"
 
 #include <QObject>

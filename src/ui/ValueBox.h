@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/Limits.h"
+#include "settings/Limits.h"
 
 #include <QLineEdit>
 

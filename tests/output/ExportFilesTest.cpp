@@ -5,9 +5,9 @@
 #include "decode/FieldText.h"
 #include "input/KissReader.h"
 #include "input/Session.h"
-#include "output/Config.h"
+#include "settings/Config.h"
 #include "output/CsvExport.h"
-#include "output/ProgramFiles.h"
+#include "settings/ProgramFiles.h"
 #include "output/Screenshot.h"
 
 #include <QDir>

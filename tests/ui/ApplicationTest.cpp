@@ -5,7 +5,7 @@
 #include "SampleGenerator.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
-#include "output/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "ui/CaptionFrame.h"
 #include "ui/MainWindow.h"
 #include "ui/TcpPanel.h"

@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "input/Session.h"
-#include "output/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"

@@ -5,7 +5,7 @@
 #include "SampleGenerator.h"
 #include "input/Session.h"
 #include "input/KissReader.h"
-#include "output/Limits.h"
+#include "settings/Limits.h"
 #include "ui/AboutDialog.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"

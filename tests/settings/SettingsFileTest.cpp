@@ -1,9 +1,9 @@
-#include "output/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include "../QtPrinters.h"
 #include "../TestFiles.h"
-#include "output/Limits.h"
-#include "output/ProgramFiles.h"
+#include "settings/Limits.h"
+#include "settings/ProgramFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "output/Limits.h"
+#include "settings/Limits.h"
 
 #include "../QtPrinters.h"
 #include "decode/BeaconStore.h"
-#include "output/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 #include "CommandLine.h"
 
-#include "Config.h"
-#include "CsvExport.h"
-#include "Destination.h"
-#include "ExportSink.h"
-#include "InfluxExport.h"
-#include "JsonExport.h"
-#include "RecordPipeline.h"
 #include "input/FileSafety.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
+#include "output/CsvExport.h"
+#include "output/Destination.h"
+#include "output/ExportSink.h"
+#include "output/InfluxExport.h"
+#include "output/JsonExport.h"
+#include "output/RecordPipeline.h"
+#include "settings/Config.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "output/ProgramFiles.h"
+#include "settings/ProgramFiles.h"
 
 #include "../QtPrinters.h"
 #include "../TestFiles.h"

@@ -1,5 +1,5 @@
 #include "../QtPrinters.h"
-#include "output/Config.h"
+#include "settings/Config.h"
 
 #include <gtest/gtest.h>
 
