@@ -2,10 +2,10 @@
 
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
-#include "input/Session.h"
 #include "cli/CommandLine.h"
-#include "settings/Config.h"
+#include "input/Session.h"
 #include "output/Destination.h"
+#include "settings/Config.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -60,7 +60,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     Destination recording(commandLine.recordFile, WriteMode::Append);
     if (!commandLine.recordFile.isEmpty())
         destinations.push_back(&recording);
-    if (const std::optional<QString> problem = openAll(destinations, {{}, commandLine.recordFile})) {
+    if (const std::optional<QString> problem =
+            openAll(destinations, {{}, commandLine.recordFile, commandLine.archiveFile})) {
         report(*problem);
         return 1;
     }

@@ -27,9 +27,11 @@ class RecordPipeline
 public:
     struct Output
     {
-        // Appends the text of one record. Runs on several workers at once, each with its own copy
-        // of the format: it may only read what they share.
-        std::function<void(int recordNumber, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text)>
+        // Appends the text of one record; annex is what addBeacon() was given with it. Runs on
+        // several workers at once, each with its own copy of the format: it may only read what
+        // they share.
+        std::function<void(int recordNumber, const BeaconRecord& record, QByteArrayView annex,
+                           const LocaleFormat& format, QByteArray& text)>
             format;
         // Takes the text of the next records in order, one call at a time.
         std::function<void(const QByteArray& text)> write;
@@ -43,8 +45,9 @@ public:
     // Takes the beacon whose byte k stands at buffer position base + k; its record is named after
     // fileName and numbered recordNumber, and decodes as decodeBeacon() would decode it from the
     // buffer now (a field with a byte outside the buffer, which no reader leaves, keeps the value
-    // of an earlier record of the same worker).
-    void addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber);
+    // of an earlier record of the same worker). annex travels with it to the outputs' format.
+    void addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber,
+                   QByteArrayView annex = {});
     // Passes on what is left and waits until every record has been formatted and written.
     void finish();
 
@@ -55,6 +58,7 @@ private:
         int base = 0;
         int number = 0;
         const QString* fileName = nullptr; // one of m_fileNames
+        QByteArray annex;                  // its room kept from block to block
     };
     struct Block
     {
@@ -76,9 +80,9 @@ private:
     // text for every beacon would make the threads fight over its reference count.
     std::deque<QString> m_fileNames;
     std::mutex m_mutex;
-    std::condition_variable m_workArrived; // for workers waiting for a block
-    std::condition_variable m_turnPassed;  // for workers waiting to write
-    std::condition_variable m_roomMade;    // for the reader waiting for room
+    std::condition_variable m_workArrived;       // for workers waiting for a block
+    std::condition_variable m_turnPassed;        // for workers waiting to write
+    std::condition_variable m_roomMade;          // for the reader waiting for room
     std::deque<std::unique_ptr<Block>> m_queue;  // blocks waiting for a worker
     std::vector<std::unique_ptr<Block>> m_spare; // blocks written out, ready for reuse
     size_t m_inFlight = 0;                       // blocks handed over and not yet written

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "archive/Archive.h"
+
+#include <QByteArray>
+
+#include <span>
+
+class QIODevice;
+class QTextStream;
+
+namespace tavrik {
+
+struct CommandLine;
+
+// The headless run of --archive without --kiss-tcp: imports the FILEs into the archive, one line
+// per file on err ("pass.kss: 60 beacons, 12 new"), then writes the requested exports of the
+// archive's beacons in beacon-time order, within --from and --to. Returns the exit code: 0, or 1
+// when the archive cannot be opened or written, a FILE could not be read or an OUT not written.
+int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
+
+// The JSON member "receptions":[{"station":"…","time":"2017-12-17T04:40:02Z"},…] of a beacon's
+// receptions, null for an unknown time, appended to text.
+void appendReceptionsJson(QByteArray& text, std::span<const Archive::Reception> receptions, const Archive& archive);
+
+} // namespace tavrik
