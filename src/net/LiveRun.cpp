@@ -2,19 +2,23 @@
 
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
+#include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "output/Destination.h"
 #include "settings/Config.h"
+#include "settings/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +37,41 @@ extern "C" void requestStop(int signalNumber)
 }
 
 constexpr int StopPollMs = 50;
+// Live beacons stored in the archive are committed this often, and when the run ends.
+constexpr int ArchiveCommitMs = 250;
+
+// Hands every beacon to two sinks: the live exports and the archive.
+class BothSinks : public RecordSink
+{
+public:
+    BothSinks(RecordSink& first, RecordSink& second) : m_first(first), m_second(second) {}
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                    QByteArrayView hexLine) override
+    {
+        const bool first = m_first.takeBeacon(buffer, base, format, fileName, hexLine);
+        const bool second = m_second.takeBeacon(buffer, base, format, fileName, hexLine);
+        return first && second;
+    }
+
+private:
+    RecordSink& m_first;
+    RecordSink& m_second;
+};
+
+// The station live beacons are heard by: --station, else STATION of conf.ini, else the server.
+QString liveStation(const CommandLine& commandLine, const QString& server, QTextStream& err)
+{
+    if (!commandLine.station.isEmpty())
+        return commandLine.station;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList files =
+        configFiles(programFolder, isInstalledProgram(programFolder),
+                    QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
+    for (const QString& problem : loaded.problems)
+        err << problem << '\n';
+    return loaded.config.station.isEmpty() ? server : loaded.config.station;
+}
 
 } // namespace
 
@@ -66,14 +105,37 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         return 1;
     }
 
-    LiveExportSink sink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
-                        hexDump ? &*hexDump : nullptr, session.format);
+    // The archive, when asked for, is opened after the outputs: a run refused there changes nothing.
+    const QString server = serverAddressText(commandLine.kissHost, commandLine.kissPort);
+    std::unique_ptr<Archive> archive;
+    std::optional<ArchiveSink> archiveSink;
+    if (!commandLine.archiveFile.isEmpty()) {
+        QString problem;
+        archive = Archive::open(commandLine.archiveFile, problem);
+        if (!archive) {
+            report(problem);
+            return 1;
+        }
+        archiveSink.emplace(*archive, session.frameTimeText, ArchiveSink::ReceptionTime::Arrival, 1 << 16);
+        if (!archiveSink->setOrigin(liveStation(commandLine, server, err), server)) {
+            report(archiveSink->error());
+            return 1;
+        }
+    }
+
+    LiveExportSink exportSink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
+                              hexDump ? &*hexDump : nullptr, session.format);
+    std::optional<BothSinks> bothSinks;
+    if (archiveSink && !destinations.empty())
+        bothSinks.emplace(exportSink, *archiveSink);
+    RecordSink& sink = bothSinks     ? static_cast<RecordSink&>(*bothSinks)
+                       : archiveSink ? static_cast<RecordSink&>(*archiveSink)
+                                     : static_cast<RecordSink&>(exportSink);
     ReadOptions options;
     options.addTimestamp = commandLine.addTimestamp;
     options.hexDump = hexDump.has_value();
     // Records carry the recording's name, as when it is loaded later, else the server's address.
-    options.fileName = commandLine.recordFile.isEmpty() ? serverAddressText(commandLine.kissHost, commandLine.kissPort)
-                                                        : QFileInfo(commandLine.recordFile).fileName();
+    options.fileName = commandLine.recordFile.isEmpty() ? server : QFileInfo(commandLine.recordFile).fileName();
     KissTcpSource source(session, sink, options);
     if (recording.isOpen())
         source.startRecording(recording);
@@ -88,9 +150,14 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     QObject::connect(&source, &KissTcpSource::recordingMoved, report);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
-        if (stopRequested.load() || !sink.ok())
+        if (stopRequested.load() || !exportSink.ok() || (archiveSink && !archiveSink->ok()))
             QCoreApplication::exit(0);
     });
+    // What arrived is in the archive within a second, whatever comes after.
+    QTimer archiveCommit;
+    QObject::connect(&archiveCommit, &QTimer::timeout, [&] { archiveSink->commit(); });
+    if (archiveSink)
+        archiveCommit.start(ArchiveCommitMs);
     catchStopSignals();
     stopPoll.start(StopPollMs);
     source.start(commandLine.kissHost, commandLine.kissPort);
@@ -99,6 +166,10 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
     source.stopRecording();
+    if (archiveSink && !archiveSink->commit()) {
+        report(archiveSink->error());
+        exitCode = 1;
+    }
     for (Destination* out : destinations)
         if (!out->finish()) {
             report(out->error());
