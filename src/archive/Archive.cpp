@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace tavrik {
@@ -183,13 +185,21 @@ QString isoUtcText(qint64 seconds)
 
 quint32 Archive::beaconHash(const quint8* bytes)
 {
-    // 64-bit FNV-1a, folded: the same on every machine and in every build, as the key must be.
+    // FNV-1a over 27 little-endian 64-bit words, then a final mix (from MurmurHash3's fmix64):
+    // the same on every machine and in every build, as the key must be.
     quint64 h = 0xcbf29ce484222325ULL;
-    for (int i = 0; i < BeaconBytes; ++i) {
-        h ^= bytes[i];
+    for (int i = 0; i < BeaconBytes; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, 8);
+        h ^= qFromLittleEndian(word);
         h *= 0x100000001b3ULL;
     }
-    return static_cast<quint32>(h ^ (h >> 32));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return static_cast<quint32>(h);
 }
 
 qint32 Archive::beaconTime(const quint8* bytes)
@@ -257,7 +267,8 @@ std::unique_ptr<Archive> Archive::open(const QString& path, QString& error)
     std::unique_ptr<Archive> archive(new Archive);
     archive->m_path = path;
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE);
+    // One thread uses a connection: SQLite's own locks between threads are not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (exists ? 0 : SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(systemPath(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
         error = QStringLiteral("%1 cannot be opened: %2").arg(shown, sqliteText(db));
         sqlite3_close(db);
@@ -269,7 +280,8 @@ std::unique_ptr<Archive> Archive::open(const QString& path, QString& error)
     // and the file smaller. The journal mode is kept in the file.
     const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(CacheKiB);
     if (!archive->exec("PRAGMA page_size = 8192") || !archive->exec("PRAGMA journal_mode = WAL") ||
-        !archive->exec("PRAGMA synchronous = NORMAL") || !archive->exec(cache.constData())) {
+        !archive->exec("PRAGMA synchronous = NORMAL") || !archive->exec("PRAGMA wal_autocheckpoint = 8192") ||
+        !archive->exec(cache.constData())) {
         error = QStringLiteral("%1 cannot be opened: %2").arg(shown, archive->m_error);
         return nullptr;
     }
@@ -298,7 +310,8 @@ std::unique_ptr<Archive> Archive::open(const QString& path, QString& error)
         return nullptr;
     }
     if (!archive->commit() || !archive->prepare(archive->m_lookup, "SELECT bytes = ?2 FROM beacons WHERE id = ?1") ||
-        !archive->prepare(archive->m_insertBeacon, "INSERT INTO beacons(id, bytes) VALUES(?1, ?2)") ||
+        !archive->prepare(archive->m_insertBeacon,
+                          "INSERT INTO beacons(id, bytes) VALUES(?1, ?2) ON CONFLICT DO NOTHING") ||
         !archive->prepare(archive->m_insertReception,
                           "INSERT OR IGNORE INTO receptions(beacon, time, station, source) VALUES(?1, ?2, ?3, ?4)")) {
         error = QStringLiteral("%1 cannot be opened: %2").arg(shown, archive->m_error);
@@ -394,6 +407,20 @@ int Archive::sourceId(const QString& name)
     return nameId("sources", m_sourceIds, name);
 }
 
+Archive::Key Archive::keyHolds(qint64 id, const quint8* bytes)
+{
+    sqlite3_bind_int64(m_lookup, 1, id);
+    sqlite3_bind_blob(m_lookup, 2, bytes, BeaconBytes, SQLITE_STATIC);
+    const int rc = sqlite3_step(m_lookup);
+    const bool same = rc == SQLITE_ROW && sqlite3_column_int(m_lookup, 0) == 1;
+    sqlite3_reset(m_lookup);
+    if (rc == SQLITE_DONE)
+        return Key::Free;
+    if (rc != SQLITE_ROW)
+        return fail(QString()), Key::Failed;
+    return same ? Key::Same : Key::Other;
+}
+
 Archive::Added Archive::add(const quint8* bytes, qint64 time, int station, int source)
 {
     const qint64 first = qint64(beaconTime(bytes)) * KeysPerSecond;
@@ -402,28 +429,30 @@ Archive::Added Archive::add(const quint8* bytes, qint64 time, int station, int s
     qint64 id = 0;
     for (;;) {
         id = first + low;
-        sqlite3_bind_int64(m_lookup, 1, id);
-        sqlite3_bind_blob(m_lookup, 2, bytes, BeaconBytes, SQLITE_STATIC);
-        const int rc = sqlite3_step(m_lookup);
-        const bool same = rc == SQLITE_ROW && sqlite3_column_int(m_lookup, 0) == 1;
-        sqlite3_reset(m_lookup);
-        if (rc == SQLITE_ROW && same)
-            break;
-        if (rc == SQLITE_ROW) {
-            ++low; // other bytes with the same key: the next key of the same second
-            continue;
+        // A file is mostly new or mostly known: after a known beacon the key is looked up first,
+        // after a new one the beacon goes straight in. A key taken by other bytes (rarely) makes
+        // the next key of the same second the one to try.
+        Key key = m_lastKnown ? keyHolds(id, bytes) : Key::Free;
+        if (key == Key::Free) {
+            sqlite3_bind_int64(m_insertBeacon, 1, id);
+            sqlite3_bind_blob(m_insertBeacon, 2, bytes, BeaconBytes, SQLITE_STATIC);
+            const int inserted = sqlite3_step(m_insertBeacon);
+            sqlite3_reset(m_insertBeacon);
+            if (inserted != SQLITE_DONE)
+                return fail(QString()), Added::Failed;
+            if (sqlite3_changes(m_db) > 0) {
+                isNew = true;
+                break;
+            }
+            key = keyHolds(id, bytes);
         }
-        if (rc != SQLITE_DONE)
-            return fail(QString()), Added::Failed;
-        sqlite3_bind_int64(m_insertBeacon, 1, id);
-        sqlite3_bind_blob(m_insertBeacon, 2, bytes, BeaconBytes, SQLITE_STATIC);
-        const int inserted = sqlite3_step(m_insertBeacon);
-        sqlite3_reset(m_insertBeacon);
-        if (inserted != SQLITE_DONE)
-            return fail(QString()), Added::Failed;
-        isNew = true;
-        break;
+        if (key == Key::Same)
+            break;
+        if (key != Key::Other)
+            return Added::Failed;
+        ++low;
     }
+    m_lastKnown = !isNew;
     sqlite3_bind_int64(m_insertReception, 1, id);
     sqlite3_bind_int64(m_insertReception, 2, time);
     sqlite3_bind_int(m_insertReception, 3, station);

@@ -95,6 +95,9 @@ private:
     bool prepare(sqlite3_stmt*& statement, const char* sql);
     int nameId(const char* table, QHash<QString, int>& ids, const QString& name);
     bool loadNames(const char* table, std::vector<QString>& names);
+    // What the beacon key id holds: nothing, these bytes or other bytes.
+    enum class Key { Free, Same, Other, Failed };
+    Key keyHolds(qint64 id, const quint8* bytes);
 
     QString m_path;
     QString m_error;
@@ -103,6 +106,7 @@ private:
     sqlite3_stmt* m_insertBeacon = nullptr;
     sqlite3_stmt* m_insertReception = nullptr;
     bool m_inTransaction = false;
+    bool m_lastKnown = false; // the last beacon added was in the archive already
     QHash<QString, int> m_stationIds, m_sourceIds;
     std::vector<QString> m_stationNames, m_sourceNames; // by id, for reading
 };
