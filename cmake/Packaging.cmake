@@ -1,5 +1,5 @@
-# Desktop integration and the Debian package. The program itself (bin/tavrik-decoder and
-# lib/tavrik-decoder/tavrik_window and tavrik_live) is installed by app/CMakeLists.txt.
+# Desktop integration and the Debian package. The program itself (bin/tavrik-decoder) is installed
+# by app/CMakeLists.txt.
 
 if(TAVRIK_GUI)
     install(FILES packaging/tavrik-decoder.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

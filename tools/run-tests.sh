@@ -37,7 +37,7 @@ test "$("$installed" --version)" = "$(build/ci/app/tavrik-decoder --version)"
 "$installed" --json "$scratch/installed.jsonl" samples/pass-2017-12-17.kss
 build/ci/app/tavrik-decoder --json "$scratch/built.jsonl" samples/pass-2017-12-17.kss
 cmp "$scratch/installed.jsonl" "$scratch/built.jsonl"
-# The window module is found in lib/tavrik-decoder: the window opens and stays open until stopped.
+# The installed program opens its window, which stays open until stopped.
 status=0
 timeout 5 "$installed" samples/pass-2017-12-17.kss 2>"$scratch/window.log" || status=$?
 if [ "$status" -ne 124 ]; then
@@ -46,7 +46,7 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 
-# The live module is found there too: the program waits for its server until it is stopped.
+# Live reception: the installed program waits for its server until it is stopped.
 status=0
 timeout 2 "$installed" --kiss-tcp 127.0.0.1:9 --json "$scratch/live.jsonl" 2>"$scratch/live.log" || status=$?
 if [ "$status" -ne 124 ] || ! grep -q "waiting for 127.0.0.1:9" "$scratch/live.log"; then

@@ -40,18 +40,16 @@ void waitUntilPainted(QWidget& window)
     window.repaint();
 }
 
-// conf.ini beside the program and, for an installed program, the user's own, which wins; or only
-// the file of --config, which must then be there.
+// conf.ini beside the program and the user's own, which wins; or only the file of --config, which
+// must then be there.
 LoadedConfig startConfig(const CommandLine& commandLine, const QString& programFolder)
 {
-    const bool installed = isInstalledProgram(programFolder);
-    const QStringList files =
-        configFiles(programFolder, installed, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                    commandLine.configFile);
-    return loadConfigFiles(files,
-                           defaultImageFolder(programFolder, installed,
-                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
-                           !commandLine.configFile.isEmpty());
+    const QStringList files = configFiles(
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    return loadConfigFiles(
+        files,
+        defaultImageFolder(programFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
+        !commandLine.configFile.isEmpty());
 }
 
 // The limits of --limits FILE, which must be there, or of limits.ini beside the configuration file
