@@ -6,9 +6,9 @@
 #include "OutputCommands.h"
 #include "TcpPanel.h"
 #include "WindowLook.h"
+#include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
-#include "cli/CommandLine.h"
 #include "settings/Config.h"
 #include "settings/Limits.h"
 #include "settings/ProgramFiles.h"
@@ -47,8 +47,7 @@ LoadedConfig startConfig(const CommandLine& commandLine, const QString& programF
     const QStringList files = configFiles(
         programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
     return loadConfigFiles(
-        files,
-        defaultImageFolder(programFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
+        files, defaultImageFolder(programFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
         !commandLine.configFile.isEmpty());
 }
 
@@ -124,8 +123,7 @@ void WindowProgram::tell(const QStringList& notes, int count)
     for (const QString& note : notes)
         err << note << '\n';
     m_notes << notes;
-    m_window->statusLine()->setText(count > 1 ? notes.first() + QStringLiteral(" (and %1 more)").arg(count - 1)
-                                              : notes.first());
+    m_window->setStatus(count > 1 ? notes.first() + QStringLiteral(" (and %1 more)").arg(count - 1) : notes.first());
 }
 
 WindowProgram::~WindowProgram() = default;

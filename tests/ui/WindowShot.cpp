@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     window.showSliderRecord();
     window.barCheck()->setChecked(!line);
     window.optionButton(field)->setChecked(true);
-    window.statusLine()->setText(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
+    window.setStatus(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
     window.show();
     if (args.value(5) == QLatin1String("explore")) {
         window.setLimits(tavrik::readLimitsFile(args.value(6), true).limits);
