@@ -1,5 +1,5 @@
-#include "net/LiveRun.h"
 #include "cli/CommandLine.h"
+#include "net/LiveRun.h"
 #ifdef TAVRIK_WITH_GUI
 #include "ui/Application.h"
 #endif

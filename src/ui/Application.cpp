@@ -101,7 +101,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
         ++noteCount;
     }
     // Every interface is what the setting asked for, but worth a word each time it comes about.
-    QObject::connect(m_tcp->check5(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
+    QObject::connect(m_tcp->serverSwitch(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
         if (on && listener->listensOnEveryInterface() && listener->state() == SocketState::Listening)
             tell({QStringLiteral("listening on every interface (TCP_ADDRESS %1, port %2): any computer that can "
                                  "reach this one may connect to the TCP listener")

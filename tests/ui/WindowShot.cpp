@@ -3,8 +3,8 @@
 // the field with two others, reads limits from a file, zooms in and hovers over the chart.
 //   ui_window_shot [folder] [beacons] [field] [line|bar] [explore LIMITS]
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 #include "settings/Limits.h"
 #include "ui/AboutDialog.h"
 #include "ui/FieldChart.h"
