@@ -33,6 +33,8 @@ QString noBeaconsReason(RecordingFormat format, bool forced, const QByteArray& d
         return QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
     case RecordingFormat::GrSatellitesText: break;
     }
+    if (data.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return QStringLiteral("it is an SQLite database; a mission archive is read with --archive");
     if (data.contains('\r') && !data.contains('\n'))
         return QStringLiteral("its lines end in CR alone, which no gr-satellites log or SatNOGS export has");
     if (isGrSatellitesLog(data))

@@ -64,9 +64,8 @@ QString liveStation(const CommandLine& commandLine, const QString& server, QText
     if (!commandLine.station.isEmpty())
         return commandLine.station;
     const QString programFolder = QCoreApplication::applicationDirPath();
-    const QStringList files =
-        configFiles(programFolder, isInstalledProgram(programFolder),
-                    QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    const QStringList files = configFiles(
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
     const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
     for (const QString& problem : loaded.problems)
         err << problem << '\n';

@@ -3,8 +3,8 @@
 // a buffer and as CSV to a file beside it; then the text-log rewrite runs on it. Checks that the
 // run succeeds (or fails only for want of a beacon), that no temporary file stays, and that the
 // file is either untouched or exactly its bytes with LF turned into CR LF.
-#include "input/TextLogFile.h"
 #include "cli/CommandLine.h"
+#include "input/TextLogFile.h"
 
 #include <QBuffer>
 #include <QDateTime>

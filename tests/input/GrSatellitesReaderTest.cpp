@@ -3,8 +3,8 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 
 #include <gtest/gtest.h>
 
