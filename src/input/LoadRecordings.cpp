@@ -27,14 +27,14 @@ QString noBeaconsReason(RecordingFormat format, bool forced, const QByteArray& d
 {
     if (size == 0 && data.isEmpty())
         return QStringLiteral("the file is empty");
+    if (data.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return QStringLiteral("it is an SQLite database; a mission archive is read with --archive");
     switch (format) {
     case RecordingFormat::Kiss: return QStringLiteral("read as a KISS recording, it holds no beacon frame");
     case RecordingFormat::SatnogsExport:
         return QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
     case RecordingFormat::GrSatellitesText: break;
     }
-    if (data.startsWith(QByteArrayView("SQLite format 3\0", 16)))
-        return QStringLiteral("it is an SQLite database; a mission archive is read with --archive");
     if (data.contains('\r') && !data.contains('\n'))
         return QStringLiteral("its lines end in CR alone, which no gr-satellites log or SatNOGS export has");
     if (isGrSatellitesLog(data))

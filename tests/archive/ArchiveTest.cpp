@@ -313,6 +313,13 @@ TEST_F(ArchiveTest, ForeignFilesAndNewerSchemasAreLeftAlone)
         EXPECT_EQ(readFile(path), before) << path.toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), beside) << path.toStdString();
     }
+    // Nor is an archive ever read as a recording: given as a FILE of a load it holds no beacons.
+    const QByteArray archiveBytes = readFile(newer);
+    const RunResult loaded = run({"--json", "-", newer});
+    EXPECT_EQ(loaded.exitCode, 1);
+    EXPECT_TRUE(loaded.err.contains("it is an SQLite database; a mission archive is read with --archive"))
+        << loaded.err.toStdString();
+    EXPECT_EQ(readFile(newer), archiveBytes);
     // A missing folder is no place for a new archive.
     const RunResult nowhere = run({"--archive", file("missing/a.db"), file("pass.kss")});
     EXPECT_EQ(nowhere.exitCode, 1);
