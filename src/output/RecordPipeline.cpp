@@ -41,9 +41,14 @@ void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QStrin
     beacon.annex.resize(0);
     if (!annex.isEmpty())
         beacon.annex.append(annex);
-    if (m_fileNames.empty() || (!m_fileNames.back().isSharedWith(fileName) && m_fileNames.back() != fileName))
-        m_fileNames.push_back(fileName);
-    beacon.fileName = &m_fileNames.back();
+    // Names usually repeat from beacon to beacon; the archive's exports take turns among a few.
+    const QString* name = nullptr;
+    for (auto it = m_fileNames.rbegin(); it != m_fileNames.rend() && it - m_fileNames.rbegin() < 8 && !name; ++it)
+        if (it->isSharedWith(fileName) || *it == fileName)
+            name = &*it;
+    if (!name)
+        name = &m_fileNames.emplace_back(fileName);
+    beacon.fileName = name;
     if (++m_filling->count == BlockSize)
         handOver();
 }
