@@ -175,6 +175,9 @@ std::optional<QString> takeArchiveOptions(const QCommandLineParser& parser, cons
     }
     if ((line.fromTime || line.toTime) && !exports)
         return QStringLiteral("--from and --to choose what an export of the archive takes: give an export option.");
+    if ((line.fromTime || line.toTime) && !line.kissHost.isEmpty())
+        return QStringLiteral("--from and --to choose what an export of the archive takes, not what live reception "
+                              "stores.");
     if (line.fromTime && line.toTime && *line.fromTime > *line.toTime)
         return QStringLiteral("--from is after --to.");
     if (!exports && line.files.isEmpty() && line.kissHost.isEmpty())

@@ -273,6 +273,7 @@ TEST_F(ArchiveTest, UsageErrors)
         {"--archive", a, "--csv", file("link.db")},                 // under no name
         {"--archive", a, "--kiss-tcp", "localhost", "--record", a}, // nor recorded to
         {"--archive", "-", "x.kss"},
+        {"--archive", a, "--kiss-tcp", "localhost", "--json", "-", "--from", "2017-12-17"},
     };
     writeFile(dir, "mission.db", {});
     ASSERT_TRUE(QFile::link(a, file("link.db")));
