@@ -3,8 +3,8 @@
 // a buffer and as CSV to a file beside it; then the text-log rewrite runs on it. Checks that the
 // run succeeds (or fails only for want of a beacon), that no temporary file stays, and that the
 // file is either untouched or exactly its bytes with LF turned into CR LF.
-#include "input/TextLogFile.h"
 #include "cli/CommandLine.h"
+#include "input/TextLogFile.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -54,15 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != (noBeacons ? 1 : 2))
         std::abort();
 
-    QByteArray text = bytes;
-    const tavrik::LineEnds ends = tavrik::normalizeLineEnds(path, text);
+    const tavrik::LineEnds ends = tavrik::normalizeLineEnds(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray onDisk = file.readAll();
     QByteArray crLf = bytes;
     crLf.replace("\n", "\r\n");
-    if (onDisk != (ends == tavrik::LineEnds::Rewritten ? crLf : bytes) || text != onDisk)
+    if (onDisk != (ends == tavrik::LineEnds::Rewritten ? crLf : bytes))
         std::abort();
     return 0;
 }
