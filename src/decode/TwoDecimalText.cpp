@@ -115,8 +115,17 @@ int writeTwoDecimalText(double value, QByteArrayView decimalPoint, char* out)
     // up the way a person reading them expects. A short decimal is that text already, and its
     // hundredths come from integer arithmetic: it halves the instructions of a --csv run.
     char kept[400];
-    const std::optional<ShortDecimal> exact = shortDecimal(std::fabs(value));
-    int nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
+    int nk = 0;
+    // Most values have at most two decimals (22.5, 3.25, 17): their hundredths are the value times
+    // 100, when that reads back as the value.
+    const double magnitude = std::fabs(value);
+    const auto hundredths = static_cast<quint64>(magnitude < 1e13 ? magnitude * 100 + 0.5 : 0);
+    if (magnitude < 1e13 && static_cast<double>(hundredths) / 100 == magnitude) {
+        nk = static_cast<int>(std::to_chars(kept, kept + 20, hundredths).ptr - kept);
+    } else {
+        const std::optional<ShortDecimal> exact = shortDecimal(magnitude);
+        nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
+    }
     // At least three digits ("050" for 0.5).
     if (nk < 3) {
         std::memmove(kept + 3 - nk, kept, static_cast<size_t>(nk));

@@ -1,5 +1,6 @@
 #include "InfluxExport.h"
 
+#include "JsonNumber.h"
 #include "decode/BeaconStore.h"
 
 #include <algorithm>
@@ -85,13 +86,14 @@ public:
     void raw(char c) { *m_p++ = c; }
     template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
     // A float field: most values are whole numbers, whose digits alone are a float in the line
-    // protocol and are much quicker to write than the shortest text of a double.
+    // protocol and are much quicker to write than the shortest text of a double. The others get
+    // the shortest text, as std::to_chars writes it, from the JSON export's number writer.
     void floatNumber(double value)
     {
         if (value > -1e15 && value < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
             number(static_cast<qint64>(value));
         else
-            number(value);
+            m_p = writeJsonNumber(m_p, value);
     }
     // A string field value: quotes and backslashes get a backslash in front.
     void string(const QString& text)
