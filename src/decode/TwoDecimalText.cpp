@@ -116,11 +116,17 @@ int writeTwoDecimalText(double value, QByteArrayView decimalPoint, char* out)
     // hundredths come from integer arithmetic: it halves the instructions of a --csv run.
     char kept[400];
     int nk = 0;
-    // Most values have at most two decimals (22.5, 3.25, 17): their hundredths are the value times
-    // 100, when that reads back as the value.
+    // Rounding the 15-digit text to hundredths gives what rounding the value itself gives unless the
+    // two lie on either side of a hundredths midpoint (x.xx5). The text differs from the value by
+    // at most 5e-15 of it and the product below from the exact one by about 1.1e-16 of it, so a
+    // value whose hundredths lie further than 1e-14 of them from a midpoint is rounded at once:
+    // nearly every value of a beacon, float fractions (49.76810836791992) and short decimals alike.
     const double magnitude = std::fabs(value);
-    const auto hundredths = static_cast<quint64>(magnitude < 1e13 ? magnitude * 100 + 0.5 : 0);
-    if (magnitude < 1e13 && static_cast<double>(hundredths) / 100 == magnitude) {
+    const double scaled = magnitude * 100;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (magnitude < 1e13 && std::fabs(fraction - 0.5) > scaled * 1e-14) {
+        const auto hundredths = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
         nk = static_cast<int>(std::to_chars(kept, kept + 20, hundredths).ptr - kept);
     } else {
         const std::optional<ShortDecimal> exact = shortDecimal(magnitude);
