@@ -127,11 +127,23 @@ int writeTwoDecimalText(double value, QByteArrayView decimalPoint, char* out)
     const double fraction = scaled - whole;
     if (magnitude < 1e13 && std::fabs(fraction - 0.5) > scaled * 1e-14) {
         const auto hundredths = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
-        nk = static_cast<int>(std::to_chars(kept, kept + 20, hundredths).ptr - kept);
-    } else {
-        const std::optional<ShortDecimal> exact = shortDecimal(magnitude);
-        nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
+        char* p = out;
+        if (value < 0 && hundredths != 0)
+            *p++ = '-';
+        p = std::to_chars(p, p + 20, hundredths / 100).ptr;
+        if (decimalPoint.size() == 1) {
+            *p++ = decimalPoint.front();
+        } else {
+            std::memcpy(p, decimalPoint.data(), static_cast<size_t>(decimalPoint.size()));
+            p += decimalPoint.size();
+        }
+        const auto cents = static_cast<unsigned>(hundredths % 100);
+        *p++ = static_cast<char>('0' + cents / 10);
+        *p++ = static_cast<char>('0' + cents % 10);
+        return static_cast<int>(p - out);
     }
+    const std::optional<ShortDecimal> exact = shortDecimal(magnitude);
+    nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
     // At least three digits ("050" for 0.5).
     if (nk < 3) {
         std::memmove(kept + 3 - nk, kept, static_cast<size_t>(nk));
