@@ -3,7 +3,10 @@
 # --influx and --hexdump, each alone, of COUNT beacons (default 300,000) that the sample generator
 # writes into a temporary folder, removed afterwards. Prints hyperfine's table, each export's time
 # as a multiple of --json's, and the load of the machine before and after, since other work on it
-# skews the times; exits with 1 when an export takes twice --json's time or more.
+# skews the times; exits with 1 when an export takes twice --json's time or more. Each run starts
+# after a sync: the hundreds of megabytes the run before left for the kernel to write back would
+# otherwise throttle the next run's writes, the more the larger its output (--influx writes 2.7
+# times the bytes of --json).
 # Usage: bench/export_pace.sh BUILD_DIR [COUNT [RUNS]]
 #   e.g. bench/export_pace.sh build/dev
 set -euo pipefail
@@ -20,7 +23,7 @@ trap 'rm -rf "$work"' EXIT
 program=$build/app/tavrik-decoder
 recording=$work/pass-$count.kss
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-hyperfine --warmup 1 --runs "$runs" -N --export-csv "$work/times.csv" \
+hyperfine --warmup 1 --runs "$runs" -N --prepare sync --export-csv "$work/times.csv" \
     -n json "$program --json $work/out.jsonl $recording" \
     -n csv "$program --csv $work/out.csv $recording" \
     -n influx "$program --influx $work/out.influx $recording" \
