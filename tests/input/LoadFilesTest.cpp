@@ -77,6 +77,11 @@ TEST(TextLogFile, OnlyRecognisedLogsWithoutAnyCrLfAreRewritten)
         {"run.sh", "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n", LineEnds::NotALog,
          "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n"},
         {"conf.ini", "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n", LineEnds::NotALog, "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n"},
+        // Logs longer than the pieces they are read in: the only CR LF pair split between two
+        // pieces, and a log rewritten piece by piece.
+        {"split-pair.txt", QByteArray(65535, 'x') + "\r\n" + Log, LineEnds::Kept,
+         QByteArray(65535, 'x') + "\r\n" + Log},
+        {"long.txt", Log.repeated(3000), LineEnds::Rewritten, LogCrLf.repeated(3000)},
     };
     for (const auto& c : cases) {
         const QString path = writeQuietFile(dir, c.name, c.bytes);
