@@ -1,14 +1,14 @@
 #include "cli/CommandLine.h"
-#include "settings/ProgramFiles.h"
+#include "net/LiveRun.h"
+#ifdef TAVRIK_WITH_GUI
+#include "ui/Application.h"
+#endif
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QTextStream>
 
 #include <TavrikVersion.h>
-#include <vector>
 
 namespace {
 
@@ -30,63 +30,24 @@ bool hasDisplay()
 #endif
 }
 
-// The folder of the running executable, wherever it was started from: through PATH, a symbolic
-// link or a relative path. Qt knows it once an application object exists; this one lives only
-// long enough to ask, so the window's own application object can follow it.
-QString programFolder(int argc, char** argv)
-{
-    // The probe may take arguments it knows out of the list; the window gets the list untouched.
-    std::vector<char*> arguments(argv, argv + argc);
-    arguments.push_back(nullptr);
-    QCoreApplication probe(argc, arguments.data());
-    return QCoreApplication::applicationDirPath();
-}
 #endif
 
-// Loads a module found beside the executable or in the installed layout and finds its entry
-// point, or writes failure and then why on err.
-QFunctionPointer moduleEntry(const QString& programFolder, const QString& name, const char* entry, const char* failure,
-                             QTextStream& err)
-{
-    QLibrary module;
-    QStringList errors;
-    for (const QString& path : tavrik::moduleCandidates(programFolder, name)) {
-        module.setFileName(path);
-        if (module.load())
-            break;
-        errors << module.errorString();
-    }
-    if (QFunctionPointer function = module.resolve(entry))
-        return function;
-    if (module.isLoaded())
-        errors << module.errorString();
-    err << failure << '\n';
-    for (const QString& error : errors)
-        err << "  " << error << '\n';
-    return nullptr;
-}
-
-// Opens the window from the window module. The headless paths never load it, so they start
-// quickly and run on machines without display libraries.
-int runWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
+// Opens the window, where there is a display for it.
+int openWindow(int& argc, char** argv, const tavrik::CommandLine& commandLine, QTextStream& err)
 {
 #ifdef TAVRIK_WITH_GUI
     if (!hasDisplay()) {
         err << "No display to open the window on. " << DecodeWithoutIt;
         return 2;
     }
-    using RunWindow = int (*)(int&, char**, const tavrik::CommandLine&);
-    if (auto run = reinterpret_cast<RunWindow>(moduleEntry(programFolder(argc, argv), tavrik::WindowModule,
-                                                           "tavrikRunWindow", "The window cannot be opened:", err)))
-        return run(argc, argv, commandLine);
+    return tavrik::runWindow(argc, argv, commandLine);
 #else
     Q_UNUSED(argc);
     Q_UNUSED(argv);
     Q_UNUSED(commandLine);
-    err << "This build has no window.\n";
-#endif
-    err << DecodeWithoutIt;
+    err << "This build has no window.\n" << DecodeWithoutIt;
     return 1;
+#endif
 }
 
 } // namespace
@@ -106,7 +67,7 @@ int main(int argc, char** argv)
         return 2;
     case tavrik::CommandLine::Mode::Help: out << commandLine.message; return 0;
     case tavrik::CommandLine::Mode::Version: out << "tavrik-decoder " << tavrik::ProgramVersion << '\n'; return 0;
-    case tavrik::CommandLine::Mode::Window: return runWindow(argc, argv, commandLine, err);
+    case tavrik::CommandLine::Mode::Window: return openWindow(argc, argv, commandLine, err);
     case tavrik::CommandLine::Mode::Headless: break;
     }
     // Headless: no application object is needed to read files and write exports.
@@ -114,14 +75,9 @@ int main(int argc, char** argv)
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return 1;
     if (!commandLine.kissHost.isEmpty()) {
-        // A live run waits on its connection: it needs an event loop, and the live module.
+        // A live run waits on its connection: it needs an event loop.
         QCoreApplication app(argc, argv);
-        using RunLive = int (*)(const tavrik::CommandLine&, QIODevice&, QTextStream&);
-        if (auto run =
-                reinterpret_cast<RunLive>(moduleEntry(QCoreApplication::applicationDirPath(), tavrik::LiveModule,
-                                                      "tavrikRunLive", "Live reception cannot be started:", err)))
-            return run(commandLine, standardOutput, err);
-        return 1;
+        return tavrik::runLive(commandLine, standardOutput, err);
     }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

@@ -1,5 +1,5 @@
-# Desktop integration and the Debian package. The program itself (bin/tavrik-decoder and
-# lib/tavrik-decoder/tavrik_window and tavrik_live) is installed by app/CMakeLists.txt.
+# Desktop integration and the Debian package. The program itself (bin/tavrik-decoder) is installed
+# by app/CMakeLists.txt.
 
 if(TAVRIK_GUI)
     install(FILES packaging/tavrik-decoder.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -12,7 +12,21 @@ if(TAVRIK_GUI)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
     endforeach()
 endif()
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md limits.example.ini DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual page, compressed as Debian keeps them.
+find_program(GZIP gzip)
+if(GZIP)
+    set(manPage ${CMAKE_CURRENT_BINARY_DIR}/tavrik-decoder.1.gz)
+    add_custom_command(OUTPUT ${manPage}
+        COMMAND ${GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/tavrik-decoder.1 > ${manPage}
+        DEPENDS ${PROJECT_SOURCE_DIR}/packaging/tavrik-decoder.1
+        VERBATIM)
+    add_custom_target(man-page ALL DEPENDS ${manPage})
+    install(FILES ${manPage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+    install(FILES packaging/tavrik-decoder.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # cpack -G DEB in the build folder. The libraries the package needs are read from the binaries
 # (dpkg-shlibdeps, from dpkg-dev); the window's font is added here.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds tavrik-decoder three ways and runs every test once: the program, its benchmarks and its
-# Debian package with warnings as errors; the core alone, without the window; and every test in a
-# build with AddressSanitizer and UndefinedBehaviorSanitizer (warnings as errors too). Installs
-# missing Debian packages. Run one layer's tests with ctest -L core, -L net or -L ui.
+# Checks the sources follow .clang-format, then builds tavrik-decoder three ways and runs every
+# test once: the program, its benchmarks and its Debian package with warnings as errors; the core
+# alone, without the window; and every test in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer (warnings as errors too). Installs missing Debian packages. Run one
+# layer's tests with ctest -L core, -L net or -L ui.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh g++ make cmake pkg-config ccache qt6-base-dev libqcustomplot-dev qt6-svg-dev \
-    libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils
+    libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils clang-format
 
 # The readers are also tested under a comma-decimal C locale.
 if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
@@ -14,6 +15,9 @@ if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
     sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
     locale-gen >/dev/null
 fi
+
+echo "== The sources follow .clang-format"
+find src app tests bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -33,11 +37,14 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x build/ci/tavrik-decoder_*.deb "$scratch"
 installed="$scratch/usr/bin/tavrik-decoder"
 desktop-file-validate "$scratch/usr/share/applications/tavrik-decoder.desktop"
+# The manual page and the example limits come with the package.
+zcat "$scratch/usr/share/man/man1/tavrik-decoder.1.gz" | grep -q '^\.SH SYNOPSIS'
+cmp limits.example.ini "$scratch/usr/share/doc/tavrik-decoder/limits.example.ini"
 test "$("$installed" --version)" = "$(build/ci/app/tavrik-decoder --version)"
 "$installed" --json "$scratch/installed.jsonl" samples/pass-2017-12-17.kss
 build/ci/app/tavrik-decoder --json "$scratch/built.jsonl" samples/pass-2017-12-17.kss
 cmp "$scratch/installed.jsonl" "$scratch/built.jsonl"
-# The window module is found in lib/tavrik-decoder: the window opens and stays open until stopped.
+# The installed program opens its window, which stays open until stopped.
 status=0
 timeout 5 "$installed" samples/pass-2017-12-17.kss 2>"$scratch/window.log" || status=$?
 if [ "$status" -ne 124 ]; then
@@ -46,7 +53,7 @@ if [ "$status" -ne 124 ]; then
     exit 1
 fi
 
-# The live module is found there too: the program waits for its server until it is stopped.
+# Live reception: the installed program waits for its server until it is stopped.
 status=0
 timeout 2 "$installed" --kiss-tcp 127.0.0.1:9 --json "$scratch/live.jsonl" 2>"$scratch/live.log" || status=$?
 if [ "$status" -ne 124 ] || ! grep -q "waiting for 127.0.0.1:9" "$scratch/live.log"; then

@@ -298,7 +298,7 @@ int main(int argc, char** argv)
     QElapsedTimer step;
     step.start();
     for (int i = 0; i < 10; ++i)
-        window.drawFieldChart(session.selectedField);
+        window.drawFieldChart(window.selectedField());
     std::printf("one chart redraw of %d records %.1f ms\n", session.store.count(), step.nsecsElapsed() / 1e7);
     step.restart();
     for (int i = 0; i < 10; ++i)

@@ -19,10 +19,10 @@ static_assert(FieldTable[IcaoField].reader == Reader::IcaoBytes &&
                                 [](const FieldDef& field) { return field.reader == Reader::IcaoBytes; }) == 1,
               "the ICAO address is the one field read as text");
 
-constexpr int FirstFieldOffset =
-    std::min(BeaconTimeOffset, std::min_element(FieldTable.begin(), FieldTable.end(), [](const FieldDef& a, const FieldDef& b) {
-                                   return a.offset < b.offset;
-                               })->offset);
+constexpr int FirstFieldOffset = std::min(
+    BeaconTimeOffset, std::min_element(FieldTable.begin(), FieldTable.end(), [](const FieldDef& a, const FieldDef& b) {
+                          return a.offset < b.offset;
+                      })->offset);
 
 std::optional<double> readField(const FrameBuffer& buffer, const FieldDef& field, int position)
 {
@@ -104,15 +104,20 @@ void readAllFields(const quint8* beacon, std::array<double, FieldCount>& values)
     for (const FieldGroup& group : fieldGroups()) {
         switch (group.reader) {
         case Reader::U8: readGroup(group, beacon, values, [](const quint8* b) { return double(b[0]); }); break;
-        case Reader::U16BE: readGroup(group, beacon, values, [](const quint8* b) { return double(bigEndian16(b)); }); break;
+        case Reader::U16BE:
+            readGroup(group, beacon, values, [](const quint8* b) { return double(bigEndian16(b)); });
+            break;
         case Reader::S16BE:
-            readGroup(group, beacon, values, [](const quint8* b) { return double(static_cast<qint16>(bigEndian16(b))); });
+            readGroup(group, beacon, values,
+                      [](const quint8* b) { return double(static_cast<qint16>(bigEndian16(b))); });
             break;
         case Reader::S32BE:
-            readGroup(group, beacon, values, [](const quint8* b) { return double(static_cast<qint32>(bigEndian32(b))); });
+            readGroup(group, beacon, values,
+                      [](const quint8* b) { return double(static_cast<qint32>(bigEndian32(b))); });
             break;
         case Reader::F32BE:
-            readGroup(group, beacon, values, [](const quint8* b) { return double(std::bit_cast<float>(bigEndian32(b))); });
+            readGroup(group, beacon, values,
+                      [](const quint8* b) { return double(std::bit_cast<float>(bigEndian32(b))); });
             break;
         case Reader::IcaoBytes: break;
         }

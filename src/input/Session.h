@@ -14,7 +14,7 @@ namespace tavrik {
 
 // Everything the program keeps for its whole run: what the readers share (the frame buffer, the
 // last reception time, the store and the hex dump text) and what the window's commands read (the
-// chosen files, the file being or last loaded, the selected field, the screenshot folder). The
+// chosen files, the file being or last loaded, the screenshot folder). The
 // program makes one at start; tests make a fresh one per case.
 struct Session
 {
@@ -44,7 +44,6 @@ struct Session
                                  // after; empty before the first load or connection
     QStringList loadedPaths;     // every file loaded or recorded to since start: never written as an export
     QString recordingPath;       // the live recording while one is written
-    int selectedField = 0;       // the field whose value box is highlighted and which is charted
     QString imagePath;           // the screenshot folder, with its closing separator
 };
 

@@ -2,10 +2,10 @@
 
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
-#include "input/Session.h"
 #include "cli/CommandLine.h"
-#include "settings/Config.h"
+#include "input/Session.h"
 #include "output/Destination.h"
+#include "settings/Config.h"
 
 #include <QCoreApplication>
 #include <QFile>

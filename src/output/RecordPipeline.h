@@ -76,9 +76,9 @@ private:
     // text for every beacon would make the threads fight over its reference count.
     std::deque<QString> m_fileNames;
     std::mutex m_mutex;
-    std::condition_variable m_workArrived; // for workers waiting for a block
-    std::condition_variable m_turnPassed;  // for workers waiting to write
-    std::condition_variable m_roomMade;    // for the reader waiting for room
+    std::condition_variable m_workArrived;       // for workers waiting for a block
+    std::condition_variable m_turnPassed;        // for workers waiting to write
+    std::condition_variable m_roomMade;          // for the reader waiting for room
     std::deque<std::unique_ptr<Block>> m_queue;  // blocks waiting for a worker
     std::vector<std::unique_ptr<Block>> m_spare; // blocks written out, ready for reuse
     size_t m_inFlight = 0;                       // blocks handed over and not yet written

@@ -6,9 +6,9 @@
 #include "OutputCommands.h"
 #include "TcpPanel.h"
 #include "WindowLook.h"
+#include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/TcpListener.h"
-#include "cli/CommandLine.h"
 #include "settings/Config.h"
 #include "settings/Limits.h"
 #include "settings/ProgramFiles.h"
@@ -40,18 +40,15 @@ void waitUntilPainted(QWidget& window)
     window.repaint();
 }
 
-// conf.ini beside the program and, for an installed program, the user's own, which wins; or only
-// the file of --config, which must then be there.
+// conf.ini beside the program and the user's own, which wins; or only the file of --config, which
+// must then be there.
 LoadedConfig startConfig(const CommandLine& commandLine, const QString& programFolder)
 {
-    const bool installed = isInstalledProgram(programFolder);
-    const QStringList files =
-        configFiles(programFolder, installed, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                    commandLine.configFile);
-    return loadConfigFiles(files,
-                           defaultImageFolder(programFolder, installed,
-                                              QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
-                           !commandLine.configFile.isEmpty());
+    const QStringList files = configFiles(
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    return loadConfigFiles(
+        files, defaultImageFolder(programFolder, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)),
+        !commandLine.configFile.isEmpty());
 }
 
 // The limits of --limits FILE, which must be there, or of limits.ini beside the configuration file
@@ -104,7 +101,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
         ++noteCount;
     }
     // Every interface is what the setting asked for, but worth a word each time it comes about.
-    QObject::connect(m_tcp->check5(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
+    QObject::connect(m_tcp->serverSwitch(), &QCheckBox::toggled, m_window.get(), [this, listener](bool on) {
         if (on && listener->listensOnEveryInterface() && listener->state() == SocketState::Listening)
             tell({QStringLiteral("listening on every interface (TCP_ADDRESS %1, port %2): any computer that can "
                                  "reach this one may connect to the TCP listener")
@@ -126,8 +123,7 @@ void WindowProgram::tell(const QStringList& notes, int count)
     for (const QString& note : notes)
         err << note << '\n';
     m_notes << notes;
-    m_window->statusLine()->setText(count > 1 ? notes.first() + QStringLiteral(" (and %1 more)").arg(count - 1)
-                                              : notes.first());
+    m_window->setStatus(count > 1 ? notes.first() + QStringLiteral(" (and %1 more)").arg(count - 1) : notes.first());
 }
 
 WindowProgram::~WindowProgram() = default;

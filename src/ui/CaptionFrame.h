@@ -6,7 +6,7 @@
 
 namespace tavrik {
 
-// A group frame in the manner of the window's design: an etched rectangle whose top line is broken
+// A labelled group frame: an etched rectangle whose top line is broken
 // by the caption near the left end. Children are placed by pixel position from the frame's top left
 // corner. An empty caption draws the rectangle alone.
 class CaptionFrame : public QWidget

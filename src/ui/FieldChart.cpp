@@ -28,8 +28,6 @@ constexpr QColor RedBand(230, 0, 0, 50);
 constexpr double GappedBarWidth = 0.8;
 constexpr int MinimumGappedBarPixels = 4; // below this bars touch, so that no moire pattern appears
 constexpr int CornerRoom = 40;            // right of the plot, for the "B" check box over the corner
-constexpr int ReadoutOffset = 12;         // pixels between the pointer and the readout box
-const QString Overlay = QStringLiteral("overlay");
 
 QCPGraph* makeImpulseGraph(QCustomPlot& plot, const QColor& color)
 {
@@ -46,7 +44,7 @@ QCPGraph* makeImpulseGraph(QCustomPlot& plot, const QColor& color)
 QCPItemStraightLine* makeVerticalLine(QCustomPlot& plot, const QPen& pen)
 {
     auto* line = new QCPItemStraightLine(&plot);
-    line->setLayer(Overlay);
+    line->setLayer(FieldChart::OverlayLayer);
     line->setPen(pen);
     line->setSelectable(false);
     line->setVisible(false);
@@ -140,12 +138,12 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
 void FieldChart::buildOverlay()
 {
     // The overlay has a buffer of its own, so that the pointer and the marker repaint only it.
-    layer(Overlay)->setMode(QCPLayer::lmBuffered);
+    layer(OverlayLayer)->setMode(QCPLayer::lmBuffered);
     m_marker = makeVerticalLine(*this, QPen(MarkerColor, 1));
     m_crossKey = makeVerticalLine(*this, QPen(CrosshairColor, 1, Qt::DashLine));
     m_crossValue = makeVerticalLine(*this, QPen(CrosshairColor, 1, Qt::DashLine));
     m_readout = new QCPItemText(this);
-    m_readout->setLayer(Overlay);
+    m_readout->setLayer(OverlayLayer);
     m_readout->setSelectable(false);
     m_readout->setVisible(false);
     m_readout->setClipToAxisRect(false);
@@ -388,76 +386,6 @@ void FieldChart::setBarData(int columns)
     m_bars->setData(keys, shownValues, true);
 }
 
-void FieldChart::markRow(int row)
-{
-    placeMarker(row);
-    layer(Overlay)->replot();
-}
-
-void FieldChart::placeMarker(int row)
-{
-    m_markedRow = row;
-    const bool shown = row >= 1 && row <= rowCount();
-    m_marker->setVisible(shown);
-    if (shown) {
-        m_marker->point1->setCoords(row, 0);
-        m_marker->point2->setCoords(row, 1);
-    }
-}
-
-QString FieldChart::readout() const
-{
-    return m_readout->visible() ? m_readout->text() : QString();
-}
-
-void FieldChart::showReadout(const QPointF& pos)
-{
-    if (!m_store || !m_format || rowCount() == 0 || !inPlot(pos))
-        return hideReadout();
-    const RowSpan span = rowsUnder(m_view, rowCount(), axisRect()->width(), keyAt(pos.x()));
-    if (span.count() == 0)
-        return hideReadout();
-    const double key = span.count() == 1 ? span.first : keyAt(pos.x());
-    const double value = yAxis->pixelToCoord(pos.y());
-    m_crossKey->point1->setCoords(key, 0);
-    m_crossKey->point2->setCoords(key, 1);
-    m_crossValue->point1->setCoords(m_view.lower, value);
-    m_crossValue->point2->setCoords(m_view.upper, value);
-    m_readout->setText(readoutText(*m_store, *m_format, fieldIndexes(), span));
-    // The box sits below right of the pointer, or on the other side where the plot ends.
-    const QRect plot = axisRect()->rect();
-    const QSize box = QFontMetrics(m_readout->font()).size(0, m_readout->text()) + QSize(10, 6);
-    const bool left = pos.x() + ReadoutOffset + box.width() > plot.right();
-    const bool up = pos.y() + ReadoutOffset + box.height() > plot.bottom();
-    m_readout->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) | (up ? Qt::AlignBottom : Qt::AlignTop));
-    m_readout->position->setCoords(pos.x() + (left ? -ReadoutOffset : ReadoutOffset),
-                                   std::max(pos.y() + (up ? -ReadoutOffset : ReadoutOffset), double(plot.top())));
-    setHoverVisible(true);
-    layer(Overlay)->replot();
-}
-
-void FieldChart::setHoverVisible(bool visible)
-{
-    m_crossKey->setVisible(visible);
-    m_crossValue->setVisible(visible);
-    m_readout->setVisible(visible);
-}
-
-void FieldChart::hideReadout()
-{
-    if (!m_readout->visible())
-        return;
-    setHoverVisible(false);
-    layer(Overlay)->replot();
-}
-
-QString FieldChart::valuesText() const
-{
-    if (!m_store || !m_format)
-        return {};
-    return valuesTableText(*m_store, *m_format, fieldIndexes(), rowsInView(m_view, rowCount()));
-}
-
 QByteArray FieldChart::pngBytes()
 {
     hideReadout();
@@ -493,104 +421,6 @@ QByteArray FieldChart::svgBytes()
     head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
                  QStringLiteral(" height=\"%1px\"").arg(height()));
     return head.toUtf8() + bytes.mid(svgEnd);
-}
-
-bool FieldChart::event(QEvent* event)
-{
-    // Over the plot the readout tells more than the tooltip.
-    if (event->type() == QEvent::ToolTip && m_readout->visible())
-        return true;
-    return QCustomPlot::event(event);
-}
-
-void FieldChart::wheelEvent(QWheelEvent* event)
-{
-    if (rowCount() == 0)
-        return;
-    const double notches = event->angleDelta().y() / 120.0;
-    setView(zoomedRange(m_view, keyAt(event->position().x()), std::pow(WheelZoomFactor, notches), rowCount()));
-    showReadout(event->position());
-    event->accept();
-}
-
-void FieldChart::mousePressEvent(QMouseEvent* event)
-{
-    m_pressPos = event->position();
-    m_pressView = m_view;
-    const bool band = event->button() == Qt::RightButton ||
-                      (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ShiftModifier));
-    m_drag = band ? Drag::PendingBand : event->button() == Qt::LeftButton ? Drag::Click : Drag::None;
-    event->accept();
-}
-
-void FieldChart::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPointF pos = event->position();
-    const bool moved = (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance();
-    if (m_drag == Drag::Click && moved)
-        m_drag = Drag::Pan;
-    if (m_drag == Drag::PendingBand && moved)
-        m_drag = Drag::Band;
-    if (m_drag == Drag::Pan && axisRect()->width() > 0) {
-        const double keysPerPixel = m_pressView.size() / axisRect()->width();
-        setView(pannedRange(m_pressView, (m_pressPos.x() - pos.x()) * keysPerPixel, rowCount()));
-    } else if (m_drag == Drag::Band) {
-        const QRect plot = axisRect()->rect();
-        const int left = std::clamp(int(std::min(pos.x(), m_pressPos.x())), plot.left(), plot.right());
-        const int right = std::clamp(int(std::max(pos.x(), m_pressPos.x())), plot.left(), plot.right());
-        m_rubberBand->setGeometry(QRect(QPoint(left, plot.top()), QPoint(right, plot.bottom())));
-        m_rubberBand->show();
-    }
-    showReadout(pos);
-}
-
-void FieldChart::mouseReleaseEvent(QMouseEvent* event)
-{
-    const Drag drag = std::exchange(m_drag, Drag::None);
-    const QPointF pos = event->position();
-    switch (drag) {
-    case Drag::Click:
-        if (rowCount() > 0 && inPlot(pos)) {
-            const RowSpan shown = rowsInView(m_view, rowCount());
-            emit rowClicked(
-                static_cast<int>(std::clamp(std::round(keyAt(pos.x())), double(shown.first), double(shown.last))));
-        }
-        break;
-    case Drag::Band:
-        m_rubberBand->hide();
-        if (rowCount() > 0)
-            setView(bandRange(keyAt(m_pressPos.x()), keyAt(pos.x()), rowCount()));
-        break;
-    case Drag::PendingBand:
-        if (event->button() == Qt::RightButton)
-            m_menu->popup(event->globalPosition().toPoint());
-        break;
-    case Drag::Pan:
-    case Drag::None: break;
-    }
-    event->accept();
-}
-
-void FieldChart::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        showWholeLoad();
-    event->accept();
-}
-
-void FieldChart::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Home) {
-        showWholeLoad();
-        return event->accept();
-    }
-    QCustomPlot::keyPressEvent(event);
-}
-
-void FieldChart::leaveEvent(QEvent* event)
-{
-    hideReadout();
-    QCustomPlot::leaveEvent(event);
 }
 
 } // namespace tavrik

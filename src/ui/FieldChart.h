@@ -29,6 +29,8 @@ class FieldChart : public QCustomPlot
     Q_OBJECT
 public:
     enum class Style { Bar, Line };
+    // The layer of the marker, the crosshair and the readout, replotted alone as the pointer moves.
+    static inline const QString OverlayLayer = QStringLiteral("overlay");
     static constexpr int MaximumFields = 4;
 
     explicit FieldChart(QWidget* parent = nullptr);

@@ -130,7 +130,6 @@ FieldPanels::FieldPanels(TabContainer& tabs, QWidget& window)
         if (checked)
             updateTabStops();
     });
-
 }
 
 void FieldPanels::buildPanel(int panelIndex, TabContainer& tabs, QWidget& window)

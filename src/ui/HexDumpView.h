@@ -49,8 +49,8 @@ private:
 
     QByteArray m_text;
     std::vector<qsizetype> m_lineStarts; // offset of every line's first byte
-    int m_longestLine = 0;                // in characters
-    qsizetype m_anchor = -1;              // selection: the line it started from, -1 for none
+    int m_longestLine = 0;               // in characters
+    qsizetype m_anchor = -1;             // selection: the line it started from, -1 for none
     qsizetype m_cursor = -1;
 };
 

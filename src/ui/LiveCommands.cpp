@@ -5,8 +5,8 @@
 #include "MainWindow.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "settings/Config.h"
 #include "output/Destination.h"
+#include "settings/Config.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -53,10 +53,10 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     connect(m_source.get(), &KissTcpSource::framesDropped, this, &LiveCommands::updateStatus);
     connect(m_source.get(), &KissTcpSource::recordingFailed, this, [this](const QString& message) {
         endRecording();
-        m_window.statusLine()->setText(message);
+        m_window.setStatus(message);
     });
     connect(m_source.get(), &KissTcpSource::recordingMoved, this,
-            [this](const QString& message) { m_window.statusLine()->setText(message); });
+            [this](const QString& message) { m_window.setStatus(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
     connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
     // Only the user's own moves of the slider, or a record picked on the chart, stop it following
@@ -106,7 +106,7 @@ bool LiveCommands::start(const ConnectRequest& request)
         auto recording =
             std::make_unique<Destination>(request.recordFile, WriteMode::Append, nullptr, Streams::Refused);
         if (!recording->open()) {
-            m_window.statusLine()->setText(recording->error());
+            m_window.setStatus(recording->error());
             return false;
         }
         m_recording = std::move(recording);
@@ -134,7 +134,7 @@ void LiveCommands::endRecording()
 {
     m_source->stopRecording();
     if (m_recording && !m_recording->finish())
-        m_window.statusLine()->setText(m_recording->error());
+        m_window.setStatus(m_recording->error());
     m_recording.reset();
     m_session.recordingPath.clear();
 }
@@ -193,7 +193,7 @@ void LiveCommands::redrawChart()
         return;
     }
     m_sinceChart.start();
-    m_window.drawFieldChart(m_session.selectedField);
+    m_window.drawFieldChart(m_window.selectedField());
 }
 
 void LiveCommands::updateStatus()
@@ -203,7 +203,7 @@ void LiveCommands::updateStatus()
         text += QStringLiteral(", %1 beacons, last at %2 UTC").arg(m_source->beacons()).arg(m_lastArrival);
     if (m_source->droppedFrames() > 0)
         text += QStringLiteral(", ") + m_source->droppedText();
-    m_window.statusLine()->setText(text);
+    m_window.setStatus(text);
 }
 
 void LiveCommands::updateActions()

@@ -131,9 +131,9 @@ void LoadCommands::load(const QStringList& paths, std::optional<RecordingFormat>
     // The files after a file without beacons have had the status line since: it names the failure
     // again once the load is done.
     if (summary.errors.size() == 1)
-        m_window.statusLine()->setText(summary.errors.first());
+        m_window.setStatus(summary.errors.first());
     else if (summary.errors.size() > 1)
-        m_window.statusLine()->setText(
+        m_window.setStatus(
             QStringLiteral("%1 (and %2 more)").arg(summary.errors.first()).arg(summary.errors.size() - 1));
     if (m_progressBar)
         m_progressBar->hide();
@@ -168,7 +168,7 @@ void LoadCommands::fileStarted(const QString& path)
     m_session.currentPath = path;
     if (!m_session.loadedPaths.contains(path))
         m_session.loadedPaths.append(path);
-    m_window.statusLine()->setText(path);
+    m_window.setStatus(path);
     m_window.statusLine()->repaint();
 }
 
@@ -177,7 +177,7 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
     const LoadResult& result = outcome.result;
     // A file that gave no beacon was still read: the view shows what it held (a log's text).
     if (!result.ok && result.beacons == 0 && !outcome.noBeacons) {
-        m_window.statusLine()->setText(result.error);
+        m_window.setStatus(result.error);
         return;
     }
     m_window.setHexDumpText(m_session.hexDumpText);
@@ -194,18 +194,17 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
         m_window.showSliderRecord();
     }
     if (!result.ok)
-        m_window.statusLine()->setText(result.error);
+        m_window.setStatus(result.error);
     else if (result.dropped > 0)
-        m_window.statusLine()->setText(
-            QStringLiteral("%1: %2 beacons beyond the capacity of %3 records were not loaded")
-                .arg(outcome.path)
-                .arg(result.dropped)
-                .arg(BeaconStore::Capacity));
+        m_window.setStatus(QStringLiteral("%1: %2 beacons beyond the capacity of %3 records were not loaded")
+                               .arg(outcome.path)
+                               .arg(result.dropped)
+                               .arg(BeaconStore::Capacity));
     else if (result.notBeacons > 0)
-        m_window.statusLine()->setText(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
+        m_window.setStatus(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
     else if (outcome.lineEnds == LineEnds::LeftUnchanged)
         // The log may still be written by its recorder: read as it is, its LF line ends kept.
-        m_window.statusLine()->setText(outcome.path + QStringLiteral(" left unchanged"));
+        m_window.setStatus(outcome.path + QStringLiteral(" left unchanged"));
     showProgress(1, 1);
 }
 

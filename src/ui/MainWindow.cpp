@@ -224,8 +224,8 @@ void MainWindow::connectControls()
         if (checked)
             selectField(fieldIndex);
     });
-    connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
-    connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_session.selectedField); });
+    connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
+    connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     m_panels->setCompareHandler([this](int fieldIndex) { compareField(fieldIndex); });
     // A click on the chart shows that record, as the slider would.
     connect(m_chart, &FieldChart::rowClicked, this, [this](int row) {
@@ -296,28 +296,24 @@ void MainWindow::showRecord(int recordNumber)
     const BeaconRecord& record = m_session.store.record(recordNumber);
     m_panels->showValues(record, m_session.format, &m_limits);
     m_timeLabel->setText(record.timeText);
-    m_shownRecord = recordNumber;
+    m_view.shownRecord = recordNumber;
     m_chart->markRow(recordNumber);
-    // The status line keeps its message and names the values out of limits after it.
-    QString status = m_statusLine->text();
-    if (!m_limitNote.isEmpty() && status.endsWith(m_limitNote))
-        status.chop(m_limitNote.size());
-    const QString count = outOfLimitsText(countOutOfLimits(m_limits, record));
-    m_limitNote = count.isEmpty() ? QString() : (status.isEmpty() ? count : QStringLiteral(" \u2014 ") + count);
-    m_statusLine->setText(status + m_limitNote);
+    m_view.limitNote = outOfLimitsText(countOutOfLimits(m_limits, record));
+    m_statusLine->setText(m_view.statusText());
 }
 
-int MainWindow::selectedField() const
+void MainWindow::setStatus(const QString& message)
 {
-    return m_session.selectedField;
+    m_view.statusMessage = message;
+    m_statusLine->setText(m_view.statusText());
 }
 
 void MainWindow::selectField(int fieldIndex)
 {
     if (fieldIndex < 0 || fieldIndex >= FieldCount)
         return;
-    m_session.selectedField = fieldIndex;
-    m_comparedFields.clear();
+    m_view.selectedField = fieldIndex;
+    m_view.comparedFields.clear();
     m_panels->highlight(fieldIndex);
     drawFieldChart(fieldIndex);
 }
@@ -325,15 +321,15 @@ void MainWindow::selectField(int fieldIndex)
 void MainWindow::compareField(int fieldIndex)
 {
     // Compared with the field the chart shows, which a KISS load may have charted without selecting it.
-    const int charted = m_chart->fieldIndexes().value(0, m_session.selectedField);
+    const int charted = m_view.chartedField;
     if (fieldIndex < 0 || fieldIndex >= FieldCount || fieldIndex == charted)
         return;
-    if (m_comparedFields.contains(fieldIndex))
-        m_comparedFields.removeOne(fieldIndex);
-    else if (m_comparedFields.size() + 1 < FieldChart::MaximumFields)
-        m_comparedFields.append(fieldIndex);
+    if (m_view.comparedFields.contains(fieldIndex))
+        m_view.comparedFields.removeOne(fieldIndex);
+    else if (m_view.comparedFields.size() + 1 < FieldChart::MaximumFields)
+        m_view.comparedFields.append(fieldIndex);
     else
-        return m_statusLine->setText(QStringLiteral("A chart compares at most four fields"));
+        return setStatus(QStringLiteral("A chart compares at most four fields"));
     drawFieldChart(charted);
 }
 
@@ -341,8 +337,8 @@ void MainWindow::setLimits(const Limits& limits)
 {
     m_limits = limits;
     m_chart->setLimits(&m_limits);
-    if (m_shownRecord >= 0)
-        showRecord(m_shownRecord);
+    if (m_view.shownRecord >= 0)
+        showRecord(m_view.shownRecord);
 }
 
 void MainWindow::drawFieldChart(int fieldIndex)
@@ -350,9 +346,10 @@ void MainWindow::drawFieldChart(int fieldIndex)
     if (fieldIndex < 0 || fieldIndex >= FieldCount)
         return;
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
+    m_view.chartedField = fieldIndex;
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
     QVector<FieldSeries> fields{buildFieldSeries(m_session.store, fieldIndex)};
-    for (int compared : m_comparedFields)
+    for (int compared : m_view.comparedFields)
         if (compared != fieldIndex)
             fields.append(buildFieldSeries(m_session.store, compared));
     m_chart->draw(std::move(fields), style);

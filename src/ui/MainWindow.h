@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ViewState.h"
 #include "settings/Limits.h"
 
 #include <QMainWindow>
@@ -103,7 +104,11 @@ public:
     // Makes fieldIndex the selected field: its value box yellow and every other white, every other
     // option button cleared (its own is left as it is), and its chart drawn.
     void selectField(int fieldIndex);
-    int selectedField() const;
+    int selectedField() const { return m_view.selectedField; }
+    const ViewState& view() const { return m_view; }
+
+    // Shows message in the status line, followed by the limits note of the shown record.
+    void setStatus(const QString& message);
 
     // Charts field fieldIndex over records 1..count, as bars when "B" is ticked, else as a line,
     // and names it in the chart frame's caption; the compared fields are charted with it.
@@ -113,7 +118,7 @@ public:
     // again when it is compared already; the selected field itself stays. Selecting a field ends
     // the comparison.
     void compareField(int fieldIndex);
-    const QVector<int>& comparedFields() const { return m_comparedFields; }
+    const QVector<int>& comparedFields() const { return m_view.comparedFields; }
 
     // The limits the value boxes, the chart and the status line judge values by.
     void setLimits(const Limits& limits);
@@ -140,10 +145,8 @@ private:
     Session& m_session;
     std::unique_ptr<FieldPanels> m_panels;
     int m_recordMaximum = InitialSliderMaximum;
-    int m_shownRecord = -1;
-    QVector<int> m_comparedFields;
+    ViewState m_view;
     Limits m_limits;
-    QString m_limitNote; // what showRecord last added to the status line
 
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;

@@ -69,7 +69,7 @@ void OutputCommands::applyConfig(const Config& config)
 
 void OutputCommands::status(const QString& text)
 {
-    m_window.statusLine()->setText(text);
+    m_window.setStatus(text);
 }
 
 void OutputCommands::writeCsvFile()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/Config.h"
 #include "output/Destination.h"
+#include "settings/Config.h"
 
 #include <QObject>
 #include <QString>

@@ -12,8 +12,8 @@ RecordSlider::RecordSlider(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
 
 void RecordSlider::keyPressEvent(QKeyEvent* event)
 {
-    // The keys of a scroll bar of the window's design: back towards the first record with Left, Up
-    // and Page Up, forward with Right, Down and Page Down. Qt's scroll bars turn some of them round.
+    // Back towards the first record with Left, Up and Page Up, forward with Right, Down and Page
+    // Down, whatever the slider's orientation: Qt's scroll bars turn some of them round.
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;

@@ -10,7 +10,8 @@ namespace tavrik {
 
 // The tab container of the main window. Its tab headers all have the width tabWidth, and controls
 // on a tab are placed by their position from the container's top left corner, above the headers,
-// as the window's design measures them; the container shifts them onto the tab's page.
+// so that a layout can be written in the window's own coordinates; the container shifts them onto
+// the tab's page.
 class TabContainer : public QTabWidget
 {
     Q_OBJECT

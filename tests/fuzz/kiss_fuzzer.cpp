@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the KISS reader: once whole, once in pieces whose size the first byte
 // picks. Both must give the same beacons, frame buffer, reception time and hex dump.
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the gr-satellites text reader, twice into one session so that the frame
 // buffer and the reception time carry over as they do from file to file.
-#include "input/Session.h"
 #include "input/GrSatellitesReader.h"
+#include "input/Session.h"
 
 #include <cstdlib>
 

@@ -5,10 +5,10 @@
 #include "decode/FieldText.h"
 #include "input/KissReader.h"
 #include "input/Session.h"
-#include "settings/Config.h"
 #include "output/CsvExport.h"
-#include "settings/ProgramFiles.h"
 #include "output/Screenshot.h"
+#include "settings/Config.h"
+#include "settings/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "output/RecordPipeline.h"
 
-#include <gtest/gtest.h>
-
 #include <QRandomGenerator>
+
+#include <gtest/gtest.h>
 
 #include <mutex>
 #include <set>

@@ -1,8 +1,8 @@
 #include "settings/Limits.h"
 
 #include "../QtPrinters.h"
-#include "decode/BeaconStore.h"
 #include "cli/CommandLine.h"
+#include "decode/BeaconStore.h"
 
 #include <gtest/gtest.h>
 

@@ -13,44 +13,14 @@
 using namespace tavrik;
 using tavrik::test::writeFile;
 
-TEST(ProgramFiles, ModulesAreLookedForBesideTheProgramThenInTheInstalledLayout)
-{
-    EXPECT_EQ(moduleCandidates("/opt/tavrik/bin", WindowModule),
-              (QStringList{"/opt/tavrik/bin/tavrik_window", "/opt/tavrik/lib/tavrik-decoder/tavrik_window"}));
-    EXPECT_EQ(moduleCandidates("/opt/tavrik/bin", LiveModule),
-              (QStringList{"/opt/tavrik/bin/tavrik_live", "/opt/tavrik/lib/tavrik-decoder/tavrik_live"}));
-}
-
-TEST(ProgramFiles, InstalledProgramIsKnownByItsFolders)
-{
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QDir dir(root.path());
-    // A build tree: the module beside the program.
-    ASSERT_TRUE(dir.mkpath("build/app"));
-    writeFile(dir.filePath("build/app/tavrik_window.so"), "");
-    // A build tree without the window: only the live module beside the program.
-    ASSERT_TRUE(dir.mkpath("core/app"));
-    writeFile(dir.filePath("core/app/tavrik_live.so"), "");
-    // An installed program, and a bin folder with neither.
-    ASSERT_TRUE(dir.mkpath("usr/bin") && dir.mkpath("usr/lib/tavrik-decoder"));
-    ASSERT_TRUE(dir.mkpath("bare/bin"));
-
-    EXPECT_FALSE(isInstalledProgram(dir.filePath("build/app")));
-    EXPECT_FALSE(isInstalledProgram(dir.filePath("core/app")));
-    EXPECT_TRUE(isInstalledProgram(dir.filePath("usr/bin")));
-    EXPECT_FALSE(isInstalledProgram(dir.filePath("bare/bin")));
-}
-
-TEST(ProgramFiles, ConfigFilesBesideTheProgramThenTheUsersForAnInstalledProgram)
+// One rule for a build tree and an installed program: conf.ini beside the program, then the user's.
+TEST(ProgramFiles, ConfigFilesBesideTheProgramThenTheUsers)
 {
     const QString bin = "/usr/bin";
     const QString home = "/home/op/.config";
-    EXPECT_EQ(configFiles(bin, false, home), QStringList{"/usr/bin/conf.ini"});
-    EXPECT_EQ(configFiles(bin, true, home),
-              (QStringList{"/usr/bin/conf.ini", "/home/op/.config/tavrik-decoder/conf.ini"}));
-    EXPECT_EQ(configFiles(bin, true, QString()), QStringList{"/usr/bin/conf.ini"});
-    EXPECT_EQ(configFiles(bin, true, home, "/tmp/mine.ini"), QStringList{"/tmp/mine.ini"});
+    EXPECT_EQ(configFiles(bin, home), (QStringList{"/usr/bin/conf.ini", "/home/op/.config/tavrik-decoder/conf.ini"}));
+    EXPECT_EQ(configFiles(bin, QString()), QStringList{"/usr/bin/conf.ini"});
+    EXPECT_EQ(configFiles(bin, home, "/tmp/mine.ini"), QStringList{"/tmp/mine.ini"});
 }
 
 TEST(ProgramFiles, TheUsersFileWinsKeyByKeyAndMissingFilesAreSkipped)
@@ -72,44 +42,14 @@ TEST(ProgramFiles, TheUsersFileWinsKeyByKeyAndMissingFilesAreSkipped)
     EXPECT_FALSE(none.config.screenshotButton.has_value());
     EXPECT_TRUE(none.problems.isEmpty()); // a file that is not there has nothing to say
 
-    EXPECT_EQ(defaultImageFolder("/usr/bin", true, "/home/op/Pictures"), "/home/op/Pictures");
-    EXPECT_EQ(defaultImageFolder("/work/build/app", false, "/home/op/Pictures"), "/work/build/app");
-}
-
-// Started through a link in another folder, the program looks for its window beside its own file
-// and in the installed layout around it, never beside the link.
-TEST(ProgramFiles, ProgramStartedThroughALinkLooksForItsWindowFromItsRealFolder)
-{
-#if !defined(Q_OS_UNIX)
-    GTEST_SKIP() << "symbolic links";
-#elif !defined(TAVRIK_WITH_GUI)
-    GTEST_SKIP() << "a build without the window looks for none";
-#else
-    QTemporaryDir root;
-    ASSERT_TRUE(root.isValid());
-    const QDir dir(root.path());
-    ASSERT_TRUE(dir.mkpath("prefix/bin") && dir.mkpath("prefix/lib/tavrik-decoder") && dir.mkpath("links"));
-    const QString program = dir.filePath("prefix/bin/tavrik-decoder");
-    ASSERT_TRUE(QFile::copy(TAVRIK_DECODER, program));
-    ASSERT_TRUE(QFile::link(program, dir.filePath("links/tavrik-decoder")));
-
-    QProcess process;
-    process.setWorkingDirectory(dir.filePath("links"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.start(dir.filePath("links/tavrik-decoder"), {});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(err.contains(dir.filePath("prefix/bin/tavrik_window"))) << err.toStdString();
-    EXPECT_TRUE(err.contains(dir.filePath("prefix/lib/tavrik-decoder/tavrik_window"))) << err.toStdString();
-    EXPECT_FALSE(err.contains(dir.filePath("links/tavrik_window"))) << err.toStdString();
-#endif
+    // Screenshots go beside the program where the user may write, else to the Pictures folder.
+    EXPECT_EQ(defaultImageFolder(root.path(), "/home/op/Pictures"), root.path());
+    EXPECT_EQ(defaultImageFolder(root.filePath("missing"), "/home/op/Pictures"), "/home/op/Pictures");
 }
 
 // Without a display the window is not tried: the program says how to decode without it. A display
-// or a platform of Qt's in the environment lets the start go on, here to the module it looks for.
+// or a platform of Qt's in the environment lets the start go on, here to Qt, which finds no such
+// display or platform.
 TEST(ProgramFiles, WithoutADisplayTheProgramPointsToTheExports)
 {
 #if !defined(Q_OS_LINUX)
@@ -119,24 +59,21 @@ TEST(ProgramFiles, WithoutADisplayTheProgramPointsToTheExports)
 #else
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
-    // The program alone, without its window module, so a start that gets past the check ends at once.
-    const QString program = root.filePath("tavrik-decoder");
-    ASSERT_TRUE(QFile::copy(TAVRIK_DECODER, program));
+    const QString program = TAVRIK_DECODER;
     const struct
     {
         const char* name; // one variable set, or nullptr for none
         const char* value;
-        int exitCode;
-        const char* err;
+        bool refused;
     } cases[] = {
-        {nullptr, nullptr, 2,
-         "No display to open the window on. Decode without it with --csv, --json, --hexdump or --influx; see "
-         "'tavrik-decoder --help'.\n"},
-        {"DISPLAY", "", 2, "No display to open the window on."},
-        {"QT_QPA_PLATFORM", "offscreen", 1, "The window cannot be opened:"},
-        {"DISPLAY", ":0", 1, "The window cannot be opened:"},
-        {"WAYLAND_DISPLAY", "wayland-0", 1, "The window cannot be opened:"},
+        {nullptr, nullptr, true},
+        {"DISPLAY", "", true},
+        {"QT_QPA_PLATFORM", "no-such-platform", false},
+        {"DISPLAY", ":99", false},
+        {"WAYLAND_DISPLAY", "no-such-wayland", false},
     };
+    const QString message = "No display to open the window on. Decode without it with --csv, --json, --hexdump or "
+                            "--influx; see 'tavrik-decoder --help'.\n";
     for (const auto& c : cases) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -149,9 +86,13 @@ TEST(ProgramFiles, WithoutADisplayTheProgramPointsToTheExports)
         ASSERT_TRUE(process.waitForFinished(30000));
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
         const QString what = QStringLiteral("%1=%2").arg(c.name ? c.name : "(none)", c.value ? c.value : "");
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what.toStdString();
-        EXPECT_EQ(process.exitCode(), c.exitCode) << what.toStdString();
-        EXPECT_TRUE(err.startsWith(c.err)) << what.toStdString() << ": " << err.toStdString();
+        if (c.refused) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << what.toStdString();
+            EXPECT_EQ(process.exitCode(), 2) << what.toStdString();
+            EXPECT_EQ(err, message) << what.toStdString();
+        } else {
+            EXPECT_FALSE(err.contains("No display")) << what.toStdString() << ": " << err.toStdString();
+        }
     }
 #endif
 }

@@ -208,7 +208,7 @@ TEST_F(FieldChartTest, ValueBoxesShowLimitsAndTheStatusLineCountsThem)
     limits.set(35, {0, 0, 1000, 1000});
     window.setLimits(limits);
     window.optionButton(24)->click();
-    window.statusLine()->setText("/rec/pass.kss");
+    window.setStatus("/rec/pass.kss");
     window.recordSlider()->setValue(3);
     EXPECT_EQ(window.statusLine()->text(), "/rec/pass.kss \u2014 2 values out of limits (1 red, 1 yellow)");
     EXPECT_EQ(window.valueBox(21)->palette().color(QPalette::Base), LimitRed);
@@ -221,6 +221,12 @@ TEST_F(FieldChartTest, ValueBoxesShowLimitsAndTheStatusLineCountsThem)
 
     window.recordSlider()->setValue(2);
     EXPECT_EQ(window.statusLine()->text(), "/rec/pass.kss \u2014 1 value out of limits (1 red)");
+    // A new message keeps the note of the record still shown, and the note is never read back as
+    // part of a message.
+    window.setStatus("/rec/pass.kss \u2014 1 value out of limits (1 red)");
+    EXPECT_EQ(window.statusLine()->text(),
+              "/rec/pass.kss \u2014 1 value out of limits (1 red) \u2014 1 value out of limits (1 red)");
+    window.setStatus("/rec/pass.kss");
     EXPECT_EQ(window.valueBox(24)->palette().color(QPalette::Base), QColor(255, 255, 192));
     window.recordSlider()->setValue(1);
     EXPECT_EQ(window.statusLine()->text(), "/rec/pass.kss");

@@ -41,7 +41,7 @@ TEST(HexDumpView, KeysSelectLinesAndCopyThem)
     view.resize(300, 200);
     view.show();
     view.setText("00 01\r\n00 02\r\n00 03\r\n00 04");
-    QTest::keyClick(&view, Qt::Key_Down);                     // line 1
+    QTest::keyClick(&view, Qt::Key_Down);                    // line 1
     QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier); // lines 1-2
     EXPECT_EQ(view.selectionFirst(), 1);
     EXPECT_EQ(view.selectionLast(), 2);

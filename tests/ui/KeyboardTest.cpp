@@ -123,8 +123,8 @@ TEST_F(KeyboardTest, NothingOutsideTheVisibleAreaAndNoReadOnlyBoxTakesTheFocusBy
             EXPECT_TRUE(visible.contains(place)) << stop->objectName().toStdString() << " on tab " << tab;
         }
     }
-    for (QWidget* hidden :
-         std::initializer_list<QWidget*>{tcp->check5(), tcp->text10(), window.optionButton(0), window.valueBox(0)})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{tcp->serverSwitch(), tcp->logBox(), window.optionButton(0),
+                                                           window.valueBox(0)})
         EXPECT_EQ(hidden->focusPolicy(), Qt::NoFocus) << hidden->objectName().toStdString();
     for (QLineEdit* readOnly : {window.statusLine(), window.recordCounter()})
         EXPECT_FALSE(readOnly->focusPolicy() & Qt::TabFocus) << readOnly->objectName().toStdString();
@@ -132,9 +132,10 @@ TEST_F(KeyboardTest, NothingOutsideTheVisibleAreaAndNoReadOnlyBoxTakesTheFocusBy
     // Space on whatever has the focus, after any number of Tabs, never switches the listener on.
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_FALSE(QApplication::focusWidget() == tcp->check5() || QApplication::focusWidget() == tcp->text10());
+        EXPECT_FALSE(QApplication::focusWidget() == tcp->serverSwitch() ||
+                     QApplication::focusWidget() == tcp->logBox());
     }
-    EXPECT_FALSE(tcp->check5()->isChecked());
+    EXPECT_FALSE(tcp->serverSwitch()->isChecked());
 }
 
 TEST_F(KeyboardTest, ArrowKeysSelectTheNeighbourInsideThePanelOnly)

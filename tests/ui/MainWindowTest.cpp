@@ -2,12 +2,13 @@
 
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 #include "ui/AboutDialog.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
 #include "ui/FieldSeries.h"
+#include "ui/HexDumpView.h"
 #include "ui/TabContainer.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include "ui/HexDumpView.h"
 #include <QRadioButton>
 #include <QScrollBar>
 

@@ -2,8 +2,8 @@
 
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "cli/CommandLine.h"
+#include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"

@@ -72,15 +72,15 @@ protected:
         m_window.setFixedSize(750, 768);
         m_panel = new TcpPanel(&m_window, QHostAddress(QHostAddress::LocalHost), 0);
         m_window.show();
-        m_timerRanAtStart = m_panel->timer1()->isActive();
-        m_timerIntervalAtStart = m_panel->timer1()->interval();
+        m_timerRanAtStart = m_panel->statusTimer()->isActive();
+        m_timerIntervalAtStart = m_panel->statusTimer()->interval();
         // The tests tick by hand; Timer1 itself must not tick in between.
-        m_panel->timer1()->setInterval(std::numeric_limits<int>::max());
+        m_panel->statusTimer()->setInterval(std::numeric_limits<int>::max());
     }
 
     void expectStatus(const char* text, const QColor& lamp)
     {
-        EXPECT_EQ(m_panel->label10()->text(), QString::fromLatin1(text));
+        EXPECT_EQ(m_panel->statusLabel()->text(), QString::fromLatin1(text));
         EXPECT_EQ(m_panel->lampColour().rgb(), lamp.rgb()) << "lamp for " << text;
     }
 
@@ -101,42 +101,42 @@ protected:
 
 TEST_F(TcpPanelTest, StartsClosedOutsideTheVisibleWindow)
 {
-    ASSERT_EQ(m_window.findChild<QCheckBox*>("Check5"), m_panel->check5());
-    ASSERT_EQ(m_window.findChild<QPlainTextEdit*>("Text10"), m_panel->text10());
-    ASSERT_EQ(m_window.findChild<QLabel*>("Label10"), m_panel->label10());
-    ASSERT_EQ(m_window.findChild<QFrame*>("Shape2"), m_panel->shape2());
-    for (QWidget* control : {static_cast<QWidget*>(m_panel->check5()), static_cast<QWidget*>(m_panel->text10()),
-                             static_cast<QWidget*>(m_panel->label10()), static_cast<QWidget*>(m_panel->shape2())})
+    ASSERT_EQ(m_window.findChild<QCheckBox*>("Check5"), m_panel->serverSwitch());
+    ASSERT_EQ(m_window.findChild<QPlainTextEdit*>("Text10"), m_panel->logBox());
+    ASSERT_EQ(m_window.findChild<QLabel*>("Label10"), m_panel->statusLabel());
+    ASSERT_EQ(m_window.findChild<QFrame*>("Shape2"), m_panel->lamp());
+    for (QWidget* control : {static_cast<QWidget*>(m_panel->serverSwitch()), static_cast<QWidget*>(m_panel->logBox()),
+                             static_cast<QWidget*>(m_panel->statusLabel()), static_cast<QWidget*>(m_panel->lamp())})
         EXPECT_GE(control->x(), 750) << control->objectName().toStdString();
 
-    EXPECT_EQ(m_panel->check5()->text(), "TCP server");
-    EXPECT_FALSE(m_panel->check5()->isChecked());
-    EXPECT_TRUE(m_panel->text10()->toPlainText().isEmpty());
+    EXPECT_EQ(m_panel->serverSwitch()->text(), "TCP server");
+    EXPECT_FALSE(m_panel->serverSwitch()->isChecked());
+    EXPECT_TRUE(m_panel->logBox()->toPlainText().isEmpty());
     EXPECT_TRUE(m_timerRanAtStart);
     EXPECT_EQ(m_timerIntervalAtStart, 1000);
     expectStatus("Label10", LightGrey);
 
     // Timer1's own ticks show the status.
-    m_panel->timer1()->start(1);
-    EXPECT_TRUE(waitFor([&] { return m_panel->label10()->text() == "Closed"; }));
+    m_panel->statusTimer()->start(1);
+    EXPECT_TRUE(waitFor([&] { return m_panel->statusLabel()->text() == "Closed"; }));
     expectStatus("Closed", LightGrey);
 }
 
 TEST_F(TcpPanelTest, SwitchOffWhileConnectedKeepsTheLastStatus)
 {
     auto peer = switchOnAndConnect();
-    EXPECT_TRUE(m_panel->check5()->isChecked());
+    EXPECT_TRUE(m_panel->serverSwitch()->isChecked());
     m_panel->tick();
     expectStatus("Connected", Green);
 
     m_panel->setListening(false);
-    EXPECT_FALSE(m_panel->timer1()->isActive());
+    EXPECT_FALSE(m_panel->statusTimer()->isActive());
     EXPECT_EQ(m_panel->listener()->state(), SocketState::Closed);
     EXPECT_TRUE(waitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
     expectStatus("Connected", Green);
 
     m_panel->setListening(true);
-    EXPECT_TRUE(m_panel->timer1()->isActive());
+    EXPECT_TRUE(m_panel->statusTimer()->isActive());
     m_panel->tick();
     expectStatus("Listening", Yellow);
 }
@@ -190,8 +190,8 @@ TEST_F(TcpPanelTest, LogBoxShowsEveryEntry)
     peer->write("abc");
     ASSERT_TRUE(waitFor([&] { return m_panel->listener()->receivedBytes() == 3; }));
     peer->write("def");
-    EXPECT_TRUE(waitFor([&] { return m_panel->text10()->toPlainText() == "abc\ndef\n"; }))
-        << m_panel->text10()->toPlainText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return m_panel->logBox()->toPlainText() == "abc\ndef\n"; }))
+        << m_panel->logBox()->toPlainText().toStdString();
 }
 
 // A peer on its own thread sends 50 MB as fast as it can and closes.
@@ -232,7 +232,7 @@ TEST_F(TcpPanelTest, FloodKeepsTheLastMegabyteAndTheWindowAnswers)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         receivedAtTicks << m_panel->listener()->receivedBytes();
         m_panel->tick();
-        shownAtTicks << m_panel->label10()->text();
+        shownAtTicks << m_panel->statusLabel()->text();
     });
     probe.start(1);
     const bool allRead = waitFor([&] { return m_panel->listener()->receivedBytes() == Total; }, 30000);
@@ -265,5 +265,5 @@ TEST_F(TcpPanelTest, FloodKeepsTheLastMegabyteAndTheWindowAnswers)
     m_panel->syncLogBox();
     QString shown = log;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    EXPECT_TRUE(m_panel->text10()->toPlainText() == shown);
+    EXPECT_TRUE(m_panel->logBox()->toPlainText() == shown);
 }

@@ -3,8 +3,8 @@
 // the field with two others, reads limits from a file, zooms in and hovers over the chart.
 //   ui_window_shot [folder] [beacons] [field] [line|bar] [explore LIMITS]
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "input/KissReader.h"
+#include "input/Session.h"
 #include "settings/Limits.h"
 #include "ui/AboutDialog.h"
 #include "ui/FieldChart.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     window.showSliderRecord();
     window.barCheck()->setChecked(!line);
     window.optionButton(field)->setChecked(true);
-    window.statusLine()->setText(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
+    window.setStatus(QStringLiteral("/home/station/recordings/pass-2017-12-17.kss"));
     window.show();
     if (args.value(5) == QLatin1String("explore")) {
         window.setLimits(tavrik::readLimitsFile(args.value(6), true).limits);
