@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QTextStream>
 
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -29,12 +30,6 @@ namespace {
 QString countText(int count, const char* one, const char* many)
 {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(count == 1 ? one : many);
-}
-
-void appendTwoDigits(QByteArray& text, int value)
-{
-    text += char('0' + value / 10);
-    text += char('0' + value % 10);
 }
 
 // Imports the FILEs. Returns false when the archive could not be written.
@@ -78,32 +73,48 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
 
 } // namespace
 
-void appendReceptionsJson(QByteArray& text, std::span<const Archive::Reception> receptions, const Archive& archive)
+void ReceptionsJson::append(QByteArray& text, std::span<const Archive::Reception> receptions)
 {
+    std::vector<QByteArray>& openings = m_openings;
+    const Archive& archive = m_archive;
     text += "\"receptions\":[";
     for (size_t i = 0; i < receptions.size(); ++i) {
         const Archive::Reception& r = receptions[i];
-        text += i == 0 ? "{\"station\":" : ",{\"station\":";
-        appendJsonString(text, archive.stationName(r.station));
-        text += ",\"time\":";
+        const size_t station = r.station > 0 ? size_t(r.station) : 0;
+        if (openings.size() <= station)
+            openings.resize(station + 1);
+        if (openings[station].isEmpty()) {
+            openings[station] = "{\"station\":";
+            appendJsonString(openings[station], archive.stationName(r.station));
+            openings[station] += ",\"time\":";
+        }
+        if (i > 0)
+            text += ',';
+        text += openings[station];
         if (r.time == Archive::UnknownTime) {
             text += "null}";
             continue;
         }
         const CivilTime t = civilTime(r.time);
-        text += '"';
-        text += QByteArray::number(t.year).rightJustified(4, '0');
-        text += '-';
-        appendTwoDigits(text, t.month);
-        text += '-';
-        appendTwoDigits(text, t.day);
-        text += 'T';
-        appendTwoDigits(text, t.hour);
-        text += ':';
-        appendTwoDigits(text, t.minute);
-        text += ':';
-        appendTwoDigits(text, t.second);
-        text += "Z\"}";
+        char time[32];
+        char* p = time;
+        *p++ = '"';
+        if (t.year < 0 || t.year > 9999) {
+            p = std::to_chars(p, time + sizeof time, t.year).ptr;
+        } else {
+            for (int d : {1000, 100, 10, 1})
+                *p++ = char('0' + t.year / d % 10);
+        }
+        for (auto [separator, value] : {std::pair{'-', t.month}, std::pair{'-', t.day}, std::pair{'T', t.hour},
+                                        std::pair{':', t.minute}, std::pair{':', t.second}}) {
+            *p++ = separator;
+            *p++ = char('0' + value / 10);
+            *p++ = char('0' + value % 10);
+        }
+        *p++ = 'Z';
+        *p++ = '"';
+        *p++ = '}';
+        text.append(time, p - time);
     }
     text += ']';
 }
@@ -172,6 +183,7 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
     constexpr int Base = 2; // where a KISS reader places a beacon
     FrameBuffer& buffer = session.frameBuffer;
     QByteArray annex;
+    ReceptionsJson receptionsJson(*archive);
     QByteArray hexLine;
     QString timePrefix;
     int number = 0;
@@ -183,7 +195,7 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
             const QString& source = receptions.empty() ? none : archive->sourceName(receptions.front().source);
             annex.resize(0);
             if (jsonOut)
-                appendReceptionsJson(annex, receptions, *archive);
+                receptionsJson.append(annex, receptions);
             pipeline.addBeacon(buffer, Base, source, ++number, annex);
             if (hexdumpOut) {
                 const bool known = !receptions.empty() && receptions.front().time != Archive::UnknownTime;

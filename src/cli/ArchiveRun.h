@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <span>
+#include <vector>
 
 class QIODevice;
 class QTextStream;
@@ -20,7 +21,17 @@ struct CommandLine;
 int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
 
 // The JSON member "receptions":[{"station":"…","time":"2017-12-17T04:40:02Z"},…] of a beacon's
-// receptions, null for an unknown time, appended to text.
-void appendReceptionsJson(QByteArray& text, std::span<const Archive::Reception> receptions, const Archive& archive);
+// receptions, null for an unknown time, for the stations of one archive read by forEachBeacon().
+class ReceptionsJson
+{
+public:
+    explicit ReceptionsJson(const Archive& archive) : m_archive(archive) {}
+    // Appends the member to text.
+    void append(QByteArray& text, std::span<const Archive::Reception> receptions);
+
+private:
+    const Archive& m_archive;
+    std::vector<QByteArray> m_openings; // by station id: {"station":"…","time":
+};
 
 } // namespace tavrik
