@@ -1,6 +1,9 @@
 #include "SampleGenerator.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <bit>
 #include <cmath>
@@ -326,6 +329,35 @@ QByteArray satnogsExport(const std::vector<PassBeacon>& pass, const char* lineEn
         out += lineEnd;
     }
     return out;
+}
+
+QByteArray satnogsApiPage(const std::vector<PassBeacon>& pass, const QString& observer, PageShape shape,
+                          const QString& next)
+{
+    QJsonArray items;
+    for (auto beacon = pass.rbegin(); beacon != pass.rend(); ++beacon) {
+        const QByteArray hex =
+            QByteArray(reinterpret_cast<const char*>(beacon->bytes.data()), qsizetype(beacon->bytes.size()))
+                .toHex()
+                .toUpper();
+        items.append(QJsonObject{
+            {"sat_id", "AAAA-1111-2222-3333-4444"},
+            {"norad_cat_id", 99999},
+            {"transmitter", "tx-1"},
+            {"app_source", "network"},
+            {"decoded", ""},
+            {"frame", QString::fromLatin1(hex)},
+            {"observer", observer},
+            {"timestamp", QDateTime::fromSecsSinceEpoch(beacon->receptionSeconds, Qt::UTC).toString(Qt::ISODate)},
+            {"version", "1.2"},
+        });
+    }
+    if (shape == PageShape::Array)
+        return QJsonDocument(items).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"next", next.isEmpty() ? QJsonValue() : QJsonValue(next)},
+                                     {"previous", QJsonValue()},
+                                     {"results", items}})
+        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace tavrik::samples

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <vector>
@@ -44,5 +45,12 @@ QByteArray grSatellitesLog(const std::vector<PassBeacon>& pass, LogStyle style =
 // A SatNOGS DB frame export: one line "yyyy-MM-dd HH:mm:ss|HEX" per beacon, its reception time (UTC)
 // and its 216 bytes as upper-case hex digits.
 QByteArray satnogsExport(const std::vector<PassBeacon>& pass, const char* lineEnd = "\n");
+
+// A page of the SatNOGS DB API's /api/telemetry/ holding the pass, newest frame first, each heard
+// by observer: a bare JSON array, or with results the object {"next": next, "previous": null,
+// "results": [...]} (next null when empty).
+enum class PageShape { Array, Results };
+QByteArray satnogsApiPage(const std::vector<PassBeacon>& pass, const QString& observer,
+                          PageShape shape = PageShape::Array, const QString& next = {});
 
 } // namespace tavrik::samples

@@ -54,7 +54,17 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
         m_time == ReceptionTime::Arrival ? QDateTime::currentSecsSinceEpoch() : receptionSeconds(m_receptionTimeText);
     if (!m_archive.begin())
         return fail();
-    const Archive::Added added = m_archive.add(buffer.data() + base, time, m_station, m_source);
+    int station = m_station;
+    if (m_receptionStation && !m_receptionStation->isEmpty()) {
+        if (m_namedStationId < 0 || *m_receptionStation != m_namedStation) {
+            m_namedStation = *m_receptionStation;
+            m_namedStationId = m_archive.stationId(m_namedStation);
+            if (m_namedStationId < 0)
+                return fail();
+        }
+        station = m_namedStationId;
+    }
+    const Archive::Added added = m_archive.add(buffer.data() + base, time, station, m_source);
     if (added == Archive::Added::Failed)
         return fail();
     ++m_beacons;

@@ -27,6 +27,10 @@ public:
     // be stored.
     bool setOrigin(const QString& station, const QString& source);
 
+    // The station that heard the beacon read last, as its reader names it (the session's): when not
+    // empty it takes the place of the origin's station.
+    void setReceptionStation(const QString* station) { m_receptionStation = station; }
+
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override;
 
@@ -47,6 +51,9 @@ private:
     const QString& m_receptionTimeText;
     const ReceptionTime m_time;
     const int m_batch;
+    const QString* m_receptionStation = nullptr;
+    QString m_namedStation; // the station last named by the reader, and its id
+    int m_namedStationId = -1;
     int m_station = -1;
     int m_source = -1;
     int m_pending = 0; // added since the last commit

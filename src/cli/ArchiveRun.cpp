@@ -37,6 +37,8 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
                  QTextStream& err)
 {
     ArchiveSink sink(archive, session.frameTimeText, ArchiveSink::ReceptionTime::Recorded);
+    // A SatNOGS frame was heard by the observer it names.
+    sink.setReceptionStation(&session.frameStation);
     // Files are named in the report as they were given.
     QHash<QString, QString> given;
     for (const QString& file : commandLine.files)
@@ -48,6 +50,7 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
     progress.started = [&](const QString& path) {
         // A reception time belongs to its file: a file without any gives its beacons none.
         session.frameTimeText.clear();
+        session.frameStation.clear();
         const QString name = QFileInfo(path).fileName();
         sink.setOrigin(commandLine.station.isEmpty() ? name : commandLine.station, name);
         sink.resetCounts();
@@ -57,7 +60,7 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
         sink.commit();
         const QString shown = displayPath(given.value(outcome.path, outcome.path));
         if (outcome.result.notBeacons > 0)
-            err << shown << ": " << notBeaconsText(outcome.result.notBeacons) << '\n';
+            err << shown << ": " << notBeaconsText(outcome.result.notBeacons, outcome.result.apiPage) << '\n';
         if (sink.ok() && sink.beacons() > 0)
             err << shown << ": " << countText(sink.beacons(), "beacon", "beacons") << ", " << sink.newBeacons()
                 << " new\n";

@@ -334,7 +334,7 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     LoadProgress progress;
     progress.done = [&err](const FileOutcome& outcome) {
         if (outcome.result.notBeacons > 0)
-            err << outcome.path << ": " << notBeaconsText(outcome.result.notBeacons) << '\n';
+            err << outcome.path << ": " << notBeaconsText(outcome.result.notBeacons, outcome.result.apiPage) << '\n';
     };
     const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options, progress);
     pipeline.finish();

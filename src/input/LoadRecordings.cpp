@@ -50,7 +50,8 @@ bool beginsAsDatabase(const QString& path)
 
 // Why a file that was read gave no beacon, by what it was read as and, for a text log, what its
 // text held; database: the file begins as an SQLite database.
-QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& seen, qint64 size, bool database)
+QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& seen, qint64 size, bool database,
+                        bool apiPage)
 {
     if (size == 0)
         return QStringLiteral("the file is empty");
@@ -59,7 +60,8 @@ QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& see
     switch (format) {
     case RecordingFormat::Kiss: return QStringLiteral("read as a KISS recording, it holds no beacon frame");
     case RecordingFormat::SatnogsExport:
-        return QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
+        return apiPage ? QStringLiteral("read as a saved SatNOGS DB API page, none of its frames is a beacon")
+                       : QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
     case RecordingFormat::GrSatellitesText: break;
     }
     if (seen.carriageReturn && !seen.lineFeed)
@@ -121,8 +123,9 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
     if (result.ok && result.beacons == 0 && result.dropped == 0) {
         result.ok = false;
         result.error = QStringLiteral("no beacons in %1: %2")
-                           .arg(displayPath(path), noBeaconsReason(outcome.format, options.format.has_value(), seen,
-                                                                   QFileInfo(path).size(), beginsAsDatabase(path)));
+                           .arg(displayPath(path),
+                                noBeaconsReason(outcome.format, options.format.has_value(), seen,
+                                                QFileInfo(path).size(), beginsAsDatabase(path), result.apiPage));
         outcome.noBeacons = true;
     }
     return outcome;

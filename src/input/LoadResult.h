@@ -9,11 +9,12 @@ namespace tavrik {
 // What a reader reports after one recording.
 struct LoadResult
 {
-    bool ok = true;     // false when the file could not be read, or gave no beacon; error then names it
-    QString error;      // "<path> cannot be read", "no beacons in <path>: …", for the status line or stderr
-    int beacons = 0;    // beacons decoded into the store
-    int dropped = 0;    // beacons left out because the store was full
-    int notBeacons = 0; // lines of a SatNOGS DB export that held no beacon
+    bool ok = true;       // false when the file could not be read, or gave no beacon; error then names it
+    QString error;        // "<path> cannot be read", "no beacons in <path>: …", for the status line or stderr
+    int beacons = 0;      // beacons decoded into the store
+    int dropped = 0;      // beacons left out because the store was full
+    int notBeacons = 0;   // lines of a SatNOGS DB export that held no beacon
+    bool apiPage = false; // the file was a saved SatNOGS DB API page: notBeacons counts its frames
 };
 
 // How a reader fills the session.

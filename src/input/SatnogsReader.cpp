@@ -5,6 +5,9 @@
 #include "decode/HexText.h"
 
 #include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTime>
 
 #include <array>
@@ -19,6 +22,8 @@ constexpr size_t BeaconLength = 216;
 constexpr int ExportBase = 0;     // beacon byte k at buffer position k
 constexpr size_t TimeLength = 19; // yyyy-MM-dd HH:mm:ss
 constexpr qsizetype MaxLineLength = 4096;
+// A saved API page is read whole; SatNOGS serves 25 frames a page, some 15 KB.
+constexpr qsizetype MaxPageSize = qsizetype(64) << 20;
 
 // One frame as read from a line; frames longer than a beacon are only counted.
 struct Frame
@@ -64,13 +69,9 @@ std::string_view trimmed(std::string_view line)
     return line;
 }
 
-// The frame of a line "time|hex", or nothing when the line has another form. The time is checked
-// by the caller.
-std::optional<Frame> frameOfLine(std::string_view line)
+// The frame of hex digits, or nothing when they are not an even, non-zero number of hex digits.
+std::optional<Frame> frameOfHex(std::string_view hex)
 {
-    if (line.size() <= TimeLength || line[TimeLength] != '|')
-        return std::nullopt;
-    const std::string_view hex = line.substr(TimeLength + 1);
     if (hex.empty() || hex.size() % 2 != 0)
         return std::nullopt;
     Frame frame;
@@ -86,20 +87,94 @@ std::optional<Frame> frameOfLine(std::string_view line)
     return frame;
 }
 
+// A reception time yyyy-MM-dd HH:mm:ss or yyyy-MM-ddTHH:mm:ss, either followed by fractions of a
+// second and a "Z", as yyyy-MM-dd HH:mm:ss in out; false when the text is no such valid time.
+bool normalTime(std::string_view text, std::array<char, TimeLength>& out)
+{
+    if (text.size() < TimeLength || (text[10] != ' ' && text[10] != 'T'))
+        return false;
+    std::copy_n(text.begin(), TimeLength, out.begin());
+    out[10] = ' ';
+    std::string_view rest = text.substr(TimeLength);
+    if (!rest.empty() && rest.front() == '.') {
+        size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        if (digits == 1)
+            return false;
+        rest.remove_prefix(digits);
+    }
+    if (rest == "Z")
+        rest = {};
+    return rest.empty() && isValidTime(std::string_view(out.data(), out.size()));
+}
+
+// A line's fields: time, hex and observer (a last further field that is not empty).
+struct LineFields
+{
+    std::string_view time, hex, observer;
+};
+
+std::optional<LineFields> fieldsOfLine(std::string_view line)
+{
+    const size_t bar = line.find('|');
+    if (bar == std::string_view::npos)
+        return std::nullopt;
+    LineFields fields;
+    fields.time = line.substr(0, bar);
+    const std::string_view rest = line.substr(bar + 1);
+    const size_t next = rest.find('|');
+    fields.hex = rest.substr(0, next);
+    if (next != std::string_view::npos)
+        fields.observer = rest.substr(rest.rfind('|') + 1);
+    return fields;
+}
+
 bool isExportLine(std::string_view line)
 {
-    return frameOfLine(line) && isValidTime(line.substr(0, TimeLength));
+    const std::optional<LineFields> fields = fieldsOfLine(line);
+    std::array<char, TimeLength> time;
+    return fields && frameOfHex(fields->hex) && normalTime(fields->time, time);
+}
+
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 } // namespace
 
-SatnogsStream::SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options)
-    : m_session(session), m_sink(sink), m_options(options)
+SatnogsStream::SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options, const QString& name)
+    : m_session(session), m_sink(sink), m_options(options), m_name(name.isEmpty() ? options.fileName : name)
 {
 }
 
 void SatnogsStream::feed(QByteArrayView piece)
 {
+    if (m_form == Form::Unknown) {
+        // The first character that is not blank tells a page from an export: what comes before it
+        // is held until it arrives.
+        m_partial.append(piece);
+        const QByteArrayView head = withoutByteOrderMark(m_partial);
+        const std::string_view text(head.data(), static_cast<size_t>(head.size()));
+        const size_t first = text.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos && QByteArrayView("\xEF\xBB\xBF").startsWith(m_partial))
+            return; // a byte order mark begun
+        if (first == std::string_view::npos && m_partial.size() <= MaxLineLength)
+            return;
+        m_form =
+            first != std::string_view::npos && (text[first] == '[' || text[first] == '{') ? Form::Page : Form::Lines;
+        const QByteArray held = std::exchange(m_partial, {});
+        feed(m_form == Form::Page ? withoutByteOrderMark(held) : QByteArrayView(held));
+        return;
+    }
+    if (m_form == Form::Page) {
+        if (m_page.size() + piece.size() > MaxPageSize)
+            m_pageTooLarge = true;
+        else if (!m_pageTooLarge)
+            m_page.append(piece);
+        return;
+    }
     const std::string_view text(piece.data(), static_cast<size_t>(piece.size()));
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
@@ -116,8 +191,27 @@ void SatnogsStream::feed(QByteArrayView piece)
 
 LoadResult SatnogsStream::finish()
 {
-    endPartialLine();
+    if (m_form == Form::Page)
+        readPage();
+    else
+        endPartialLine();
     return m_result;
+}
+
+void SatnogsStream::readPage()
+{
+    m_result.apiPage = true;
+    QString why = QStringLiteral("it is larger than %1 MiB").arg(MaxPageSize >> 20);
+    const std::optional<TelemetryPage> page =
+        m_pageTooLarge ? std::nullopt : parseTelemetryPage(std::exchange(m_page, {}), why);
+    if (!page) {
+        m_result.ok = false;
+        m_result.error = QStringLiteral("%1 is not a saved SatNOGS DB API page: %2").arg(m_name, why);
+        return;
+    }
+    // The page lists the newest frame first.
+    for (auto frame = page->frames.rbegin(); frame != page->frames.rend(); ++frame)
+        takeFrame(viewOf(frame->timestamp), viewOf(frame->frame), viewOf(frame->observer));
 }
 
 void SatnogsStream::endPartialLine()
@@ -153,13 +247,27 @@ void SatnogsStream::readLine(std::string_view line)
     line = trimmed(line);
     if (line.empty())
         return;
-    const std::optional<Frame> frame = frameOfLine(line);
-    const std::string_view time = line.substr(0, std::min(line.size(), TimeLength));
-    if (!frame || frame->length != BeaconLength || !isValidTime(time)) {
+    const std::optional<LineFields> fields = fieldsOfLine(line);
+    if (!fields) {
+        ++m_result.notBeacons;
+        return;
+    }
+    takeFrame(fields->time, fields->hex, fields->observer);
+}
+
+void SatnogsStream::takeFrame(std::string_view timeText, std::string_view hex, std::string_view observer)
+{
+    const std::optional<Frame> frame = frameOfHex(hex);
+    std::array<char, TimeLength> time;
+    if (!frame || frame->length != BeaconLength || !normalTime(timeText, time)) {
         ++m_result.notBeacons;
         return;
     }
     m_session.setFrameTime(time.data(), qsizetype(time.size()));
+    if (viewOf(m_observer) != observer || m_session.frameStation.isEmpty() != observer.empty()) {
+        m_observer = QByteArray(observer.data(), qsizetype(observer.size()));
+        m_session.frameStation = QString::fromUtf8(m_observer);
+    }
     // Position 0 does not exist: byte 0, which no field reads, is kept aside in element 0.
     m_session.frameBuffer.data()[0] = frame->bytes[0];
     for (size_t k = 1; k < BeaconLength; ++k)
@@ -180,11 +288,15 @@ LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, 
 
 LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    return streamRecording(path, options, [&](qint64) { return SatnogsStream(session, sink, options); });
+    return streamRecording(path, options,
+                           [&](qint64) { return SatnogsStream(session, sink, options, displayPath(path)); });
 }
 
-QString notBeaconsText(int count)
+QString notBeaconsText(int count, bool frames)
 {
+    if (frames)
+        return count == 1 ? QStringLiteral("1 frame was not a beacon")
+                          : QStringLiteral("%1 frames were not beacons").arg(count);
     return count == 1 ? QStringLiteral("1 line was not a beacon")
                       : QStringLiteral("%1 lines were not beacons").arg(count);
 }
@@ -193,6 +305,9 @@ bool looksLikeSatnogsExport(QByteArrayView data)
 {
     data = withoutByteOrderMark(data);
     const std::string_view text(data.data(), static_cast<size_t>(data.size()));
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
+        return text.find("\"frame\"") != std::string_view::npos || text.find("\"results\"") != std::string_view::npos;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
@@ -203,6 +318,49 @@ bool looksLikeSatnogsExport(QByteArrayView data)
             return isExportLine(line);
     }
     return false;
+}
+
+std::optional<TelemetryPage> parseTelemetryPage(const QByteArray& json, QString& why)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (document.isNull()) {
+        why = QStringLiteral("no JSON at byte %1: %2").arg(error.offset).arg(error.errorString());
+        return std::nullopt;
+    }
+    TelemetryPage page;
+    QJsonArray items;
+    if (document.isArray()) {
+        items = document.array();
+    } else {
+        const QJsonObject object = document.object();
+        const QJsonValue results = object.value(QLatin1String("results"));
+        if (!results.isArray()) {
+            why = QStringLiteral("an object without a \"results\" array");
+            return std::nullopt;
+        }
+        items = results.toArray();
+        const QJsonValue next = object.value(QLatin1String("next"));
+        if (!next.isString() && !next.isNull() && !next.isUndefined()) {
+            why = QStringLiteral("\"next\" is no URL");
+            return std::nullopt;
+        }
+        page.next = next.toString();
+    }
+    page.frames.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QJsonObject item = items.at(i).toObject();
+        const QJsonValue frame = item.value(QLatin1String("frame"));
+        const QJsonValue timestamp = item.value(QLatin1String("timestamp"));
+        const QJsonValue observer = item.value(QLatin1String("observer"));
+        if (!items.at(i).isObject() || !frame.isString() || !timestamp.isString()) {
+            why = QStringLiteral("item %1 is no object with the strings \"frame\" and \"timestamp\"").arg(i + 1);
+            return std::nullopt;
+        }
+        page.frames.push_back({frame.toString().toLatin1(), timestamp.toString().toLatin1(),
+                               observer.isString() ? observer.toString().toUtf8() : QByteArray()});
+    }
+    return page;
 }
 
 } // namespace tavrik

@@ -36,6 +36,7 @@ struct Session
     BeaconStore store;
     LocaleFormat format;
     QString frameTimeText;  // last reception time from a KISS timestamp frame or a log time line
+    QString frameStation;   // the station that heard the last beacon read, when its source names one
     QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
 

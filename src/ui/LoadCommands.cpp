@@ -201,7 +201,7 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
                                .arg(result.dropped)
                                .arg(BeaconStore::Capacity));
     else if (result.notBeacons > 0)
-        m_window.setStatus(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons));
+        m_window.setStatus(outcome.path + QStringLiteral(": ") + notBeaconsText(result.notBeacons, result.apiPage));
     else if (outcome.lineEnds == LineEnds::LeftUnchanged)
         // The log may still be written by its recorder: read as it is, its LF line ends kept.
         m_window.setStatus(outcome.path + QStringLiteral(" left unchanged"));

@@ -161,6 +161,35 @@ TEST_F(ArchiveTest, OneBeaconFromThreeSourcesHasThreeReceptions)
     }
 }
 
+// SatNOGS frames were heard by the observers they name, which become the receptions' stations,
+// whether they come from an export with further columns or from a saved API page; a frame
+// without an observer is the file's as ever.
+TEST_F(ArchiveTest, SatnogsObserversAreTheStations)
+{
+    const auto pass = samples::makePass(3);
+    QByteArray exportText = samples::satnogsExport(pass);
+    exportText.replace(exportText.indexOf('\n'), 1, "||Station_22-KO04hr\n");
+    writeFile(dir, "frames.csv", exportText);
+    writeFile(dir, "page.json", samples::satnogsApiPage({pass[1], pass[2]}, "QX1AA-JO00aa"));
+
+    const RunResult import =
+        run({"--archive", archivePath(), "--station", "QX0ZZ", file("frames.csv"), file("page.json")});
+    EXPECT_EQ(import.exitCode, 0) << import.err.toStdString();
+    EXPECT_TRUE(import.err.contains(file("page.json") + ": 2 beacons, 0 new\n")) << import.err.toStdString();
+    const QStringList lines = jsonLines(run({"--archive", archivePath(), "--json", "-"}).out);
+    ASSERT_EQ(lines.size(), 3);
+    const QString time = isoUtcText(pass[0].receptionSeconds);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("[{\"station\":\"Station_22-KO04hr\",\"time\":\"%1\"}]}").arg(time)))
+        << lines[0].toStdString();
+    for (int i = 1; i < 3; ++i) {
+        const QString t = isoUtcText(pass[size_t(i)].receptionSeconds);
+        EXPECT_TRUE(lines[i].endsWith(QStringLiteral("[{\"station\":\"QX0ZZ\",\"time\":\"%1\"},"
+                                                     "{\"station\":\"QX1AA-JO00aa\",\"time\":\"%1\"}]}")
+                                          .arg(t)))
+            << lines[i].toStdString();
+    }
+}
+
 // Importing again adds nothing; one station that heard a beacon at one time heard it once, from
 // whichever file; a reception of a known beacon at another time is a new reception only.
 TEST_F(ArchiveTest, ImportingAgainAddsNothing)

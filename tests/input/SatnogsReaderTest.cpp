@@ -41,6 +41,7 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
         QByteArray text;
         int beacons;
         int notBeacons;
+        const char* observer = "";
     } cases[] = {
         {"upper-case hex", line(time, hex), 1, 0},
         {"lower-case hex", line(time, hex.toLower()), 1, 0},
@@ -55,10 +56,18 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
         {"month 13", line("2017-13-17 04:40:02", hex), 0, 1},
         {"30 February", line("2017-02-30 04:40:02", hex), 0, 1},
         {"hour 24", line("2017-12-17 24:40:02", hex), 0, 1},
-        {"T between date and time", line("2017-12-17T04:40:02", hex), 0, 1},
-        {"fractions of a second", line("2017-12-17 04:40:02.5", hex), 0, 1},
+        {"ISO 8601", line("2017-12-17T04:40:02Z", hex), 1, 0},
+        {"ISO 8601 without Z", line("2017-12-17T04:40:02", hex), 1, 0},
+        {"ISO 8601 with fractions", line("2017-12-17T04:40:02.987654Z", hex), 1, 0},
+        {"fractions of a second", line("2017-12-17 04:40:02.5", hex), 1, 0},
+        {"a point without digits", line("2017-12-17T04:40:02.Z", hex), 0, 1},
+        {"another time zone", line("2017-12-17T04:40:02+01:00", hex), 0, 1},
         {"blank in front", " " + line(time, hex), 0, 1},
         {"empty file", "", 0, 0},
+        {"observer in a fourth column", line(time, hex + "||Station_22-KO04hr"), 1, 0, "Station_22-KO04hr"},
+        {"observer in a third column", line(time, hex + "|QX0ZZ", "\r\n"), 1, 0, "QX0ZZ"},
+        {"further columns, the last empty", line(time, hex + "|x|"), 1, 0},
+        {"bad hex before further columns", line(time, hex + "0||QX0ZZ"), 0, 1},
         {"three bad lines among good ones",
          line(time, hex) + "timestamp|frame\n" + line(time, hexOf(b, 20)) + line(time, hex) + "junk\n", 2, 3},
     };
@@ -70,7 +79,79 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
         EXPECT_EQ(session.store.count(), c.beacons) << c.what;
         if (c.beacons > 0) {
             EXPECT_EQ(session.store.record(1).values[2], 22.5) << c.what;
+            EXPECT_EQ(session.frameTimeText, time) << c.what;
+            EXPECT_EQ(session.frameStation, c.observer) << c.what;
         }
+    }
+}
+
+// Saved pages of the API in both shapes give the frames oldest first, as the export of the same
+// pass does, each with its observer; frames that are no beacons are counted.
+TEST(SatnogsReader, SavedApiPagesReadAsTheExport)
+{
+    const auto pass = samples::makePass(3);
+    Session exported;
+    readSatnogs(samples::satnogsExport(pass), exported, ReadOptions{true, "p.log"});
+    QByteArray withShortFrame = samples::satnogsApiPage(pass, "QX1AA-JO00aa");
+    withShortFrame.replace(QByteArray("\"frame\":\"") + hexOf(pass[1].bytes).left(40), "\"frame\":\"0A0B");
+    const struct
+    {
+        const char* what;
+        QByteArray page;
+        int beacons;
+    } cases[] = {
+        {"array", samples::satnogsApiPage(pass, "QX1AA-JO00aa"), 3},
+        {"results", samples::satnogsApiPage(pass, "QX1AA-JO00aa", samples::PageShape::Results, "https://x/?cursor=a"),
+         3},
+        {"byte order mark and blanks", "\xEF\xBB\xBF \r\n" + samples::satnogsApiPage(pass, "QX1AA-JO00aa"), 3},
+        {"a short frame", withShortFrame, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(looksLikeSatnogsExport(c.page)) << c.what;
+        for (qsizetype pieceSize : {qsizetype(1), qsizetype(100000)}) {
+            Session session;
+            SatnogsStream stream(session, session.storeSink, ReadOptions{true, "p.json"});
+            for (qsizetype at = 0; at < c.page.size(); at += pieceSize)
+                stream.feed(QByteArrayView(c.page).sliced(at, std::min(pieceSize, c.page.size() - at)));
+            const LoadResult result = stream.finish();
+            ASSERT_TRUE(result.ok) << c.what << ": " << result.error.toStdString();
+            EXPECT_TRUE(result.apiPage);
+            EXPECT_EQ(result.beacons, c.beacons) << c.what;
+            EXPECT_EQ(result.notBeacons, 3 - c.beacons) << c.what;
+            EXPECT_EQ(session.frameStation, "QX1AA-JO00aa");
+            if (c.beacons == 3) {
+                EXPECT_EQ(session.hexDumpText, exported.hexDumpText) << c.what;
+                EXPECT_EQ(session.frameTimeText, exported.frameTimeText) << c.what;
+            }
+        }
+    }
+    EXPECT_EQ(notBeaconsText(2, true), "2 frames were not beacons");
+    EXPECT_EQ(notBeaconsText(1, true), "1 frame was not a beacon");
+}
+
+// A page that is not the documented JSON fails with the reason and gives no beacon at all.
+TEST(SatnogsReader, APageOfAnotherFormGivesNothing)
+{
+    const QByteArray good = samples::satnogsApiPage(samples::makePass(2), "QX1AA");
+    const struct
+    {
+        const char* what;
+        QByteArray page;
+        const char* why;
+    } cases[] = {
+        {"cut short", good.chopped(3), "no JSON at byte"},
+        {"an object without results", R"({"frame":"00","results":{}})", "an object without a \"results\" array"},
+        {"an item without a timestamp", QByteArray(good).replace("\"timestamp\"", "\"time\""), "item 1 is no object"},
+        {"an item that is no object", "[" + good.mid(1, good.indexOf('}')) + ",42]", "item 2 is no object"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        const LoadResult result = readSatnogs(c.page, session, ReadOptions{false, "page.json"});
+        EXPECT_FALSE(result.ok) << c.what;
+        EXPECT_EQ(result.beacons, 0) << c.what;
+        EXPECT_EQ(session.store.count(), 0) << c.what;
+        EXPECT_TRUE(result.error.startsWith("page.json is not a saved SatNOGS DB API page: " + QString(c.why)))
+            << c.what << ": " << result.error.toStdString();
     }
 }
 
@@ -122,6 +203,9 @@ TEST(SatnogsReader, ExportsAreKnownByTheirFirstLineAndNeverRewritten)
         {"odd.log", "2017-12-17 04:40:02|0AC\n" + exportText, RecordingFormat::GrSatellitesText},
         {"time.log", "2017-12-17 04:40:02\n" + exportText, RecordingFormat::GrSatellitesText},
         {"frames.kss", exportText, RecordingFormat::Kiss},
+        {"page.json", samples::satnogsApiPage(samples::makePass(2), "QX1AA"), RecordingFormat::SatnogsExport},
+        {"page.txt", samples::satnogsApiPage(samples::makePass(2), "QX1AA", samples::PageShape::Results),
+         RecordingFormat::SatnogsExport},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -140,7 +224,7 @@ TEST(SatnogsReader, ExportsAreKnownByTheirFirstLineAndNeverRewritten)
         EXPECT_EQ(loadedAs, c.format) << c.name;
         if (c.format == RecordingFormat::SatnogsExport) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), c.bytes) << c.name << ": LF line ends kept";
+            EXPECT_EQ(file.readAll(), c.bytes) << c.name << ": kept as it was";
             EXPECT_EQ(session.store.count(), 2) << c.name;
             EXPECT_EQ(session.hexDumpText.count("\r\n"), 2) << c.name;
         }
