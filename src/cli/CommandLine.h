@@ -2,9 +2,11 @@
 
 #include "input/RecordingFiles.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -32,7 +34,9 @@ struct CommandLine
     bool tcpServer = false; // start with the TCP listener switched on
     QString kissHost;       // --kiss-tcp: the KISS TCP server to read beacons from; empty: none
     quint16 kissPort = 0;
-    QString recordFile; // --record: the KISS recording every frame received is appended to
+    QString recordFile;    // --record: the KISS recording every frame received is appended to
+    QString influxUrl;     // --influx-url: the InfluxDB write endpoint; empty: none
+    QByteArray influxTags; // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless.
@@ -45,6 +49,9 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // Loads the files as one load command and writes the requested exports. Messages go to err.
 // A file OUT is replaced only when its whole export succeeded and every FILE was read; otherwise it
 // stays as it was. Returns the exit code: 0, 1 when a file could not be read or written.
-int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
+// influxLines, when given, takes the InfluxDB lines of the beacons in order, a block of whole lines
+// at a time, from a thread of its own.
+int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
+                const std::function<void(const QByteArray& lines)>& influxLines = {});
 
 } // namespace tavrik

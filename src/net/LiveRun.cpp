@@ -1,5 +1,6 @@
 #include "LiveRun.h"
 
+#include "InfluxRun.h"
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
 #include "cli/CommandLine.h"
@@ -8,6 +9,7 @@
 #include "settings/Config.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -15,6 +17,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +37,24 @@ extern "C" void requestStop(int signalNumber)
 }
 
 constexpr int StopPollMs = 50;
+// How long a stopped run goes on writing what is queued for InfluxDB.
+constexpr int InfluxGraceMs = 5000;
+
+// Writes what is still queued for InfluxDB, for a few seconds at most. False when the server
+// refused lines or not every line could be written.
+bool finishInflux(InfluxWriter& writer, const std::function<void(const QString&)>& report)
+{
+    QEventLoop loop;
+    QObject::connect(&writer, &InfluxWriter::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(InfluxGraceMs, &loop, &QEventLoop::quit);
+    writer.endInput();
+    if (!writer.refused())
+        loop.exec();
+    writer.stop();
+    if (const QString text = writer.endText(); !text.isEmpty())
+        report(text);
+    return !writer.refused() && writer.linesWaiting() == 0;
+}
 
 } // namespace
 
@@ -65,8 +87,21 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         return 1;
     }
 
+    std::unique_ptr<InfluxWriter> influxWriter;
+    if (!commandLine.influxUrl.isEmpty()) {
+        QString problem;
+        const std::optional<InfluxWriter::Settings> settings = influxSettings(commandLine.influxUrl, problem);
+        if (!settings) {
+            report(problem);
+            return 1;
+        }
+        influxWriter = std::make_unique<InfluxWriter>(*settings);
+        QObject::connect(influxWriter.get(), &InfluxWriter::message, report);
+    }
+
     LiveExportSink sink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
                         hexDump ? &*hexDump : nullptr, session.format);
+    sink.setInflux(influxWriter.get(), commandLine.influxTags);
     ReadOptions options;
     options.addTimestamp = commandLine.addTimestamp;
     options.hexDump = hexDump.has_value();
@@ -87,7 +122,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     QObject::connect(&source, &KissTcpSource::recordingMoved, report);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
-        if (stopRequested.load() || !sink.ok())
+        if (stopRequested.load() || !sink.ok() || (influxWriter && influxWriter->refused()))
             QCoreApplication::exit(0);
     });
     catchStopSignals();
@@ -98,6 +133,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
     source.stopRecording();
+    if (influxWriter && !finishInflux(*influxWriter, report))
+        exitCode = 1;
     for (Destination* out : destinations)
         if (!out->finish()) {
             report(out->error());
