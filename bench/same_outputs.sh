@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that two builds of tavrik-decoder write byte-identical exports: --json, --csv, --influx
 # and --hexdump (with and without --add-timestamp) of the given recordings, under the C, German
-# and US locales, each run compared with cmp. Prints one line per difference and exits with 1 if
-# there is any.
+# and US locales, each run compared with cmp, and the same messages and exit code. Prints one line
+# per difference and exits with 1 if there is any.
 # Usage: bench/same_outputs.sh OLD_PROGRAM NEW_PROGRAM RECORDING...
 #   e.g. bench/same_outputs.sh old/tavrik-decoder build/dev/app/tavrik-decoder \
 #            /tmp/pass-15000.kss samples/*
@@ -14,15 +14,21 @@ shift 2
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavrik-outputs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+shopt -s nullglob
 differences=0
 runs=0
 empty=0
 compare() {
     local name=$1
     shift
-    "$old" "$@" > /dev/null 2>&1 || true
+    local oldCode=0 newCode=0
+    "$old" "$@" > /dev/null 2> "$work/old.messages" || oldCode=$?
     for f in "$work"/out.*; do mv "$f" "${f/out./old.}"; done
-    "$new" "$@" > /dev/null 2>&1 || true
+    "$new" "$@" > /dev/null 2> "$work/out.messages" || newCode=$?
+    if [ "$oldCode" -ne "$newCode" ]; then
+        echo "differs: $name exit code $oldCode, now $newCode"
+        differences=$((differences + 1))
+    fi
     for f in "$work"/old.*; do
         local ext=${f##*.}
         runs=$((runs + 1))

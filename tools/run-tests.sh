@@ -27,7 +27,7 @@ export CCACHE_BASEDIR="$PWD"
 cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 echo "== Program and benchmarks with warnings as errors"
-cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_TESTS=OFF "${cache[@]}"
+cmake -S . -B build/ci -DCMAKE_BUILD_TYPE=Release -DTAVRIK_WERROR=ON -DTAVRIK_TESTS=OFF "${cache[@]}"
 cmake --build build/ci -j "$jobs"
 
 echo "== Debian package, unpacked into a scratch root and run from there"
@@ -64,7 +64,7 @@ if [ "$status" -ne 124 ] || ! grep -q "waiting for 127.0.0.1:9" "$scratch/live.l
 fi
 
 echo "== The core alone, without the window"
-cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_TESTS=OFF \
+cmake -S . -B build/ci-core -DCMAKE_BUILD_TYPE=Release -DTAVRIK_WERROR=ON -DTAVRIK_GUI=OFF -DTAVRIK_TESTS=OFF \
     -DTAVRIK_BENCH=OFF "${cache[@]}"
 cmake --build build/ci-core -j "$jobs"
 build/ci-core/app/tavrik-decoder --json "$scratch/core.jsonl" samples/pass-2017-12-17.kss

@@ -115,8 +115,35 @@ int writeTwoDecimalText(double value, QByteArrayView decimalPoint, char* out)
     // up the way a person reading them expects. A short decimal is that text already, and its
     // hundredths come from integer arithmetic: it halves the instructions of a --csv run.
     char kept[400];
-    const std::optional<ShortDecimal> exact = shortDecimal(std::fabs(value));
-    int nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
+    int nk = 0;
+    // Rounding the 15-digit text to hundredths gives what rounding the value itself gives unless the
+    // two lie on either side of a hundredths midpoint (x.xx5). The text differs from the value by
+    // at most 5e-15 of it and the product below from the exact one by about 1.1e-16 of it, so a
+    // value whose hundredths lie further than 1e-14 of them from a midpoint is rounded at once:
+    // nearly every value of a beacon, float fractions (49.76810836791992) and short decimals alike.
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * 100;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (magnitude < 1e13 && std::fabs(fraction - 0.5) > scaled * 1e-14) {
+        const auto hundredths = static_cast<quint64>(whole) + (fraction > 0.5 ? 1 : 0);
+        char* p = out;
+        if (value < 0 && hundredths != 0)
+            *p++ = '-';
+        p = std::to_chars(p, p + 20, hundredths / 100).ptr;
+        if (decimalPoint.size() == 1) {
+            *p++ = decimalPoint.front();
+        } else {
+            std::memcpy(p, decimalPoint.data(), static_cast<size_t>(decimalPoint.size()));
+            p += decimalPoint.size();
+        }
+        const auto cents = static_cast<unsigned>(hundredths % 100);
+        *p++ = static_cast<char>('0' + cents / 10);
+        *p++ = static_cast<char>('0' + cents % 10);
+        return static_cast<int>(p - out);
+    }
+    const std::optional<ShortDecimal> exact = shortDecimal(magnitude);
+    nk = exact ? hundredthsDigits(*exact, kept) : roundedFifteenDigits(value, kept);
     // At least three digits ("050" for 0.5).
     if (nk < 3) {
         std::memmove(kept + 3 - nk, kept, static_cast<size_t>(nk));

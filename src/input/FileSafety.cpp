@@ -265,6 +265,12 @@ std::optional<FileState> fileState(const QString& path)
 
 ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read, const QByteArray& bytes)
 {
+    return replaceFileInPlace(path, read, [&bytes](QIODevice& out) { return out.write(bytes) == bytes.size(); });
+}
+
+ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read,
+                                  const std::function<bool(QIODevice& out)>& write)
+{
 #ifdef Q_OS_LINUX
     const QByteArray name = QFile::encodeName(path);
     // O_NOFOLLOW: a rename over a symbolic link would replace the link, not the log.
@@ -290,7 +296,7 @@ ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read, co
         file.cancelWriting();
         return ReplaceRefusal::CannotKeep;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!write(file) || !file.flush()) {
         file.cancelWriting();
         return ReplaceRefusal::WriteFailed;
     }
@@ -304,7 +310,7 @@ ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read, co
     // Whether another program is writing the file cannot be told here: leave it as it is.
     Q_UNUSED(path);
     Q_UNUSED(read);
-    Q_UNUSED(bytes);
+    Q_UNUSED(write);
     return ReplaceRefusal::InUse;
 #endif
 }

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QFileDevice;
+class QIODevice;
 
 namespace tavrik {
 
@@ -106,12 +108,16 @@ enum class ReplaceRefusal {
 // The state of the regular file at path, links not followed; nothing for anything else.
 std::optional<FileState> fileState(const QString& path);
 
-// Replaces the file at path with bytes, keeping its owner, group and every mode bit, but only when
+// Replaces the file at path with new contents, keeping its owner, group and every mode bit, but only when
 // it is safe for everybody who uses the file: it is a regular file with one name (not a symbolic
 // link, one hard link), its mode allows its owner to write it, no process holds it open for
 // writing (checked with a read lease on Linux; elsewhere it cannot be checked and nothing is
 // replaced), it was last modified at least two seconds ago and it is still in state read, the
 // state in which its bytes were read. Anything else leaves the file untouched.
+// write puts the new contents on the device it is given and returns false when that failed.
+ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read,
+                                  const std::function<bool(QIODevice& out)>& write);
+// replaceFileInPlace with bytes as the new contents.
 ReplaceRefusal replaceFileInPlace(const QString& path, const FileState& read, const QByteArray& bytes);
 
 } // namespace tavrik

@@ -1,6 +1,7 @@
 #include "GrSatellitesReader.h"
 
 #include "RecordingFiles.h"
+#include "TextLogFile.h"
 #include "decode/HexText.h"
 
 #include <charconv>
@@ -108,34 +109,93 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
 
 } // namespace
 
+GrSatellitesStream::GrSatellitesStream(Session& session, RecordSink& sink, const ReadOptions& options, bool passText)
+    : m_session(session), m_sink(sink), m_options(options), m_passText(passText)
+{
+}
+
+void GrSatellitesStream::feed(QByteArrayView piece)
+{
+    if (m_passText)
+        m_sink.textLogPiece(piece);
+    noteBytes(piece);
+    const std::string_view text(piece.data(), static_cast<size_t>(piece.size()));
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+        if (m_partial.isEmpty()) {
+            readLine(text.substr(start, end - start));
+        } else {
+            m_partial.append(text.data() + start, qsizetype(end - start));
+            readLine(std::string_view(m_partial.constData(), static_cast<size_t>(m_partial.size())));
+            m_partial.clear();
+        }
+    }
+    m_partial.append(text.data() + start, qsizetype(text.size() - start));
+}
+
+void GrSatellitesStream::noteBytes(QByteArrayView piece)
+{
+    // Each byte is looked for only until it is found once.
+    m_seen.lineFeed = m_seen.lineFeed || piece.contains('\n');
+    m_seen.carriageReturn = m_seen.carriageReturn || piece.contains('\r');
+    m_seen.binary = m_seen.binary || piece.contains('\0') || piece.contains('\xC0');
+}
+
+LoadResult GrSatellitesStream::finish()
+{
+    // The last line need not end in LF.
+    if (!m_partial.isEmpty())
+        readLine(std::string_view(m_partial.constData(), static_cast<size_t>(m_partial.size())));
+    m_partial.clear();
+    return m_result;
+}
+
+void GrSatellitesStream::readLine(std::string_view line)
+{
+    if (m_firstLine) {
+        // A byte order mark before the first line is no part of it.
+        m_firstLine = false;
+        const QByteArrayView rest = withoutByteOrderMark(QByteArrayView(line.data(), qsizetype(line.size())));
+        line = std::string_view(rest.data(), static_cast<size_t>(rest.size()));
+    }
+    m_seen.logLine = m_seen.logLine || isGrSatellitesLogLine(line);
+    if (auto length = lengthOfLine(line))
+        m_pduLength = *length;
+    if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
+        m_session.setFrameTime(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
+    if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
+        storeHexLine(line, m_session.frameBuffer);
+    if (line.find(EndMark) != std::string_view::npos && m_pduLength == BeaconLength)
+        handOverBeacon(m_sink, m_session.frameBuffer, TextBase, m_session.format, m_options.fileName, {}, m_result);
+}
+
 LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
 {
-    LoadResult result;
-    qint16 pduLength = 0;
-    data = withoutByteOrderMark(data);
-    const std::string_view text(data.data(), static_cast<size_t>(data.size()));
-    constexpr size_t ProgressStep = 1 << 20;
-    size_t nextProgress = ProgressStep;
-    for (size_t start = 0; start < text.size();) {
-        if (options.progress && start >= nextProgress) {
-            options.progress(qint64(start));
-            nextProgress = start + ProgressStep;
-        }
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-
-        if (auto length = lengthOfLine(line))
-            pduLength = *length;
-        if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
-            session.setFrameTime(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
-        if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
-            storeHexLine(line, session.frameBuffer);
-        if (line.find(EndMark) != std::string_view::npos && pduLength == BeaconLength)
-            handOverBeacon(sink, session.frameBuffer, TextBase, session.format, options.fileName, {}, result);
+    GrSatellitesStream stream(session, sink, options);
+    // Progress is told every mebibyte, as a file read in pieces tells it.
+    constexpr qsizetype ProgressStep = 1 << 20;
+    for (qsizetype start = 0; start < data.size(); start += ProgressStep) {
+        stream.feed(data.sliced(start, std::min(ProgressStep, data.size() - start)));
+        if (options.progress)
+            options.progress(std::min(start + ProgressStep, data.size()));
     }
+    return stream.finish();
+}
+
+LoadResult loadGrSatellitesFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options,
+                                TextSeen* seen, qint64 pieceSize)
+{
+    std::optional<GrSatellitesStream> stream;
+    const LoadResult result = streamRecording(
+        path, options,
+        [&](qint64 size) -> GrSatellitesStream& {
+            if (options.hexDump)
+                sink.textLogStarts(size);
+            return stream.emplace(session, sink, options, options.hexDump);
+        },
+        pieceSize);
+    if (seen && stream)
+        *seen = stream->seen();
     return result;
 }
 

@@ -2,9 +2,13 @@
 
 #include "LoadResult.h"
 #include "RecordSink.h"
+#include "RecordingFiles.h"
 #include "Session.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+
+#include <string_view>
 
 namespace tavrik {
 
@@ -22,6 +26,51 @@ namespace tavrik {
 // The PDU length starts at 0 for each file and carries over from block to block.
 // Beacons go to sink; the frame buffer and the reception time are the session's.
 LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+// What a text read so far holds, enough to say why it gave no beacon.
+struct TextSeen
+{
+    bool lineFeed = false;
+    bool carriageReturn = false;
+    bool binary = false;  // a NUL or FEND byte, which no text log holds
+    bool logLine = false; // a line isGrSatellitesLog recognises
+    // What isGrSatellitesLog says of the whole text.
+    bool isLog() const { return logLine && !binary; }
+};
+
+// readGrSatellites on a log that arrives in pieces of any size; a line may span pieces. Holds one
+// line at a time, so a log of any length reads in the memory of its longest line.
+class GrSatellitesStream
+{
+public:
+    // passText: every piece goes to sink.textLogPiece() as well, for the Hexdump tab.
+    GrSatellitesStream(Session& session, RecordSink& sink, const ReadOptions& options, bool passText = false);
+    void feed(QByteArrayView piece);
+    // The end of the log also ends its last line.
+    LoadResult finish();
+    const TextSeen& seen() const { return m_seen; }
+
+private:
+    void noteBytes(QByteArrayView piece);
+    void readLine(std::string_view line);
+
+    Session& m_session;
+    RecordSink& m_sink;
+    const ReadOptions m_options;
+    const bool m_passText;
+    QByteArray m_partial;    // the line begun in an earlier piece
+    bool m_firstLine = true; // the next line read is the log's first, which may begin with a BOM
+    qint16 m_pduLength = 0;
+    TextSeen m_seen;
+    LoadResult m_result;
+};
+
+// readGrSatellites on a file, read in pieces of pieceSize bytes. With options.hexDump, the sink is
+// told the file's size (textLogStarts) and given its text piece by piece (textLogPiece). seen, when
+// given, tells what the text held. A file that cannot be opened changes nothing; one that fails
+// while being read keeps the beacons read before.
+LoadResult loadGrSatellitesFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options,
+                                TextSeen* seen = nullptr, qint64 pieceSize = RecordingPieceSize);
+
 // readGrSatellites into the session's store.
 inline LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options)
 {

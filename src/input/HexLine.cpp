@@ -6,7 +6,7 @@ namespace tavrik {
 
 void writeHexLine(QByteArray& out, const quint8* bytes, qsizetype count, const QString* timePrefix)
 {
-    out.clear();
+    out.resize(0); // keeps the room of the last line
     if (timePrefix) {
         out += timePrefix->toLatin1();
         out += " | ";

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <variant>
+
 namespace tavrik {
 
 namespace {
@@ -21,11 +23,29 @@ QByteArray fileHead(const QString& path)
     return openRecording(path, file) ? QByteArray() : file.read(HeadSize);
 }
 
-// Why a file that was read gave no beacon, by what it was read as and, for a file read whole, what
-// it holds (data; empty for a file read in pieces).
-QString noBeaconsReason(RecordingFormat format, bool forced, const QByteArray& data, qint64 size)
+// Whether the file at path holds a FEND byte, read in pieces; the failure when it cannot be read.
+std::variant<bool, LoadResult> holdsFend(const QString& path)
 {
-    if (size == 0 && data.isEmpty())
+    QFile file;
+    if (std::optional<LoadResult> failure = openRecording(path, file))
+        return *failure;
+    QByteArray piece(RecordingPieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), RecordingPieceSize);
+        if (n < 0)
+            return readFailure(path, failureReason(file));
+        if (n == 0)
+            return false;
+        if (QByteArrayView(piece.constData(), n).contains('\xC0'))
+            return true;
+    }
+}
+
+// Why a file that was read gave no beacon, by what it was read as and, for a text log, what its
+// text held.
+QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& seen, qint64 size)
+{
+    if (size == 0)
         return QStringLiteral("the file is empty");
     switch (format) {
     case RecordingFormat::Kiss: return QStringLiteral("read as a KISS recording, it holds no beacon frame");
@@ -33,18 +53,18 @@ QString noBeaconsReason(RecordingFormat format, bool forced, const QByteArray& d
         return QStringLiteral("read as a SatNOGS DB export, none of its lines is a beacon");
     case RecordingFormat::GrSatellitesText: break;
     }
-    if (data.contains('\r') && !data.contains('\n'))
+    if (seen.carriageReturn && !seen.lineFeed)
         return QStringLiteral("its lines end in CR alone, which no gr-satellites log or SatNOGS export has");
-    if (isGrSatellitesLog(data))
+    if (seen.isLog())
         return QStringLiteral("read as a gr-satellites log, it holds no 216-byte packet");
     return forced ? QStringLiteral("not a gr-satellites log")
                   : QStringLiteral("not a KISS recording, gr-satellites log or SatNOGS export");
 }
 
-// Reads one file into sink: a KISS recording or a SatNOGS export in pieces, anything else whole
-// into data, so that a file without a telling name can be told apart by its content.
+// Reads one file into sink, in pieces whatever its format. A file without a telling name is told
+// apart by its content: a SatNOGS export by its first line, a KISS recording by a FEND byte.
 FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
-                     const LoadProgress& progress, QByteArray& data)
+                     const LoadProgress& progress, TextSeen& seen)
 {
     FileOutcome outcome;
     outcome.path = path;
@@ -54,34 +74,29 @@ FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, co
         read.progress = [&progress, size = info.size()](qint64 bytesRead) { progress.reading(bytesRead, size); };
     // Only a KISS name decides before the content is seen: a .txt file may be a SatNOGS export too.
     const std::optional<RecordingFormat> byName = recordingFormatByName(path);
-    const std::optional<RecordingFormat> format = options.format                    ? options.format
-                                                  : byName == RecordingFormat::Kiss ? byName
-                                                                                    : std::nullopt;
+    std::optional<RecordingFormat> format = options.format                    ? options.format
+                                            : byName == RecordingFormat::Kiss ? byName
+                                                                              : std::nullopt;
     outcome.format = format.value_or(byName.value_or(RecordingFormat::GrSatellitesText));
-    if (format == RecordingFormat::Kiss) {
-        outcome.result = loadKissFile(path, session, sink, read);
-        return outcome;
-    }
     // An export of any length streams too; it is known by its first line.
-    if (format == RecordingFormat::SatnogsExport || (!format && looksLikeSatnogsExport(fileHead(path)))) {
-        outcome.format = RecordingFormat::SatnogsExport;
-        outcome.result = loadSatnogsFile(path, session, sink, read);
-        return outcome;
+    if (!format && looksLikeSatnogsExport(fileHead(path)))
+        format = RecordingFormat::SatnogsExport;
+    if (!format && !byName) {
+        const std::variant<bool, LoadResult> fend = holdsFend(path);
+        if (const LoadResult* failure = std::get_if<LoadResult>(&fend)) {
+            outcome.result = *failure;
+            return outcome;
+        }
+        format = std::get<bool>(fend) ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
     }
-    if (std::optional<LoadResult> failure = readRecording(path, data)) {
-        outcome.result = *failure;
-        return outcome;
-    }
-    outcome.format = format.value_or(recordingFormat(path, data));
+    outcome.format = format.value_or(RecordingFormat::GrSatellitesText);
     switch (outcome.format) {
-    case RecordingFormat::Kiss: outcome.result = readKiss(data, session, sink, read); break;
-    case RecordingFormat::SatnogsExport: outcome.result = readSatnogs(data, session, sink, read); break;
+    case RecordingFormat::Kiss: outcome.result = loadKissFile(path, session, sink, read); break;
+    case RecordingFormat::SatnogsExport: outcome.result = loadSatnogsFile(path, session, sink, read); break;
     case RecordingFormat::GrSatellitesText:
         if (options.rewriteLineEnds)
-            outcome.lineEnds = normalizeLineEnds(path, data);
-        if (options.hexDump)
-            sink.textLogRead(data);
-        outcome.result = readGrSatellites(data, session, sink, read);
+            outcome.lineEnds = normalizeLineEnds(path);
+        outcome.result = loadGrSatellitesFile(path, session, sink, read, &seen, options.pieceSize);
         break;
     }
     return outcome;
@@ -91,13 +106,13 @@ FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, co
 FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
                      const LoadProgress& progress)
 {
-    QByteArray data;
-    FileOutcome outcome = readFile(path, session, sink, options, progress, data);
+    TextSeen seen;
+    FileOutcome outcome = readFile(path, session, sink, options, progress, seen);
     LoadResult& result = outcome.result;
     if (result.ok && result.beacons == 0 && result.dropped == 0) {
         result.ok = false;
         result.error = QStringLiteral("no beacons in %1: %2")
-                           .arg(displayPath(path), noBeaconsReason(outcome.format, options.format.has_value(), data,
+                           .arg(displayPath(path), noBeaconsReason(outcome.format, options.format.has_value(), seen,
                                                                    QFileInfo(path).size()));
         outcome.noBeacons = true;
     }

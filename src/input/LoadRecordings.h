@@ -21,6 +21,7 @@ struct LoadOptions
     bool hexDump = true;                   // make the hex dump: a line per KISS or SatNOGS beacon, a log's text
     bool stopAtFailure = false;            // end the load at the first file that cannot be read
     bool rewriteLineEnds = false;          // give a text log with LF line ends alone CR LF ones on disk
+    qint64 pieceSize = RecordingPieceSize; // a text log is read in pieces of this many bytes
 };
 
 // What became of one file of a load.

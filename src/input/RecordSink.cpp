@@ -17,9 +17,15 @@ void StoreSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
     m_hexDumpText += hexLine;
 }
 
-void StoreSink::textLogRead(const QByteArray& text)
+void StoreSink::textLogStarts(qint64 size)
 {
-    m_hexDumpText = text;
+    m_hexDumpText.clear();
+    m_hexDumpText.reserve(qsizetype(size));
+}
+
+void StoreSink::textLogPiece(QByteArrayView piece)
+{
+    m_hexDumpText.append(piece);
 }
 
 void StoreSink::expectBeacons(qsizetype beacons, qsizetype hexLineSize)

@@ -24,8 +24,10 @@ public:
     // the reader writes none. False when the sink takes no more beacons.
     virtual bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                             QByteArrayView hexLine) = 0;
-    // The whole text of a gr-satellites log about to be read: the Hexdump tab shows it as it is.
-    virtual void textLogRead(const QByteArray& text) { Q_UNUSED(text); }
+    // A gr-satellites log of about size bytes is about to be read; its text follows piece by piece
+    // as it is read (textLogPiece), for the Hexdump tab, which shows it as it is.
+    virtual void textLogStarts(qint64 size) { Q_UNUSED(size); }
+    virtual void textLogPiece(QByteArrayView piece) { Q_UNUSED(piece); }
     // At most beacons beacons with hex lines of hexLineSize bytes may follow: room can be made once.
     virtual void expectBeacons(qsizetype beacons, qsizetype hexLineSize)
     {
@@ -55,8 +57,9 @@ class StoreSink : public DecodingSink
 public:
     StoreSink(BeaconStore& store, QByteArray& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
 
-    // The log's text is shared, not copied.
-    void textLogRead(const QByteArray& text) override;
+    // The log's text replaces the hex dump text, which is the one copy of it that is kept.
+    void textLogStarts(qint64 size) override;
+    void textLogPiece(QByteArrayView piece) override;
     void expectBeacons(qsizetype beacons, qsizetype hexLineSize) override;
 
 protected:

@@ -32,20 +32,24 @@ LoadResult readFailure(const QString& path, const QString& reason = QString());
 // "<path> is too large to be a recording") or nothing.
 std::optional<LoadResult> openRecording(const QString& path, QFile& file);
 
-// Reads the recording at path in pieces into the stream that makeStream(fileSize) gives (a reader
-// with feed(piece) and finish()), so a recording of any size never sits in memory whole. A file
-// that fails while being read keeps the beacons read before and reports the failure.
+// The size of the pieces a recording is read in.
+inline constexpr qint64 RecordingPieceSize = 1 << 16;
+
+// Reads the recording at path in pieces of pieceSize bytes into the stream that makeStream(fileSize)
+// gives (a reader with feed(piece) and finish(), or a reference to one), so a recording of any size
+// never sits in memory whole. A file that fails while being read keeps the beacons read before and
+// reports the failure.
 template <typename MakeStream>
-LoadResult streamRecording(const QString& path, const ReadOptions& options, MakeStream makeStream)
+LoadResult streamRecording(const QString& path, const ReadOptions& options, MakeStream makeStream,
+                           qint64 pieceSize = RecordingPieceSize)
 {
     QFile file;
     if (std::optional<LoadResult> failure = openRecording(path, file))
         return *failure;
-    auto stream = makeStream(file.size());
-    constexpr qint64 PieceSize = 1 << 16;
-    QByteArray piece(PieceSize, Qt::Uninitialized);
+    decltype(auto) stream = makeStream(file.size());
+    QByteArray piece(pieceSize, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = file.read(piece.data(), PieceSize);
+        const qint64 n = file.read(piece.data(), pieceSize);
         if (n < 0) {
             const LoadResult partial = stream.finish();
             LoadResult failure = readFailure(path, failureReason(file));

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace tavrik {
 
 enum class LineEnds {
@@ -18,14 +20,17 @@ enum class LineEnds {
 // ("pdu_length …" or "pdu length = …" at the start of a line) or one closing line of 33 or more
 // asterisks.
 bool isGrSatellitesLog(const QByteArray& data);
+// Whether one line (without its LF) is a length line or a closing line as isGrSatellitesLog means them.
+bool isGrSatellitesLogLine(std::string_view line);
 
-// A gr-satellites log that holds no CR LF pair gets CR LF line ends on disk. data holds the file's
-// bytes as just read and becomes the rewritten text when the file was rewritten.
+// A gr-satellites log that holds no CR LF pair gets CR LF line ends on disk. The file is read in
+// pieces, twice when it is rewritten, and never held whole. A file that cannot be read is left
+// unchanged.
 //
 // Only a recognised log is rewritten, and only when nobody can lose by it: the file is replaced
 // through a temporary file (a crash leaves the original whole), with its owner, group and every
 // mode bit kept, and not at all when it is a link or has a second name, when another program holds
 // it open for writing or wrote it in the last two seconds, or when it changed after it was read.
-LineEnds normalizeLineEnds(const QString& path, QByteArray& data);
+LineEnds normalizeLineEnds(const QString& path);
 
 } // namespace tavrik

@@ -197,25 +197,39 @@ bool Destination::start()
 
 void Destination::write(QByteArrayView bytes)
 {
-    if (m_held.capacity() < WritePiece + bytes.size())
-        m_held.reserve(WritePiece + std::max<qsizetype>(bytes.size(), WritePiece / 4));
-    m_held.append(bytes);
-    if (m_held.size() >= WritePiece)
-        writeHeld(m_held.size() / WritePiece * WritePiece);
+    if (m_held.capacity() < WritePiece)
+        m_held.reserve(WritePiece);
+    // The held piece is filled up and handed over when full; whole pieces of what follows go to the
+    // system from where they stand. Nothing is moved within the buffer, and it never grows.
+    while (!bytes.isEmpty()) {
+        if (m_held.isEmpty() && bytes.size() >= WritePiece) {
+            const qsizetype whole = bytes.size() / WritePiece * WritePiece;
+            writeOut(bytes.first(whole));
+            bytes = bytes.sliced(whole);
+            continue;
+        }
+        const qsizetype take = std::min(WritePiece - m_held.size(), bytes.size());
+        m_held.append(bytes.first(take));
+        bytes = bytes.sliced(take);
+        if (m_held.size() == WritePiece)
+            writeHeld();
+    }
 }
 
-void Destination::writeHeld(qsizetype size)
+void Destination::writeOut(QByteArrayView bytes)
 {
-    if (m_ok && size > 0) {
-        if (!m_device)
-            fail(QString());
-        else if (m_device->write(m_held.constData(), size) != size)
-            fail(reasonAfterShortWrite());
-    }
-    // The rest moves to the front, so that the buffer never needs fresh memory.
-    const qsizetype rest = m_held.size() - size;
-    std::memmove(m_held.data(), m_held.constData() + size, static_cast<size_t>(rest));
-    m_held.resize(rest);
+    if (!m_ok || bytes.isEmpty())
+        return;
+    if (!m_device)
+        fail(QString());
+    else if (m_device->write(bytes.data(), bytes.size()) != bytes.size())
+        fail(reasonAfterShortWrite());
+}
+
+void Destination::writeHeld()
+{
+    writeOut(m_held);
+    m_held.resize(0); // keeps the buffer's room
 }
 
 QString Destination::reasonAfterShortWrite()
@@ -234,7 +248,7 @@ QString Destination::reasonAfterShortWrite()
 
 bool Destination::endPiece()
 {
-    writeHeld(m_held.size());
+    writeHeld();
     if (auto* file = qobject_cast<QFileDevice*>(m_device); file && m_ok && !file->flush())
         fail(failureReason(*file));
     if (m_mode == WriteMode::Replace || m_stream || !m_file.isOpen())

@@ -102,7 +102,10 @@ public:
 
 private:
     bool fail(const QString& reason);
-    void writeHeld(qsizetype size);
+    // Hands bytes to the system; after a failure, nothing more.
+    void writeOut(QByteArrayView bytes);
+    // Hands over what is held and empties the buffer.
+    void writeHeld();
     QString reasonAfterShortWrite();
 
     QString m_path;

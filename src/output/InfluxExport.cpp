@@ -1,5 +1,6 @@
 #include "InfluxExport.h"
 
+#include "JsonNumber.h"
 #include "decode/BeaconStore.h"
 
 #include <algorithm>
@@ -72,6 +73,14 @@ std::array<QByteArray, FieldCount> makeFieldKeys()
     return unique;
 }
 
+// A field's key followed by "=", in room of a fixed size.
+struct FieldKey
+{
+    static constexpr size_t Room = 40;
+    std::array<char, Room> text{};
+    int size = 0;
+};
+
 // Writes straight into a buffer that has been made large enough for one line.
 class LineWriter
 {
@@ -87,15 +96,23 @@ public:
         m_p += text.size();
     }
     void raw(char c) { *m_p++ = c; }
+    // A field's key and "=": all of its room is copied, which is quicker than copying its length,
+    // and what lies beyond is written over.
+    void key(const FieldKey& key)
+    {
+        std::memcpy(m_p, key.text.data(), FieldKey::Room);
+        m_p += key.size;
+    }
     template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
     // A float field: most values are whole numbers, whose digits alone are a float in the line
-    // protocol and are much quicker to write than the shortest text of a double.
+    // protocol and are much quicker to write than the shortest text of a double. The others get
+    // the shortest text, as std::to_chars writes it, from the JSON export's number writer.
     void floatNumber(double value)
     {
         if (value > -1e15 && value < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
             number(static_cast<qint64>(value));
         else
-            number(value);
+            m_p = writeJsonNumber(m_p, value);
     }
     // A string field value: quotes and backslashes get a backslash in front.
     void string(const QString& text)
@@ -115,8 +132,8 @@ private:
 };
 
 // Room for the measurement, the timestamp and the 95 fields with keys of at most 32 characters and
-// values of at most 32 characters each.
-constexpr qsizetype FixedLineSize = 64 + FieldCount * 66;
+// values of at most 32 characters each, and for the room of the last key copied whole.
+constexpr qsizetype FixedLineSize = 64 + FieldCount * 66 + FieldKey::Room;
 
 } // namespace
 
@@ -172,10 +189,14 @@ InfluxTags influxTags(const QStringList& keyValues)
 void appendInfluxLine(QByteArray& text, const BeaconRecord& record, QByteArrayView tags)
 {
     static const QByteArray measurement = influxKey(Measurement);
-    static const std::array<QByteArray, FieldCount> keys = [] {
-        std::array<QByteArray, FieldCount> escaped;
-        for (size_t i = 0; i < escaped.size(); ++i)
-            escaped[i] = influxKey(influxFieldKeys()[i]);
+    static const std::array<FieldKey, FieldCount> keys = [] {
+        std::array<FieldKey, FieldCount> escaped;
+        for (size_t i = 0; i < escaped.size(); ++i) {
+            const QByteArray key = influxKey(influxFieldKeys()[i]) + '=';
+            // Keys are at most 32 characters long (see FixedLineSize).
+            escaped[i].size = static_cast<int>(std::min<qsizetype>(key.size(), FieldKey::Room));
+            std::memcpy(escaped[i].text.data(), key.constData(), static_cast<size_t>(escaped[i].size));
+        }
         return escaped;
     }();
     const qsizetype used = text.size();
@@ -191,8 +212,7 @@ void appendInfluxLine(QByteArray& text, const BeaconRecord& record, QByteArrayVi
             continue;
         w.raw(separator);
         separator = ',';
-        w.raw(keys[static_cast<size_t>(field.index)]);
-        w.raw('=');
+        w.key(keys[static_cast<size_t>(field.index)]);
         switch (field.shownAs) {
         case ShownAs::Number: w.floatNumber(value); break;
         case ShownAs::Hex:

@@ -54,15 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size() != (noBeacons ? 1 : 2))
         std::abort();
 
-    QByteArray text = bytes;
-    const tavrik::LineEnds ends = tavrik::normalizeLineEnds(path, text);
+    const tavrik::LineEnds ends = tavrik::normalizeLineEnds(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         std::abort();
     const QByteArray onDisk = file.readAll();
     QByteArray crLf = bytes;
     crLf.replace("\n", "\r\n");
-    if (onDisk != (ends == tavrik::LineEnds::Rewritten ? crLf : bytes) || text != onDisk)
+    if (onDisk != (ends == tavrik::LineEnds::Rewritten ? crLf : bytes))
         std::abort();
     return 0;
 }

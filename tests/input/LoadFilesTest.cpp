@@ -77,13 +77,16 @@ TEST(TextLogFile, OnlyRecognisedLogsWithoutAnyCrLfAreRewritten)
         {"run.sh", "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n", LineEnds::NotALog,
          "#!/bin/sh\necho 'pdu_length'\n# ********************************* \n"},
         {"conf.ini", "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n", LineEnds::NotALog, "IMAGE_PATH=/shots/\nSCREENSHOT=YES\n"},
+        // Logs longer than the pieces they are read in: the only CR LF pair split between two
+        // pieces, and a log rewritten piece by piece.
+        {"split-pair.txt", QByteArray(65535, 'x') + "\r\n" + Log, LineEnds::Kept,
+         QByteArray(65535, 'x') + "\r\n" + Log},
+        {"long.txt", Log.repeated(3000), LineEnds::Rewritten, LogCrLf.repeated(3000)},
     };
     for (const auto& c : cases) {
         const QString path = writeQuietFile(dir, c.name, c.bytes);
-        QByteArray data = c.bytes;
-        EXPECT_EQ(normalizeLineEnds(path, data), c.outcome) << c.name;
+        EXPECT_EQ(normalizeLineEnds(path), c.outcome) << c.name;
         EXPECT_EQ(readFile(path), c.onDisk) << c.name;
-        EXPECT_EQ(data, c.onDisk) << c.name;
     }
 }
 
@@ -95,9 +98,7 @@ TEST(TextLogFile, LogInUseOrJustWrittenIsLeftUnchanged)
     {
         QFile recorder(open);
         ASSERT_TRUE(recorder.open(QIODevice::Append));
-        QByteArray data = Log;
-        EXPECT_EQ(normalizeLineEnds(open, data), LineEnds::LeftUnchanged);
-        EXPECT_EQ(data, Log);
+        EXPECT_EQ(normalizeLineEnds(open), LineEnds::LeftUnchanged);
         // What it writes next lands in the log on disk.
         recorder.write("2017-12-17 04:40:32\n");
     }
@@ -105,15 +106,8 @@ TEST(TextLogFile, LogInUseOrJustWrittenIsLeftUnchanged)
 
     // Written a moment ago.
     const QString recent = writeFile(dir, "recent.txt", Log);
-    QByteArray data = Log;
-    EXPECT_EQ(normalizeLineEnds(recent, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(normalizeLineEnds(recent), LineEnds::LeftUnchanged);
     EXPECT_EQ(readFile(recent), Log);
-
-    // Grown since it was read.
-    const QString grown = writeQuietFile(dir, "grown.txt", Log + "x\n");
-    data = Log;
-    EXPECT_EQ(normalizeLineEnds(grown, data), LineEnds::LeftUnchanged);
-    EXPECT_EQ(readFile(grown), Log + "x\n");
 }
 
 #ifdef Q_OS_UNIX
@@ -123,16 +117,14 @@ TEST(TextLogFile, LinksAreNeverSplitOrReplaced)
     const QString log = writeQuietFile(dir, "log.txt", Log);
     const QString second = dir.filePath("second-name.txt");
     ASSERT_EQ(::link(QFile::encodeName(log).constData(), QFile::encodeName(second).constData()), 0);
-    QByteArray data = Log;
-    EXPECT_EQ(normalizeLineEnds(log, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(normalizeLineEnds(log), LineEnds::LeftUnchanged);
     EXPECT_EQ(statOf(log).st_ino, statOf(second).st_ino);
     EXPECT_EQ(readFile(second), Log);
 
     const QString target = writeQuietFile(dir, "target.txt", Log);
     const QString symlink = dir.filePath("symlink.txt");
     ASSERT_TRUE(QFile::link(target, symlink));
-    data = Log;
-    EXPECT_EQ(normalizeLineEnds(symlink, data), LineEnds::LeftUnchanged);
+    EXPECT_EQ(normalizeLineEnds(symlink), LineEnds::LeftUnchanged);
     EXPECT_EQ(QFileInfo(symlink).symLinkTarget(), target);
     EXPECT_EQ(readFile(target), Log);
 }
@@ -146,8 +138,7 @@ TEST(TextLogFile, RewriteKeepsOwnerGroupAndEveryModeBit)
     const gid_t group = isRoot() ? 65534 : ::getegid();
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 02640), 0);
-    QByteArray data = Log;
-    ASSERT_EQ(normalizeLineEnds(path, data), LineEnds::Rewritten);
+    ASSERT_EQ(normalizeLineEnds(path), LineEnds::Rewritten);
     EXPECT_EQ(readFile(path), LogCrLf);
     const struct ::stat st = statOf(path);
     EXPECT_EQ(st.st_uid, owner);
@@ -162,17 +153,14 @@ TEST(TextLogFile, ReadOnlyLogOrFolderIsLeftAlone)
     QTemporaryDir dir;
     const QString readOnly = writeQuietFile(dir, "ro.txt", Log);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    QByteArray data = Log;
-    EXPECT_EQ(normalizeLineEnds(readOnly, data), LineEnds::ReadOnly);
-    EXPECT_EQ(data, Log);
+    EXPECT_EQ(normalizeLineEnds(readOnly), LineEnds::ReadOnly);
     EXPECT_EQ(readFile(readOnly), Log);
 
     // A writable log in a folder where no temporary file can be made.
     QTemporaryDir closedDir;
     const QString inClosed = writeQuietFile(closedDir, "log.txt", Log);
     QFile::setPermissions(closedDir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    data = Log;
-    EXPECT_EQ(normalizeLineEnds(inClosed, data), LineEnds::WriteFailed);
+    EXPECT_EQ(normalizeLineEnds(inClosed), LineEnds::WriteFailed);
     EXPECT_EQ(readFile(inClosed), Log);
     EXPECT_EQ(QDir(closedDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"log.txt"});
     QFile::setPermissions(closedDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -282,6 +270,7 @@ TEST(LoadRecordings, AFileWithoutBeaconsFailsWithWhatWasFoundAndAByteOrderMarkIs
         {"short-frames.log", "2017-12-17 04:40:03|0A0B\n2017-12-17 04:40:33|0C0D\n", std::nullopt, 0,
          "read as a SatNOGS DB export, none of its lines is a beacon"},
         {"pass.kss", samples::kissRecording(pass), RecordingFormat::GrSatellitesText, 0, "not a gr-satellites log"},
+        {"pass.rec", samples::kissRecording(pass), std::nullopt, 2, nullptr}, // a FEND byte tells KISS
     };
     for (const auto& c : cases) {
         const QString path = writeFile(dir, c.name, c.bytes);
