@@ -129,6 +129,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     stopPoll.start(StopPollMs);
     source.start(commandLine.kissHost, commandLine.kissPort);
     QCoreApplication::exec();
+    stopPoll.stop();
 
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();

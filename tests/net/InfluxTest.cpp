@@ -275,6 +275,32 @@ TEST(InfluxStandIn, RefusalsStopTheRunAndServerErrorsAreTriedAgain)
     }
 }
 
+// A live run that is stopped while its lines wait for a server error to pass goes on trying for a
+// few seconds before it ends.
+TEST(InfluxStandIn, AStoppedLiveRunWritesWhatItHolds)
+{
+    StandInHttp http;
+    http.answer({503, "Service Unavailable", {}});
+    QTcpServer kissServer;
+    ASSERT_TRUE(kissServer.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    QProcess program;
+    startProgram(program, {"--kiss-tcp", QStringLiteral("127.0.0.1:%1").arg(kissServer.serverPort()), "--influx-url",
+                           QStringLiteral("http://127.0.0.1:%1/write?db=tavrik").arg(http.port())});
+    ASSERT_TRUE(waitFor([&] { return kissServer.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(kissServer.nextPendingConnection());
+    for (const samples::PassBeacon& beacon : samples::makePass(3))
+        peer->write(samples::kissBeaconFrame(beacon.bytes));
+    ASSERT_TRUE(waitFor([&] { return !http.requests().empty(); }));
+
+    program.terminate();
+    ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 2 * WaitMs));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+    ASSERT_EQ(http.requests().size(), 2u) << err.toStdString();
+    EXPECT_EQ(http.requests()[1].body.count('\n'), 3);
+    EXPECT_TRUE(err.endsWith(": writing again\n")) << err.toStdString();
+}
+
 // The live queue is bounded: the oldest lines go first, and are counted.
 TEST(InfluxStandIn, AFullQueueDropsTheOldestLines)
 {
