@@ -29,7 +29,7 @@ else()
 endif()
 
 # cpack -G DEB in the build folder. The libraries the package needs are read from the binaries
-# (dpkg-shlibdeps, from dpkg-dev); the window's font is added here.
+# (dpkg-shlibdeps, from dpkg-dev); SQLite and the window's font are added here.
 set(CPACK_PACKAGE_NAME tavrik-decoder)
 set(CPACK_PACKAGE_VENDOR "The TAVRIK-1 Team")
 set(CPACK_PACKAGE_CONTACT "TAVRIK-1 Team <qx0zz@example.org>")
@@ -43,8 +43,11 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg-shlibdeps finds libsqlite3-0 as well; it is named here since the mission archive's file
+# format is SQLite's.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
 if(TAVRIK_GUI)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fonts-liberation2")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 include(CPack)

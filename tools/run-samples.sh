@@ -3,7 +3,7 @@
 # a display, otherwise the decoded beacons as CSV on the terminal. Installs missing Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libqcustomplot-dev qt6-svg-dev fonts-liberation2
+bash tools/install-packages.sh g++ make cmake pkg-config qt6-base-dev libsqlite3-dev libqcustomplot-dev qt6-svg-dev fonts-liberation2
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTAVRIK_TESTS=OFF -DTAVRIK_BENCH=OFF
 cmake --build build/release -j "$(nproc)"

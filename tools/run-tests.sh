@@ -7,8 +7,8 @@
 # -L ui.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-packages.sh g++ make cmake pkg-config ccache qt6-base-dev libqcustomplot-dev qt6-svg-dev \
-    libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils clang-format influxdb
+bash tools/install-packages.sh g++ make cmake pkg-config ccache qt6-base-dev libsqlite3-dev libqcustomplot-dev \
+    qt6-svg-dev libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils clang-format influxdb
 
 # The readers are also tested under a comma-decimal C locale.
 if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
@@ -45,6 +45,10 @@ test "$("$installed" --version)" = "$(build/ci/app/tavrik-decoder --version)"
 "$installed" --json "$scratch/installed.jsonl" samples/pass-2017-12-17.kss
 build/ci/app/tavrik-decoder --json "$scratch/built.jsonl" samples/pass-2017-12-17.kss
 cmp "$scratch/installed.jsonl" "$scratch/built.jsonl"
+# The mission archive needs SQLite, which the package names.
+dpkg-deb -f build/ci/tavrik-decoder_*.deb Depends | grep -q libsqlite3-0
+"$installed" --archive "$scratch/mission.db" samples/pass-2017-12-17.kss
+test "$("$installed" --archive "$scratch/mission.db" --json - | wc -l)" = 60
 # The installed program opens its window, which stays open until stopped.
 status=0
 timeout 5 "$installed" samples/pass-2017-12-17.kss 2>"$scratch/window.log" || status=$?

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "ArchiveRun.h"
+#include "archive/Archive.h"
 #include "input/FileSafety.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
@@ -51,6 +53,19 @@ struct Options
                                "HOST[:PORT]"};
     QCommandLineOption record{"record", "Append every frame received with --kiss-tcp to the KISS recording FILE.",
                               "FILE"};
+    QCommandLineOption archive{"archive",
+                               "Import FILEs into the mission archive FILE (made when missing), export the archive "
+                               "with the export options, or store what --kiss-tcp receives there.",
+                               "FILE"};
+    QCommandLineOption station{"station",
+                               "The station that heard what is imported or received (default: the STATION key of "
+                               "conf.ini for live reception, else the file's name or the server's HOST:PORT).",
+                               "NAME"};
+    QCommandLineOption from{"from",
+                            "Export the archive's beacons from TIME on (UTC: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or "
+                            "2017-12-17T04:40:00Z).",
+                            "TIME"};
+    QCommandLineOption to{"to", "Export the archive's beacons up to TIME, included (a date: the whole day).", "TIME"};
     QCommandLineOption influxUrl{"influx-url",
                                  "Write the beacons to InfluxDB over HTTP: http://HOST:8086/write?db=NAME "
                                  "(InfluxDB 1; INFLUX_USERNAME, INFLUX_PASSWORD) or "
@@ -62,8 +77,9 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-const QStringList ValueOptions = {"csv",    "json",     "hexdump", "influx",     "locale",    "config",
-                                  "limits", "kiss-tcp", "record",  "influx-url", "influx-tag"};
+const QStringList ValueOptions = {"csv",     "json",   "hexdump",  "influx",     "locale",
+                                  "config",  "limits", "kiss-tcp", "record",     "archive",
+                                  "station", "from",   "to",       "influx-url", "influx-tag"};
 
 CommandLine usageError(const QString& message)
 {
@@ -136,6 +152,53 @@ void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine
     line.limitsFile = parser.value(o.limits);
     line.tcpServer = parser.isSet(o.tcp);
     line.recordFile = parser.value(o.record);
+    line.archiveFile = parser.value(o.archive);
+    line.station = parser.value(o.station);
+}
+
+// The archive options, or what is wrong with them.
+std::optional<QString> takeArchiveOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line,
+                                          bool exports)
+{
+    const bool archive = parser.isSet(o.archive);
+    if (parser.isSet(o.station) && !archive)
+        return QStringLiteral("--station needs --archive.");
+    if ((parser.isSet(o.from) || parser.isSet(o.to)) && !archive)
+        return QStringLiteral("--from and --to need --archive.");
+    if (!archive)
+        return std::nullopt;
+    if (line.archiveFile.isEmpty() || line.archiveFile == QLatin1String("-"))
+        return QStringLiteral("--archive needs a FILE.");
+    if (parser.isSet(o.station) && line.station.trimmed().isEmpty())
+        return QStringLiteral("--station needs a NAME.");
+    for (const auto& [option, target] : {std::pair{&o.from, &line.fromTime}, std::pair{&o.to, &line.toTime}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString text = parser.value(*option);
+        const std::optional<UtcSpan> span = parseUtcTime(text);
+        if (!span)
+            return QStringLiteral("%1 is not a TIME: write YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or "
+                                  "YYYY-MM-DDTHH:MM:SSZ, in UTC.")
+                .arg(text);
+        *target = option == &o.from ? span->first : span->last;
+    }
+    if ((line.fromTime || line.toTime) && !exports)
+        return QStringLiteral("--from and --to choose what an export of the archive takes: give an export option.");
+    if ((line.fromTime || line.toTime) && !line.kissHost.isEmpty())
+        return QStringLiteral("--from and --to choose what an export of the archive takes, not what live reception "
+                              "stores.");
+    if (line.fromTime && line.toTime && *line.fromTime > *line.toTime)
+        return QStringLiteral("--from is after --to.");
+    if (!exports && line.files.isEmpty() && line.kissHost.isEmpty())
+        return QStringLiteral("--archive needs FILEs to import, an export option or --kiss-tcp.");
+    // The archive is never read as a recording.
+    for (const QString& file : line.files)
+        if (sameFile(file, line.archiveFile))
+            return QStringLiteral("%1 is the archive and is never read as a recording.").arg(displayPath(file));
+    if (!line.recordFile.isEmpty() && sameFile(line.recordFile, line.archiveFile))
+        return QStringLiteral("%1 is the archive and is never written as a recording.")
+            .arg(displayPath(line.recordFile));
+    return std::nullopt;
 }
 
 // The live source of --kiss-tcp and --record, or what is wrong with them.
@@ -185,7 +248,8 @@ std::optional<QString> outputProblem(const CommandLine& line)
         const QString& out = outs[i].out;
         if (out.isEmpty() || out == QLatin1String("-"))
             continue;
-        if (const std::optional<QString> problem = readFileProblem(out, {line.files, line.recordFile}))
+        if (const std::optional<QString> problem =
+                readFileProblem(out, {line.files, line.recordFile, line.archiveFile}))
             return *problem + QLatin1Char('.');
         for (size_t j = i + 1; j < std::size(outs); ++j)
             if (!outs[j].out.isEmpty() && outs[j].out != QLatin1String("-") && sameFile(out, outs[j].out))
@@ -206,8 +270,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv, o.json, o.hexdump, o.influx, o.addTimestamp, o.kiss, o.text, o.satnogs, o.locale,
-                       o.config, o.limits, o.tcp, o.kissTcp, o.record, o.influxUrl, o.influxTag, o.help, o.version});
+    parser.addOptions({o.csv,    o.json,   o.hexdump,   o.influx,    o.addTimestamp, o.kiss,   o.text,    o.satnogs,
+                       o.locale, o.config, o.limits,    o.tcp,       o.kissTcp,      o.record, o.archive, o.station,
+                       o.from,   o.to,     o.influxUrl, o.influxTag, o.help,         o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     if (!parser.parse(arguments)) {
@@ -232,11 +297,13 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return usageError(*problem);
     if (const std::optional<QString> problem = takeInfluxOptions(parser, o, line))
         return usageError(*problem);
-    const bool headless = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) ||
-                          parser.isSet(o.influx) || parser.isSet(o.influxUrl);
-    if (!headless)
+    const bool exports = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) ||
+                         parser.isSet(o.influx) || parser.isSet(o.influxUrl);
+    if (const std::optional<QString> problem = takeArchiveOptions(parser, o, line, exports))
+        return usageError(*problem);
+    if (!exports && line.archiveFile.isEmpty())
         return line;
-    if (line.files.isEmpty() && line.kissHost.isEmpty())
+    if (line.files.isEmpty() && line.kissHost.isEmpty() && line.archiveFile.isEmpty())
         return usageError("An export option needs at least one FILE.");
     if (const std::optional<QString> problem = outputProblem(line))
         return usageError(*problem);
@@ -247,6 +314,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
 int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
                 const std::function<void(const QByteArray& lines)>& influxLines)
 {
+    if (!commandLine.archiveFile.isEmpty())
+        return runArchive(commandLine, standardOutput, err, influxLines);
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
     // The exports are written as the beacons are read; no record needs keeping. Every destination
@@ -259,7 +328,7 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         if (!path->isEmpty())
             destinations.push_back(&out->emplace(*path, WriteMode::Replace, &standardOutput));
     removeTemporaryFilesOnSignals();
-    if (const std::optional<QString> problem = openAll(destinations, {commandLine.files, QString()})) {
+    if (const std::optional<QString> problem = openAll(destinations, {commandLine.files, QString(), QString()})) {
         err << *problem << '\n';
         err.flush();
         return 1;
@@ -270,18 +339,16 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     auto writer = [](Destination& out) { return [&out](const QByteArray& text) { out.write(text); }; };
     if (csvOut) {
         csvOut->write(csvHeading());
-        outputs.push_back({[](int, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text) {
-                               appendCsvLine(text, record, format);
-                           },
+        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat& format,
+                              QByteArray& text) { appendCsvLine(text, record, format); },
                            writer(*csvOut)});
     }
     if (jsonOut)
-        outputs.push_back({[](int n, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
-                               appendJsonLine(text, n, record);
-                           },
+        outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
+                              QByteArray& text) { appendJsonLine(text, n, record, annex); },
                            writer(*jsonOut)});
     const QByteArray tags = commandLine.influxTags;
-    auto influxLine = [tags](int, const BeaconRecord& record, const LocaleFormat&, QByteArray& text) {
+    auto influxLine = [tags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
         appendInfluxLine(text, record, tags);
     };
     if (influxOut)

@@ -34,7 +34,13 @@ struct CommandLine
     bool tcpServer = false; // start with the TCP listener switched on
     QString kissHost;       // --kiss-tcp: the KISS TCP server to read beacons from; empty: none
     quint16 kissPort = 0;
-    QString recordFile;    // --record: the KISS recording every frame received is appended to
+    QString recordFile;  // --record: the KISS recording every frame received is appended to
+    QString archiveFile; // --archive: the mission archive FILEs are imported into and exports read
+    QString station;     // --station: the station that heard what is imported or received
+    // --from and --to: the first and the last beacon time (seconds since 1970) an archive export
+    // takes, both included.
+    std::optional<qint64> fromTime;
+    std::optional<qint64> toTime;
     QString influxUrl;     // --influx-url: the InfluxDB write endpoint; empty: none
     QByteArray influxTags; // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
 };
@@ -44,9 +50,12 @@ struct CommandLine
 // "-"), an export option without a FILE, an OUT that is one of the FILEs under any name (hard and
 // symbolic links included), two exports to one OUT, two exports to standard output. --kiss-tcp takes the
 // place of FILEs: with an export option the headless run streams what the server sends.
+// --archive makes the run headless: FILEs are imported, exports read the archive, --kiss-tcp
+// stores what arrives. The archive is never a FILE, an OUT or the recording.
 CommandLine parseCommandLine(const QStringList& arguments);
 
-// Loads the files as one load command and writes the requested exports. Messages go to err.
+// Loads the files as one load command and writes the requested exports (with --archive: imports
+// the files into the archive and exports the archive). Messages go to err.
 // A file OUT is replaced only when its whole export succeeded and every FILE was read; otherwise it
 // stays as it was. Returns the exit code: 0, 1 when a file could not be read or written.
 // influxLines, when given, takes the InfluxDB lines of the beacons in order, a block of whole lines

@@ -28,7 +28,9 @@ public:
             return std::nullopt;
         return m_bytes[static_cast<size_t>(position)];
     }
-    // Raw access for the hot paths: element p is position p, element 0 is unused.
+    // Raw access for the hot paths: element p is position p. Element 0 is no position: a reader
+    // that places a packet's byte k at position k keeps its byte 0 there, which no field reads
+    // and only sinks that keep whole beacons (the mission archive) take.
     const quint8* data() const { return m_bytes.data(); }
     quint8* data() { return m_bytes.data(); }
 

@@ -102,7 +102,12 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
         const std::string_view token(start, static_cast<size_t>(p - start));
         const auto pair = hexPair(token);
         const qint32 value = pair ? *pair : parseHexText(QByteArrayView(token.data(), qsizetype(token.size())));
-        if (value >= 0 && value <= 255)
+        if (value < 0 || value > 255)
+            continue;
+        // Byte 0 has no position; it is kept aside for the sinks that keep whole beacons.
+        if (offset + k == 0)
+            buffer.data()[0] = static_cast<quint8>(value);
+        else
             buffer.set(offset + k, static_cast<quint8>(value));
     }
 }

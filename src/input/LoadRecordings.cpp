@@ -41,12 +41,21 @@ std::variant<bool, LoadResult> holdsFend(const QString& path)
     }
 }
 
+// Whether the file at path begins as an SQLite database, such as a mission archive.
+bool beginsAsDatabase(const QString& path)
+{
+    QFile file;
+    return !openRecording(path, file) && file.read(16) == QByteArrayView("SQLite format 3\0", 16);
+}
+
 // Why a file that was read gave no beacon, by what it was read as and, for a text log, what its
-// text held.
-QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& seen, qint64 size)
+// text held; database: the file begins as an SQLite database.
+QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& seen, qint64 size, bool database)
 {
     if (size == 0)
         return QStringLiteral("the file is empty");
+    if (database)
+        return QStringLiteral("it is an SQLite database; a mission archive is read with --archive");
     switch (format) {
     case RecordingFormat::Kiss: return QStringLiteral("read as a KISS recording, it holds no beacon frame");
     case RecordingFormat::SatnogsExport:
@@ -113,7 +122,7 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
         result.ok = false;
         result.error = QStringLiteral("no beacons in %1: %2")
                            .arg(displayPath(path), noBeaconsReason(outcome.format, options.format.has_value(), seen,
-                                                                   QFileInfo(path).size()));
+                                                                   QFileInfo(path).size(), beginsAsDatabase(path)));
         outcome.noBeacons = true;
     }
     return outcome;

@@ -160,7 +160,8 @@ void SatnogsStream::readLine(std::string_view line)
         return;
     }
     m_session.setFrameTime(time.data(), qsizetype(time.size()));
-    // Position 0 does not exist: byte 0, which no field reads, is not stored.
+    // Position 0 does not exist: byte 0, which no field reads, is kept aside in element 0.
+    m_session.frameBuffer.data()[0] = frame->bytes[0];
     for (size_t k = 1; k < BeaconLength; ++k)
         m_session.frameBuffer.set(qint64(k), frame->bytes[k]);
     if (m_options.hexDump)

@@ -3,15 +3,18 @@
 #include "InfluxRun.h"
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
+#include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "output/Destination.h"
 #include "settings/Config.h"
+#include "settings/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -56,6 +59,41 @@ bool finishInflux(InfluxWriter& writer, const std::function<void(const QString&)
     return !writer.refused() && writer.linesWaiting() == 0;
 }
 
+// Live beacons stored in the archive are committed this often, and when the run ends.
+constexpr int ArchiveCommitMs = 250;
+
+// Hands every beacon to two sinks: the live exports and the archive.
+class BothSinks : public RecordSink
+{
+public:
+    BothSinks(RecordSink& first, RecordSink& second) : m_first(first), m_second(second) {}
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                    QByteArrayView hexLine) override
+    {
+        const bool first = m_first.takeBeacon(buffer, base, format, fileName, hexLine);
+        const bool second = m_second.takeBeacon(buffer, base, format, fileName, hexLine);
+        return first && second;
+    }
+
+private:
+    RecordSink& m_first;
+    RecordSink& m_second;
+};
+
+// The station live beacons are heard by: --station, else STATION of conf.ini, else the server.
+QString liveStation(const CommandLine& commandLine, const QString& server, QTextStream& err)
+{
+    if (!commandLine.station.isEmpty())
+        return commandLine.station;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList files = configFiles(
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
+    for (const QString& problem : loaded.problems)
+        err << problem << '\n';
+    return loaded.config.station.isEmpty() ? server : loaded.config.station;
+}
+
 } // namespace
 
 void catchStopSignals()
@@ -82,7 +120,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     Destination recording(commandLine.recordFile, WriteMode::Append);
     if (!commandLine.recordFile.isEmpty())
         destinations.push_back(&recording);
-    if (const std::optional<QString> problem = openAll(destinations, {{}, commandLine.recordFile})) {
+    if (const std::optional<QString> problem =
+            openAll(destinations, {{}, commandLine.recordFile, commandLine.archiveFile})) {
         report(*problem);
         return 1;
     }
@@ -99,15 +138,38 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         QObject::connect(influxWriter.get(), &InfluxWriter::message, report);
     }
 
-    LiveExportSink sink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
-                        hexDump ? &*hexDump : nullptr, session.format);
-    sink.setInflux(influxWriter.get(), commandLine.influxTags);
+    // The archive, when asked for, is opened after the outputs: a run refused there changes nothing.
+    const QString server = serverAddressText(commandLine.kissHost, commandLine.kissPort);
+    std::unique_ptr<Archive> archive;
+    std::optional<ArchiveSink> archiveSink;
+    if (!commandLine.archiveFile.isEmpty()) {
+        QString problem;
+        archive = Archive::open(commandLine.archiveFile, problem);
+        if (!archive) {
+            report(problem);
+            return 1;
+        }
+        archiveSink.emplace(*archive, session.frameTimeText, ArchiveSink::ReceptionTime::Arrival, 1 << 16);
+        if (!archiveSink->setOrigin(liveStation(commandLine, server, err), server)) {
+            report(archiveSink->error());
+            return 1;
+        }
+    }
+
+    LiveExportSink exportSink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
+                              hexDump ? &*hexDump : nullptr, session.format);
+    exportSink.setInflux(influxWriter.get(), commandLine.influxTags);
+    std::optional<BothSinks> bothSinks;
+    if (archiveSink && (!destinations.empty() || influxWriter))
+        bothSinks.emplace(exportSink, *archiveSink);
+    RecordSink& sink = bothSinks     ? static_cast<RecordSink&>(*bothSinks)
+                       : archiveSink ? static_cast<RecordSink&>(*archiveSink)
+                                     : static_cast<RecordSink&>(exportSink);
     ReadOptions options;
     options.addTimestamp = commandLine.addTimestamp;
     options.hexDump = hexDump.has_value();
     // Records carry the recording's name, as when it is loaded later, else the server's address.
-    options.fileName = commandLine.recordFile.isEmpty() ? serverAddressText(commandLine.kissHost, commandLine.kissPort)
-                                                        : QFileInfo(commandLine.recordFile).fileName();
+    options.fileName = commandLine.recordFile.isEmpty() ? server : QFileInfo(commandLine.recordFile).fileName();
     KissTcpSource source(session, sink, options);
     if (recording.isOpen())
         source.startRecording(recording);
@@ -122,9 +184,15 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     QObject::connect(&source, &KissTcpSource::recordingMoved, report);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
-        if (stopRequested.load() || !sink.ok() || (influxWriter && influxWriter->refused()))
+        if (stopRequested.load() || !exportSink.ok() || (archiveSink && !archiveSink->ok()) ||
+            (influxWriter && influxWriter->refused()))
             QCoreApplication::exit(0);
     });
+    // What arrived is in the archive within a second, whatever comes after.
+    QTimer archiveCommit;
+    QObject::connect(&archiveCommit, &QTimer::timeout, [&] { archiveSink->commit(); });
+    if (archiveSink)
+        archiveCommit.start(ArchiveCommitMs);
     catchStopSignals();
     stopPoll.start(StopPollMs);
     source.start(commandLine.kissHost, commandLine.kissPort);
@@ -134,6 +202,10 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
     source.stopRecording();
+    if (archiveSink && !archiveSink->commit()) {
+        report(archiveSink->error());
+        exitCode = 1;
+    }
     if (influxWriter && !finishInflux(*influxWriter, report))
         exitCode = 1;
     for (Destination* out : destinations)

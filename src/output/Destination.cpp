@@ -68,6 +68,8 @@ bool beginsAsKiss(const QString& path)
 
 std::optional<QString> readFileProblem(const QString& path, const ReadFiles& readFiles)
 {
+    if (!readFiles.archive.isEmpty() && sameFile(path, readFiles.archive))
+        return QStringLiteral("%1 is the archive and is never written as an export").arg(displayPath(path));
     if (!readFiles.recording.isEmpty() && sameFile(path, readFiles.recording))
         return QStringLiteral("%1 is the recording and is never written as an export").arg(displayPath(path));
     for (const QString& input : readFiles.inputs)
@@ -137,7 +139,8 @@ bool Destination::open(const ReadFiles& readFiles)
     };
     if (m_mode == WriteMode::Append) {
         // The recording is what it appends to; only the inputs are out of bounds.
-        if (const std::optional<QString> problem = readFileProblem(m_path, {readFiles.inputs, QString()}))
+        if (const std::optional<QString> problem =
+                readFileProblem(m_path, {readFiles.inputs, QString(), readFiles.archive}))
             return refuse(*problem);
         if (const std::optional<QString> problem = recordingProblem(m_path))
             return refuse(*problem);

@@ -34,11 +34,13 @@ struct ReadFiles
 {
     QStringList inputs; // recordings loaded or being loaded
     QString recording;  // the live recording; empty: none
+    QString archive;    // the mission archive; empty: none
 };
 
 // What forbids writing to path, or nothing: it is one of the read files (a symbolic or hard link
 // counts as the same file). "x.kss is an input file and is never written",
-// "x.kss is the recording and is never written as an export".
+// "x.kss is the recording and is never written as an export", "m.db is the archive and is never
+// written as an export".
 std::optional<QString> readFileProblem(const QString& path, const ReadFiles& readFiles);
 
 // What forbids recording to path, or nothing: only a new or empty file, or a KISS recording

@@ -81,6 +81,11 @@ public:
     }
     template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_p + 32, value).ptr; }
     void value(double v) { m_p = writeJsonNumber(m_p, v); }
+    void bytes(QByteArrayView b)
+    {
+        std::memcpy(m_p, b.data(), static_cast<size_t>(b.size()));
+        m_p += b.size();
+    }
 
 private:
     char* m_p;
@@ -91,14 +96,23 @@ constexpr qsizetype FixedRecordSize = 128 + FieldCount * 33;
 
 } // namespace
 
-void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record)
+void appendJsonString(QByteArray& text, const QString& value)
+{
+    const qsizetype used = text.size();
+    text.resize(used + 2 + 6 * value.size());
+    Writer w(text.data() + used);
+    w.string(value);
+    text.resize(w.end() - text.constData());
+}
+
+void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record, QByteArrayView members)
 {
     const QString& file = record.fileName;
     const QString& timeText = record.timeText;
     const QString& icao = record.icaoText;
     // A character may grow to six bytes when escaped.
     const qsizetype used = text.size();
-    text.resize(used + FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size()));
+    text.resize(used + FixedRecordSize + 6 * (file.size() + timeText.size() + icao.size()) + members.size() + 1);
 
     Writer w(text.data() + used);
     w.raw("{\"record\":");
@@ -117,7 +131,12 @@ void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& reco
             w.raw(",");
         w.value(record.values[i]);
     }
-    w.raw("]}\n");
+    w.raw("]");
+    if (!members.isEmpty()) {
+        w.raw(",");
+        w.bytes(members);
+    }
+    w.raw("}\n");
     text.resize(w.end() - text.constData());
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 namespace tavrik {
 
@@ -13,8 +15,12 @@ struct BeaconRecord;
 // the shortest text that reads back as the same double, null when not finite (writeJsonNumber).
 // UTF-8, LF endings.
 
-// Appends the JSON line of one record, LF included.
-void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record);
+// Appends the JSON line of one record, LF included. members, when given, are further members of
+// the object, written after "values" as they are ("receptions":[...] from the mission archive).
+void appendJsonLine(QByteArray& text, int recordNumber, const BeaconRecord& record, QByteArrayView members = {});
+
+// Appends value as a JSON string, quotes included, in UTF-8.
+void appendJsonString(QByteArray& text, const QString& value);
 
 // The JSON lines of records 1..count as one text.
 QByteArray jsonLinesText(const BeaconStore& store);

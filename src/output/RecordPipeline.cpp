@@ -27,7 +27,8 @@ std::unique_ptr<RecordPipeline::Block> RecordPipeline::freshBlock()
     return block;
 }
 
-void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber)
+void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber,
+                               QByteArrayView annex)
 {
     Beacon& beacon = m_filling->beacons[m_filling->count];
     // Positions outside the buffer are left out here and read as missing when decoding.
@@ -37,9 +38,17 @@ void RecordPipeline::addBeacon(const FrameBuffer& buffer, int base, const QStrin
         std::memcpy(beacon.bytes.data() + (first - base), buffer.data() + first, static_cast<size_t>(end - first));
     beacon.base = base;
     beacon.number = recordNumber;
-    if (m_fileNames.empty() || (!m_fileNames.back().isSharedWith(fileName) && m_fileNames.back() != fileName))
-        m_fileNames.push_back(fileName);
-    beacon.fileName = &m_fileNames.back();
+    beacon.annex.resize(0);
+    if (!annex.isEmpty())
+        beacon.annex.append(annex);
+    // Names usually repeat from beacon to beacon; the archive's exports take turns among a few.
+    const QString* name = nullptr;
+    for (auto it = m_fileNames.rbegin(); it != m_fileNames.rend() && it - m_fileNames.rbegin() < 8 && !name; ++it)
+        if (it->isSharedWith(fileName) || *it == fileName)
+            name = &*it;
+    if (!name)
+        name = &m_fileNames.emplace_back(fileName);
+    beacon.fileName = name;
     if (++m_filling->count == BlockSize)
         handOver();
 }
@@ -113,7 +122,7 @@ void RecordPipeline::work()
         for (size_t i = 0; i < m_outputs.size(); ++i) {
             texts[i].resize(0); // keeps the room of earlier blocks
             for (size_t r = 0; r < block->count; ++r)
-                m_outputs[i].format(block->beacons[r].number, records[r], format, texts[i]);
+                m_outputs[i].format(block->beacons[r].number, records[r], block->beacons[r].annex, format, texts[i]);
         }
         // The turn usually comes within microseconds: a short spin spares both workers a sleep and
         // a wake-up.

@@ -27,9 +27,11 @@ class RecordPipeline
 public:
     struct Output
     {
-        // Appends the text of one record. Runs on several workers at once, each with its own copy
-        // of the format: it may only read what they share.
-        std::function<void(int recordNumber, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text)>
+        // Appends the text of one record; annex is what addBeacon() was given with it. Runs on
+        // several workers at once, each with its own copy of the format: it may only read what
+        // they share.
+        std::function<void(int recordNumber, const BeaconRecord& record, QByteArrayView annex,
+                           const LocaleFormat& format, QByteArray& text)>
             format;
         // Takes the text of the next records in order, one call at a time.
         std::function<void(const QByteArray& text)> write;
@@ -43,8 +45,9 @@ public:
     // Takes the beacon whose byte k stands at buffer position base + k; its record is named after
     // fileName and numbered recordNumber, and decodes as decodeBeacon() would decode it from the
     // buffer now (a field with a byte outside the buffer, which no reader leaves, keeps the value
-    // of an earlier record of the same worker).
-    void addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber);
+    // of an earlier record of the same worker). annex travels with it to the outputs' format.
+    void addBeacon(const FrameBuffer& buffer, int base, const QString& fileName, int recordNumber,
+                   QByteArrayView annex = {});
     // Passes on what is left and waits until every record has been formatted and written.
     void finish();
 
@@ -55,6 +58,7 @@ private:
         int base = 0;
         int number = 0;
         const QString* fileName = nullptr; // one of m_fileNames
+        QByteArray annex;                  // its room kept from block to block
     };
     struct Block
     {

@@ -41,6 +41,8 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.tcpAddress = value;
         else if (key == QLatin1String("KISS_SERVER"))
             config.kissServer = value;
+        else if (key == QLatin1String("STATION"))
+            config.station = value;
     }
 }
 

@@ -140,7 +140,7 @@ void OutputCommands::saveAs(const QString& title, const QString& suffix, const Q
 
 ReadFiles OutputCommands::readFiles() const
 {
-    return {m_session.loadedPaths, m_session.recordingPath};
+    return {m_session.loadedPaths, m_session.recordingPath, QString()};
 }
 
 void OutputCommands::save(const QString& path, const QByteArray& bytes)

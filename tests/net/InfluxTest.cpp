@@ -228,6 +228,24 @@ TEST(InfluxStandIn, EachFormPostsTheLinesWithItsCredentials)
     EXPECT_EQ(noToken.err, "InfluxDB 2 needs a token: put it in INFLUX_TOKEN.\n");
 }
 
+// The beacons of a mission archive go to InfluxDB like those of FILEs.
+TEST(InfluxStandIn, AnArchiveIsWrittenLikeFiles)
+{
+    QTemporaryDir dir;
+    const QString recording = dir.filePath("pass.kss");
+    const QString archive = dir.filePath("mission.db");
+    writeFile(recording, samples::kissRecording(samples::makePass(3)));
+    ASSERT_EQ(runProgram({"--archive", archive, recording}).exitCode, 0);
+    StandInHttp http;
+    const Finished run = runProgram({"--archive", archive, "--influx-url",
+                                     QStringLiteral("http://127.0.0.1:%1/write?db=t").arg(http.port()), "--influx-tag",
+                                     "station=home", "--influx", "-"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(http.requests().size(), 1u);
+    EXPECT_EQ(http.requests()[0].body, run.out);
+    EXPECT_EQ(run.out.count("tavrik1,station=home "), 3);
+}
+
 // A refusal stops the run with the server's own words; a server error is tried again with the
 // same lines.
 TEST(InfluxStandIn, RefusalsStopTheRunAndServerErrorsAreTriedAgain)

@@ -1,8 +1,11 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "PeerSocket.h"
+#include "archive/Archive.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -70,6 +73,67 @@ TEST(LiveRunTest, StreamsBeaconsUntilTerminatedAndTheRecordingReloadsToTheSame)
     reload.start(TAVRIK_DECODER, {"--json", "-", recording});
     ASSERT_TRUE(reload.waitForFinished(WaitMs));
     EXPECT_EQ(reload.readAllStandardOutput(), live);
+}
+
+// With --archive every live beacon is in the archive within a second of its arrival, while the
+// run goes on, heard by the station of conf.ini; exports are written beside it.
+TEST(LiveRunTest, StoresLiveBeaconsInTheArchive)
+{
+    QTemporaryDir dir;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    const QString archivePath = dir.filePath("mission.db");
+    const QString config = dir.filePath("conf.ini");
+    QFile configFile(config);
+    ASSERT_TRUE(configFile.open(QIODevice::WriteOnly));
+    configFile.write("station = QX0ZZ Home\n");
+    configFile.close();
+
+    QProcess program;
+    program.start(TAVRIK_DECODER, {"--kiss-tcp", address, "--archive", archivePath, "--config", config, "--json",
+                                   dir.filePath("live.jsonl")});
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const auto pass = tavrik::samples::makePass(3);
+    auto stored = [&] {
+        QString error;
+        const auto archive = tavrik::Archive::open(archivePath, error);
+        return archive ? archive->beaconCount() : -1;
+    };
+    for (int i = 0; i < 3; ++i) {
+        peer->write(tavrik::samples::kissBeaconFrame(pass[static_cast<size_t>(i)].bytes));
+        peer->flush();
+        QElapsedTimer arrival;
+        arrival.start();
+        ASSERT_TRUE(waitFor([&] { return stored() == i + 1; })) << "beacon " << i + 1;
+        EXPECT_LT(arrival.elapsed(), 1500);
+    }
+    // The same beacon again, a second later: a second reception of one beacon.
+    QThread::msleep(1100);
+    peer->write(tavrik::samples::kissBeaconFrame(pass[0].bytes));
+    peer->flush();
+    QString error;
+    const auto archive = tavrik::Archive::open(archivePath, error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    ASSERT_TRUE(waitFor([&] { return archive->receptionCount() == 4; }));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(WaitMs));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(fileText(dir.filePath("live.jsonl")).count('\n'), 4);
+
+    std::vector<QString> stations, sources;
+    archive->forEachBeacon(INT32_MIN, INT32_MAX,
+                           [&](const quint8*, std::span<const tavrik::Archive::Reception> receptions) {
+                               for (const auto& r : receptions) {
+                                   stations.push_back(archive->stationName(r.station));
+                                   sources.push_back(archive->sourceName(r.source));
+                                   EXPECT_LE(qAbs(r.time - QDateTime::currentSecsSinceEpoch()), 60);
+                               }
+                               return true;
+                           });
+    EXPECT_EQ(stations, std::vector<QString>(4, "QX0ZZ Home"));
+    EXPECT_EQ(sources, std::vector<QString>(4, address));
 }
 
 // Standard error says why the program waits, and what it drops: a frame far longer than a beacon's.

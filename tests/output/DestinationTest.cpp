@@ -115,10 +115,17 @@ TEST(Destination, ReadFilesAndFilesBeingWrittenAreNeverReplaced)
     const QString recording = writeFile(dir, "rec.kss", "\xC0");
     const QString link = dir.filePath("link.csv");
     ASSERT_TRUE(QFile::link(input, link));
-    const ReadFiles readFiles{{input}, recording};
+    const QString archive = writeFile(dir, "mission.db", "SQLite format 3");
+    const QString archiveLink = dir.filePath("mission-link.db");
+    ASSERT_TRUE(QFile::link(archive, archiveLink));
+    const ReadFiles readFiles{{input}, recording, archive};
     EXPECT_EQ(saveFile(link, "x", readFiles), link + " is an input file and is never written");
     EXPECT_EQ(saveFile(recording, "x", readFiles), recording + " is the recording and is never written as an export");
+    EXPECT_EQ(saveFile(archiveLink, "x", readFiles), archiveLink + " is the archive and is never written as an export");
+    Destination recordingOverArchive(archiveLink, WriteMode::Append);
+    EXPECT_FALSE(recordingOverArchive.open(readFiles));
     EXPECT_EQ(readFile(input), "2017-12-17 04:40:02|C0FFEE\n");
+    EXPECT_EQ(readFile(archive), "SQLite format 3");
 
 #ifdef Q_OS_LINUX
     {

@@ -12,16 +12,17 @@ using namespace tavrik;
 
 namespace {
 
-// The text an output makes of one record: its number, name, time and a few values.
-void describe(int n, const BeaconRecord& record, const LocaleFormat& format, QByteArray& text)
+// The text an output makes of one record: its number, name, time, a few values and its annex.
+void describe(int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat& format, QByteArray& text)
 {
     text += QByteArray::number(n) + ' ' + record.fileName.toUtf8() + ' ' + record.timeText.toUtf8() + ' ' +
             record.icaoText.toLatin1() + ' ' + format.numberText(record.values[2]).toUtf8() + ' ' +
-            QByteArray::number(record.values[94]) + '\n';
+            QByteArray::number(record.values[94]) + ' ' + annex.toByteArray() + '\n';
 }
 
 // Beacons of random bytes, alternately at the KISS and the text-log position, handed over with the
-// buffer changing under them; returns what describe() gives for each, decoded on the spot.
+// buffer changing under them, every third with an annex; returns what describe() gives for each,
+// decoded on the spot.
 QByteArray addBeacons(RecordPipeline& pipeline, int count, const LocaleFormat& format)
 {
     QRandomGenerator random(7);
@@ -35,8 +36,9 @@ QByteArray addBeacons(RecordPipeline& pipeline, int count, const LocaleFormat& f
         const QString file = QStringLiteral("pass-%1.kss").arg(n / 100);
         decodeBeacon(buffer, base, format, record);
         record.fileName = file;
-        describe(n, record, format, expected);
-        pipeline.addBeacon(buffer, base, file, n);
+        const QByteArray annex = n % 3 == 0 ? "heard " + QByteArray::number(n) : QByteArray();
+        describe(n, record, annex, format, expected);
+        pipeline.addBeacon(buffer, base, file, n, annex);
     }
     return expected;
 }
@@ -54,14 +56,15 @@ TEST(RecordPipeline, EveryOutputGetsEveryRecordInOrder)
         std::mutex mutex;
         std::set<std::thread::id> formatThreads;
         std::vector<RecordPipeline::Output> outputs;
-        outputs.push_back({[&](int n, const BeaconRecord& record, const LocaleFormat& f, QByteArray& text) {
-                               {
-                                   std::lock_guard lock(mutex);
-                                   formatThreads.insert(std::this_thread::get_id());
-                               }
-                               describe(n, record, f, text);
-                           },
-                           [&first](const QByteArray& text) { first += text; }});
+        outputs.push_back(
+            {[&](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat& f, QByteArray& text) {
+                 {
+                     std::lock_guard lock(mutex);
+                     formatThreads.insert(std::this_thread::get_id());
+                 }
+                 describe(n, record, annex, f, text);
+             },
+             [&first](const QByteArray& text) { first += text; }});
         outputs.push_back({describe, [&second](const QByteArray& text) { second += text; }});
         RecordPipeline pipeline(std::move(outputs), format, workers);
         const QByteArray expected = addBeacons(pipeline, 1000, format);
@@ -94,8 +97,9 @@ TEST(RecordPipeline, NothingAddedFinishesCleanly)
 {
     int calls = 0;
     std::vector<RecordPipeline::Output> outputs;
-    outputs.push_back({[&calls](int, const BeaconRecord&, const LocaleFormat&, QByteArray&) { ++calls; },
-                       [&calls](const QByteArray&) { ++calls; }});
+    outputs.push_back(
+        {[&calls](int, const BeaconRecord&, QByteArrayView, const LocaleFormat&, QByteArray&) { ++calls; },
+         [&calls](const QByteArray&) { ++calls; }});
     RecordPipeline pipeline(std::move(outputs), LocaleFormat());
     pipeline.finish();
     pipeline.finish();

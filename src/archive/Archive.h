@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tavrik {
+
+// A mission archive: one SQLite database file holding every beacon once, by its 216 bytes, and
+// every time it was heard (docs/archive.md describes the tables). Write-ahead logging and a busy
+// timeout let several programs write one archive at once; every write happens in a transaction,
+// so an archive whose writer was killed holds what was committed before.
+class Archive
+{
+public:
+    static constexpr int BeaconBytes = 216;
+    // The schema this program writes and reads (PRAGMA user_version).
+    static constexpr int SchemaVersion = 1;
+    // PRAGMA application_id of every archive: "TVK1".
+    static constexpr int ApplicationId = 0x54564B31;
+    // A reception whose source gives no time.
+    static constexpr qint64 UnknownTime = 0;
+
+    // One time a beacon was heard: seconds since 1970 (UTC) or UnknownTime, and the ids of its
+    // station and source (see stationName(), sourceName()).
+    struct Reception
+    {
+        qint64 time;
+        int station;
+        int source;
+    };
+
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // Opens the archive at path, creating it when there is no file there (its folder must exist).
+    // A file that is not an archive, or an archive of a schema this program does not know, is
+    // refused before anything is written to it: error then says why, and the file stays as it was.
+    static std::unique_ptr<Archive> open(const QString& path, QString& error);
+
+    // Whether path names a file that begins as an SQLite database (and so is no recording).
+    static bool looksLikeDatabase(const QString& path);
+
+    const QString& path() const { return m_path; }
+    // The last failure, with SQLite's reason.
+    const QString& error() const { return m_error; }
+
+    // Writing: add() within begin() and commit(). begin() waits for other writers up to the busy
+    // timeout.
+    bool begin();
+    bool commit();
+    bool inTransaction() const { return m_inTransaction; }
+
+    // The ids of a station and of a source by name, made when new; -1 on failure.
+    int stationId(const QString& name);
+    int sourceId(const QString& name);
+
+    enum class Added { NewBeacon, NewReception, Known, Failed };
+    // Adds a beacon heard at time (seconds since 1970, UTC, or UnknownTime) by station from
+    // source. NewBeacon: the archive did not hold its bytes; NewReception: it did, but not this
+    // reception; Known: nothing was new.
+    Added add(const quint8* bytes, qint64 time, int station, int source);
+
+    // Every beacon whose own time (bytes 4-7) lies in [fromTime, toTime], in order of that time,
+    // with its receptions in order of time (unknown times last), read in one snapshot. visit
+    // returns false to stop. False with error() when reading failed.
+    bool forEachBeacon(qint64 fromTime, qint64 toTime,
+                       const std::function<bool(const quint8* bytes, std::span<const Reception> receptions)>& visit);
+    const QString& stationName(int id) const;
+    const QString& sourceName(int id) const;
+
+    // Counts, for reports and tests.
+    qint64 beaconCount();
+    qint64 receptionCount();
+
+    // The key of a beacon: its own time times 2^32 plus a hash of its bytes (a collision takes
+    // the next free value of the same second), so that the table is in beacon-time order.
+    static quint32 beaconHash(const quint8* bytes);
+    static qint32 beaconTime(const quint8* bytes);
+
+private:
+    Archive() = default;
+    bool fail(const QString& what);
+    bool exec(const char* sql);
+    bool prepare(sqlite3_stmt*& statement, const char* sql);
+    int nameId(const char* table, QHash<QString, int>& ids, const QString& name);
+    bool loadNames(const char* table, std::vector<QString>& names);
+    // What the beacon key id holds: nothing, these bytes or other bytes.
+    enum class Key { Free, Same, Other, Failed };
+    Key keyHolds(qint64 id, const quint8* bytes);
+
+    QString m_path;
+    QString m_error;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_lookup = nullptr;
+    sqlite3_stmt* m_insertBeacon = nullptr;
+    sqlite3_stmt* m_insertReception = nullptr;
+    bool m_inTransaction = false;
+    bool m_lastKnown = false; // the last beacon added was in the archive already
+    QHash<QString, int> m_stationIds, m_sourceIds;
+    std::vector<QString> m_stationNames, m_sourceNames; // by id, for reading
+};
+
+// A moment in UTC as the command line takes it: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or ISO 8601
+// (YYYY-MM-DDTHH:MM[:SS][Z]). first is its first second since 1970, last the last second the
+// text names: a date names a whole day, HH:MM a whole minute.
+struct UtcSpan
+{
+    qint64 first;
+    qint64 last;
+};
+std::optional<UtcSpan> parseUtcTime(QStringView text);
+
+// A reception time text yyyy-MM-dd HH:mm:ss (UTC) as seconds since 1970, or UnknownTime.
+qint64 receptionSeconds(QStringView text);
+
+// Seconds since 1970 as 2017-12-17T04:40:02Z.
+QString isoUtcText(qint64 seconds);
+
+} // namespace tavrik
