@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "net/InfluxRun.h"
 #include "net/LiveRun.h"
 #ifdef TAVRIK_WITH_GUI
 #include "ui/Application.h"
@@ -78,6 +79,11 @@ int main(int argc, char** argv)
         // A live run waits on its connection: it needs an event loop.
         QCoreApplication app(argc, argv);
         return tavrik::runLive(commandLine, standardOutput, err);
+    }
+    if (!commandLine.influxUrl.isEmpty()) {
+        // Writing to InfluxDB waits on HTTP answers: it needs an event loop too.
+        QCoreApplication app(argc, argv);
+        return tavrik::runFilesToInflux(commandLine, standardOutput, err);
     }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

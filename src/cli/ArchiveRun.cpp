@@ -122,7 +122,8 @@ void ReceptionsJson::append(QByteArray& text, std::span<const Archive::Reception
     text += ']';
 }
 
-int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
+int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
+               const std::function<void(const QByteArray& lines)>& influxLines)
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     const ReadFiles readFiles{commandLine.files, QString(), commandLine.archiveFile};
@@ -159,7 +160,7 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
             exitCode = 1;
         }
     }
-    if (destinations.empty()) {
+    if (destinations.empty() && !influxLines) {
         err.flush();
         return exitCode;
     }
@@ -177,11 +178,14 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
         outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
                               QByteArray& text) { appendJsonLine(text, n, record, annex); },
                            writer(*jsonOut)});
+    const QByteArray tags = commandLine.influxTags;
+    auto influxLine = [tags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
+        appendInfluxLine(text, record, tags);
+    };
     if (influxOut)
-        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
-                               appendInfluxLine(text, record);
-                           },
-                           writer(*influxOut)});
+        outputs.push_back({influxLine, writer(*influxOut)});
+    if (influxLines)
+        outputs.push_back({influxLine, influxLines});
     RecordPipeline pipeline(std::move(outputs), session.format);
     constexpr int Base = 2; // where a KISS reader places a beacon
     FrameBuffer& buffer = session.frameBuffer;

@@ -10,6 +10,7 @@
 #include "output/Destination.h"
 #include "output/ExportSink.h"
 #include "output/InfluxExport.h"
+#include "output/InfluxTarget.h"
 #include "output/JsonExport.h"
 #include "output/RecordPipeline.h"
 #include "settings/Config.h"
@@ -65,12 +66,20 @@ struct Options
                             "2017-12-17T04:40:00Z).",
                             "TIME"};
     QCommandLineOption to{"to", "Export the archive's beacons up to TIME, included (a date: the whole day).", "TIME"};
+    QCommandLineOption influxUrl{"influx-url",
+                                 "Write the beacons to InfluxDB over HTTP: http://HOST:8086/write?db=NAME "
+                                 "(InfluxDB 1; INFLUX_USERNAME, INFLUX_PASSWORD) or "
+                                 "http://HOST:8086/api/v2/write?org=ORG&bucket=BUCKET (InfluxDB 2; INFLUX_TOKEN).",
+                                 "URL"};
+    QCommandLineOption influxTag{"influx-tag", "Add the tag KEY=VALUE to every InfluxDB line (repeatable).",
+                                 "KEY=VALUE"};
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-const QStringList ValueOptions = {"csv",      "json",   "hexdump", "influx",  "locale", "config", "limits",
-                                  "kiss-tcp", "record", "archive", "station", "from",   "to"};
+const QStringList ValueOptions = {"csv",     "json",   "hexdump",  "influx",     "locale",
+                                  "config",  "limits", "kiss-tcp", "record",     "archive",
+                                  "station", "from",   "to",       "influx-url", "influx-tag"};
 
 CommandLine usageError(const QString& message)
 {
@@ -209,6 +218,22 @@ std::optional<QString> takeLiveSource(const QCommandLineParser& parser, const Op
     return std::nullopt;
 }
 
+// The InfluxDB endpoint and tags, or what is wrong with them.
+std::optional<QString> takeInfluxOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line)
+{
+    if (parser.isSet(o.influxUrl)) {
+        const InfluxTarget target = parseInfluxTarget(parser.value(o.influxUrl));
+        if (!target.problem.isEmpty())
+            return target.problem;
+        line.influxUrl = parser.value(o.influxUrl);
+    }
+    const InfluxTags tags = influxTags(parser.values(o.influxTag));
+    if (!tags.problem.isEmpty())
+        return tags.problem;
+    line.influxTags = tags.text;
+    return std::nullopt;
+}
+
 // What is wrong with the exports' destinations, or nothing. An input is never written, under no
 // name (a symbolic or hard link counts as the same file), and no two exports share one OUT.
 std::optional<QString> outputProblem(const CommandLine& line)
@@ -245,9 +270,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv,     o.json,    o.hexdump, o.influx, o.addTimestamp, o.kiss,    o.text,
-                       o.satnogs, o.locale,  o.config,  o.limits, o.tcp,          o.kissTcp, o.record,
-                       o.archive, o.station, o.from,    o.to,     o.help,         o.version});
+    parser.addOptions({o.csv,    o.json,   o.hexdump,   o.influx,    o.addTimestamp, o.kiss,   o.text,    o.satnogs,
+                       o.locale, o.config, o.limits,    o.tcp,       o.kissTcp,      o.record, o.archive, o.station,
+                       o.from,   o.to,     o.influxUrl, o.influxTag, o.help,         o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     if (!parser.parse(arguments)) {
@@ -270,8 +295,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     takeOptions(parser, o, line);
     if (const std::optional<QString> problem = takeLiveSource(parser, o, line))
         return usageError(*problem);
-    const bool exports =
-        parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) || parser.isSet(o.influx);
+    if (const std::optional<QString> problem = takeInfluxOptions(parser, o, line))
+        return usageError(*problem);
+    const bool exports = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) ||
+                         parser.isSet(o.influx) || parser.isSet(o.influxUrl);
     if (const std::optional<QString> problem = takeArchiveOptions(parser, o, line, exports))
         return usageError(*problem);
     if (!exports && line.archiveFile.isEmpty())
@@ -284,10 +311,11 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return line;
 }
 
-int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
+int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
+                const std::function<void(const QByteArray& lines)>& influxLines)
 {
     if (!commandLine.archiveFile.isEmpty())
-        return runArchive(commandLine, standardOutput, err);
+        return runArchive(commandLine, standardOutput, err, influxLines);
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
 
     // The exports are written as the beacons are read; no record needs keeping. Every destination
@@ -319,11 +347,14 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
         outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
                               QByteArray& text) { appendJsonLine(text, n, record, annex); },
                            writer(*jsonOut)});
+    const QByteArray tags = commandLine.influxTags;
+    auto influxLine = [tags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
+        appendInfluxLine(text, record, tags);
+    };
     if (influxOut)
-        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
-                               appendInfluxLine(text, record);
-                           },
-                           writer(*influxOut)});
+        outputs.push_back({influxLine, writer(*influxOut)});
+    if (influxLines)
+        outputs.push_back({influxLine, influxLines});
     RecordPipeline pipeline(std::move(outputs), session.format);
     // Every beacon of every file is written, however many there are.
     ExportSink sink(pipeline, hexdumpOut ? &*hexdumpOut : nullptr);

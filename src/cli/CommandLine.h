@@ -2,9 +2,11 @@
 
 #include "input/RecordingFiles.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QIODevice;
@@ -39,6 +41,8 @@ struct CommandLine
     // takes, both included.
     std::optional<qint64> fromTime;
     std::optional<qint64> toTime;
+    QString influxUrl;     // --influx-url: the InfluxDB write endpoint; empty: none
+    QByteArray influxTags; // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless.
@@ -54,6 +58,9 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // the files into the archive and exports the archive). Messages go to err.
 // A file OUT is replaced only when its whole export succeeded and every FILE was read; otherwise it
 // stays as it was. Returns the exit code: 0, 1 when a file could not be read or written.
-int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err);
+// influxLines, when given, takes the InfluxDB lines of the beacons in order, a block of whole lines
+// at a time, from a thread of its own.
+int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
+                const std::function<void(const QByteArray& lines)>& influxLines = {});
 
 } // namespace tavrik

@@ -1,5 +1,6 @@
 #include "LiveExportSink.h"
 
+#include "InfluxWriter.h"
 #include "output/CsvExport.h"
 #include "output/Destination.h"
 #include "output/InfluxExport.h"
@@ -35,10 +36,12 @@ void LiveExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLi
         appendJsonLine(m_text, m_count, record);
         put(m_json, m_text);
     }
-    if (m_influx) {
+    if (m_influx || m_influxWriter) {
         m_text.clear();
-        appendInfluxLine(m_text, record);
+        appendInfluxLine(m_text, record, m_influxTags);
         put(m_influx, m_text);
+        if (m_influxWriter)
+            m_influxWriter->add(m_text);
     }
     put(m_hexDump, hexLine);
 }

@@ -8,6 +8,7 @@
 namespace tavrik {
 
 class Destination;
+class InfluxWriter;
 class LocaleFormat;
 
 // The sink of a live headless run: every beacon is numbered from 1 and written to each export
@@ -20,6 +21,14 @@ public:
     // Any destination may be nullptr: that export is not written. The CSV heading is written at once.
     LiveExportSink(Destination* csv, Destination* json, Destination* influx, Destination* hexDump,
                    const LocaleFormat& format);
+
+    // Every InfluxDB line also goes to writer (nullptr: none), and every line, the export's too,
+    // carries tags (the text of influxTags()).
+    void setInflux(InfluxWriter* writer, const QByteArray& tags)
+    {
+        m_influxWriter = writer;
+        m_influxTags = tags;
+    }
 
     int count() const { return m_count; }
     // False once a write to any output has failed.
@@ -36,6 +45,8 @@ private:
     Destination* m_json;
     Destination* m_influx;
     Destination* m_hexDump;
+    InfluxWriter* m_influxWriter = nullptr;
+    QByteArray m_influxTags;
     const LocaleFormat& m_format;
     BeaconRecord m_scratch;
     QByteArray m_text; // one record's text, reused

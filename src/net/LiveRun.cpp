@@ -1,5 +1,6 @@
 #include "LiveRun.h"
 
+#include "InfluxRun.h"
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
 #include "archive/ArchiveSink.h"
@@ -10,6 +11,7 @@
 #include "settings/ProgramFiles.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +40,25 @@ extern "C" void requestStop(int signalNumber)
 }
 
 constexpr int StopPollMs = 50;
+// How long a stopped run goes on writing what is queued for InfluxDB.
+constexpr int InfluxGraceMs = 5000;
+
+// Writes what is still queued for InfluxDB, for a few seconds at most. False when the server
+// refused lines or not every line could be written.
+bool finishInflux(InfluxWriter& writer, const std::function<void(const QString&)>& report)
+{
+    QEventLoop loop;
+    QObject::connect(&writer, &InfluxWriter::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(InfluxGraceMs, &loop, &QEventLoop::quit);
+    writer.endInput();
+    if (!writer.refused())
+        loop.exec();
+    writer.stop();
+    if (const QString text = writer.endText(); !text.isEmpty())
+        report(text);
+    return !writer.refused() && writer.linesWaiting() == 0;
+}
+
 // Live beacons stored in the archive are committed this often, and when the run ends.
 constexpr int ArchiveCommitMs = 250;
 
@@ -104,6 +126,18 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         return 1;
     }
 
+    std::unique_ptr<InfluxWriter> influxWriter;
+    if (!commandLine.influxUrl.isEmpty()) {
+        QString problem;
+        const std::optional<InfluxWriter::Settings> settings = influxSettings(commandLine.influxUrl, problem);
+        if (!settings) {
+            report(problem);
+            return 1;
+        }
+        influxWriter = std::make_unique<InfluxWriter>(*settings);
+        QObject::connect(influxWriter.get(), &InfluxWriter::message, report);
+    }
+
     // The archive, when asked for, is opened after the outputs: a run refused there changes nothing.
     const QString server = serverAddressText(commandLine.kissHost, commandLine.kissPort);
     std::unique_ptr<Archive> archive;
@@ -124,8 +158,9 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
 
     LiveExportSink exportSink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
                               hexDump ? &*hexDump : nullptr, session.format);
+    exportSink.setInflux(influxWriter.get(), commandLine.influxTags);
     std::optional<BothSinks> bothSinks;
-    if (archiveSink && !destinations.empty())
+    if (archiveSink && (!destinations.empty() || influxWriter))
         bothSinks.emplace(exportSink, *archiveSink);
     RecordSink& sink = bothSinks     ? static_cast<RecordSink&>(*bothSinks)
                        : archiveSink ? static_cast<RecordSink&>(*archiveSink)
@@ -149,7 +184,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     QObject::connect(&source, &KissTcpSource::recordingMoved, report);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
-        if (stopRequested.load() || !exportSink.ok() || (archiveSink && !archiveSink->ok()))
+        if (stopRequested.load() || !exportSink.ok() || (archiveSink && !archiveSink->ok()) ||
+            (influxWriter && influxWriter->refused()))
             QCoreApplication::exit(0);
     });
     // What arrived is in the archive within a second, whatever comes after.
@@ -161,6 +197,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     stopPoll.start(StopPollMs);
     source.start(commandLine.kissHost, commandLine.kissPort);
     QCoreApplication::exec();
+    stopPoll.stop();
 
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
@@ -169,6 +206,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         report(archiveSink->error());
         exitCode = 1;
     }
+    if (influxWriter && !finishInflux(*influxWriter, report))
+        exitCode = 1;
     for (Destination* out : destinations)
         if (!out->finish()) {
             report(out->error());

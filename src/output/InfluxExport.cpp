@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tavrik {
 
@@ -86,9 +88,11 @@ public:
     explicit LineWriter(char* p) : m_p(p) {}
     char* end() const { return m_p; }
 
-    void raw(const QByteArray& text)
+    void raw(QByteArrayView text)
     {
-        std::memcpy(m_p, text.constData(), static_cast<size_t>(text.size()));
+        if (text.isEmpty())
+            return;
+        std::memcpy(m_p, text.data(), static_cast<size_t>(text.size()));
         m_p += text.size();
     }
     void raw(char c) { *m_p++ = c; }
@@ -151,7 +155,38 @@ QByteArray influxKey(QByteArrayView text)
     return out;
 }
 
-void appendInfluxLine(QByteArray& text, const BeaconRecord& record)
+InfluxTags influxTags(const QStringList& keyValues)
+{
+    std::vector<std::pair<QString, QString>> tags;
+    for (const QString& keyValue : keyValues) {
+        const qsizetype equals = keyValue.indexOf(QLatin1Char('='));
+        const QString key = keyValue.left(equals);
+        const QString value = equals < 0 ? QString() : keyValue.mid(equals + 1);
+        const auto bad = [&](const char* why) {
+            return InfluxTags{{}, QStringLiteral("--influx-tag %1: %2.").arg(keyValue, QLatin1String(why))};
+        };
+        if (equals < 0)
+            return bad("not KEY=VALUE");
+        if (key.isEmpty() || value.isEmpty())
+            return bad("the key and the value cannot be empty");
+        if (std::any_of(keyValue.begin(), keyValue.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return bad("a control character cannot be part of a tag");
+        if (key.endsWith(QLatin1Char('\\')) || value.endsWith(QLatin1Char('\\')))
+            return bad("a key or value cannot end with a backslash");
+        if (std::any_of(tags.begin(), tags.end(), [&](const auto& tag) { return tag.first == key; }))
+            return bad("the key is given twice");
+        tags.emplace_back(key, value);
+    }
+    // InfluxDB takes tags sorted by key fastest.
+    std::sort(tags.begin(), tags.end(),
+              [](const auto& a, const auto& b) { return a.first.toUtf8() < b.first.toUtf8(); });
+    InfluxTags result;
+    for (const auto& [key, value] : tags)
+        result.text += ',' + influxKey(key.toUtf8()) + '=' + influxKey(value.toUtf8());
+    return result;
+}
+
+void appendInfluxLine(QByteArray& text, const BeaconRecord& record, QByteArrayView tags)
 {
     static const QByteArray measurement = influxKey(Measurement);
     static const std::array<FieldKey, FieldCount> keys = [] {
@@ -165,10 +200,11 @@ void appendInfluxLine(QByteArray& text, const BeaconRecord& record)
         return escaped;
     }();
     const qsizetype used = text.size();
-    text.resize(used + FixedLineSize + 2 * record.icaoText.size());
+    text.resize(used + FixedLineSize + tags.size() + 2 * record.icaoText.size());
 
     LineWriter w(text.data() + used);
     w.raw(measurement);
+    w.raw(tags);
     char separator = ' ';
     for (const FieldDef& field : FieldTable) {
         const double value = record.values[static_cast<size_t>(field.index)];

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tavrik::testing {
+
+// An HTTP server on a free loopback port that keeps every request it gets and answers each with
+// the next of the answers it was given, 204 once they are used up.
+class StandInHttp
+{
+public:
+    struct Request
+    {
+        QByteArray method;
+        QUrl url;                                 // path and query
+        std::map<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+    struct Answer
+    {
+        int status = 204;
+        QByteArray reason = "No Content";
+        QByteArray body;
+    };
+
+    StandInHttp()
+    {
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                auto& buffer = m_buffers.emplace_back(std::make_unique<QByteArray>());
+                QObject::connect(socket, &QTcpSocket::readyRead,
+                                 [this, socket, data = buffer.get()] { take(*socket, *data); });
+            }
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    void answer(const Answer& answer) { m_answers.push_back(answer); }
+    const std::vector<Request>& requests() const { return m_requests; }
+
+private:
+    void take(QTcpSocket& socket, QByteArray& data)
+    {
+        data += socket.readAll();
+        for (;;) {
+            const qsizetype headEnd = data.indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            Request request;
+            const QList<QByteArray> lines = data.left(headEnd).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.method = first.value(0);
+            request.url = QUrl::fromEncoded(first.value(1));
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines[i].indexOf(':');
+                if (colon > 0)
+                    request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
+            }
+            const qsizetype length = request.headers["content-length"].toLongLong();
+            if (data.size() < headEnd + 4 + length)
+                return;
+            request.body = data.mid(headEnd + 4, length);
+            data.remove(0, headEnd + 4 + length);
+            m_requests.push_back(request);
+
+            Answer answer;
+            if (!m_answers.empty()) {
+                answer = m_answers.front();
+                m_answers.pop_front();
+            }
+            socket.write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
+                         "\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+        }
+    }
+
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<QByteArray>> m_buffers;
+    std::deque<Answer> m_answers;
+    std::vector<Request> m_requests;
+};
+
+} // namespace tavrik::testing
