@@ -1,3 +1,7 @@
+// The mission archive on one SQLite connection: the checks that refuse a file before anything
+// writes to it, the schema, the import's insert-or-look-up and the export's walk in beacon-time
+// order, with the --from/--to time texts they are limited by. They stay in one file, longer than
+// most, because each statement relies on the schema written at its top.
 #include "Archive.h"
 
 #include "decode/UtcTime.h"
