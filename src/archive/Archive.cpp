@@ -167,26 +167,6 @@ qint64 receptionSeconds(QStringView text)
     return span ? span->first : Archive::UnknownTime;
 }
 
-QString isoUtcText(qint64 seconds)
-{
-    const CivilTime t = civilTime(seconds);
-    QString out;
-    out.reserve(20);
-    appendNumber(out, t.year, 4);
-    out += QLatin1Char('-');
-    appendNumber(out, t.month, 2);
-    out += QLatin1Char('-');
-    appendNumber(out, t.day, 2);
-    out += QLatin1Char('T');
-    appendNumber(out, t.hour, 2);
-    out += QLatin1Char(':');
-    appendNumber(out, t.minute, 2);
-    out += QLatin1Char(':');
-    appendNumber(out, t.second, 2);
-    out += QLatin1Char('Z');
-    return out;
-}
-
 quint32 Archive::beaconHash(const quint8* bytes)
 {
     // FNV-1a over 27 little-endian 64-bit words, then a final mix (from MurmurHash3's fmix64):

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "decode/UtcTime.h"
+
 #include <QHash>
 #include <QString>
 
@@ -123,8 +125,5 @@ std::optional<UtcSpan> parseUtcTime(QStringView text);
 
 // A reception time text yyyy-MM-dd HH:mm:ss (UTC) as seconds since 1970, or UnknownTime.
 qint64 receptionSeconds(QStringView text);
-
-// Seconds since 1970 as 2017-12-17T04:40:02Z.
-QString isoUtcText(qint64 seconds);
 
 } // namespace tavrik

@@ -43,26 +43,40 @@ void appendNumber(QString& out, qint64 value, int minDigits)
         out += QLatin1Char(digits[--n]);
 }
 
-QString utcMillisecondsText(quint64 milliseconds)
+namespace {
+
+// yyyy-MM-dd, separator, HH:mm:ss.
+QString dateTimeText(const CivilTime& t, QLatin1Char separator, qsizetype room)
 {
-    constexpr quint64 endOfYear9999 = 253402300800000ULL;
-    if (milliseconds >= endOfYear9999)
-        return {};
-    const CivilTime t = civilTime(static_cast<qint64>(milliseconds / 1000));
     QString out;
-    out.reserve(19);
+    out.reserve(room);
     appendNumber(out, t.year, 4);
     out += QLatin1Char('-');
     appendNumber(out, t.month, 2);
     out += QLatin1Char('-');
     appendNumber(out, t.day, 2);
-    out += QLatin1Char(' ');
+    out += separator;
     appendNumber(out, t.hour, 2);
     out += QLatin1Char(':');
     appendNumber(out, t.minute, 2);
     out += QLatin1Char(':');
     appendNumber(out, t.second, 2);
     return out;
+}
+
+} // namespace
+
+QString utcMillisecondsText(quint64 milliseconds)
+{
+    constexpr quint64 endOfYear9999 = 253402300800000ULL;
+    if (milliseconds >= endOfYear9999)
+        return {};
+    return dateTimeText(civilTime(static_cast<qint64>(milliseconds / 1000)), QLatin1Char(' '), 19);
+}
+
+QString isoUtcText(qint64 seconds)
+{
+    return dateTimeText(civilTime(seconds), QLatin1Char('T'), 20) + QLatin1Char('Z');
 }
 
 } // namespace tavrik

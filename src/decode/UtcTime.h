@@ -20,4 +20,7 @@ void appendNumber(QString& out, qint64 value, int minDigits);
 // Milliseconds since 1970 as UTC yyyy-MM-dd HH:mm:ss, or an empty text past the year 9999.
 QString utcMillisecondsText(quint64 milliseconds);
 
+// Seconds since 1970 as ISO 8601 UTC, 2017-12-17T04:40:02Z.
+QString isoUtcText(qint64 seconds);
+
 } // namespace tavrik
