@@ -43,6 +43,12 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.kissServer = value;
         else if (key == QLatin1String("STATION"))
             config.station = value;
+        else if (key == QLatin1String("PASS_GAP_MINUTES")) {
+            bool ok = false;
+            const int minutes = value.toInt(&ok);
+            if (ok && minutes >= 1 && minutes <= 24 * 60)
+                config.passGapMinutes = minutes;
+        }
     }
 }
 

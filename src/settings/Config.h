@@ -15,6 +15,7 @@ struct Config
     QString tcpAddress;                   // address the TCP listener binds; empty: loopback
     QString kissServer;                   // KISS TCP server the connect dialog offers, HOST[:PORT]
     QString station;                      // the station live beacons are stored as heard by
+    int passGapMinutes = 10;              // a longer gap between two beacons ends a pass
 };
 
 // A server's address written HOST[:PORT] ("[::1]:8100" for an IPv6 address with a port).
@@ -45,7 +46,8 @@ inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
 // IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
-// TCP_ADDRESS, KISS_SERVER and STATION are kept as written.
+// TCP_ADDRESS, KISS_SERVER and STATION are kept as written; PASS_GAP_MINUTES takes a whole number
+// from 1 to 1440 and ignores anything else.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.

@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ArchiveCommands.h"
 #include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
@@ -113,6 +114,9 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
 
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);
+    m_archive = new ArchiveCommands(*m_window, *m_session, *m_loads, *m_live);
+    m_archive->setPassGapMinutes(config.passGapMinutes);
+    m_archive->setStation(config.station);
 }
 
 void WindowProgram::tell(const QStringList& notes, int count)

@@ -7,6 +7,7 @@
 
 namespace tavrik {
 
+class ArchiveCommands;
 class LiveCommands;
 class LoadCommands;
 class MainWindow;
@@ -32,6 +33,7 @@ public:
     MainWindow& window() { return *m_window; }
     TcpPanel& tcpPanel() { return *m_tcp; }
     LiveCommands& liveCommands() { return *m_live; }
+    ArchiveCommands& archiveCommands() { return *m_archive; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
     // refused, the TCP listener listening on every interface.
@@ -49,6 +51,7 @@ private:
     OutputCommands* m_outputs;
     TcpPanel* m_tcp;
     LiveCommands* m_live;
+    ArchiveCommands* m_archive;
     QStringList m_notes;
 };
 

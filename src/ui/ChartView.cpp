@@ -26,9 +26,9 @@ QString utcDateText(qint64 seconds, const LocaleFormat& format)
     return format.unixTimeText(utcDay(seconds) * SecondsPerDay);
 }
 
-qint64 rowTime(const BeaconStore& store, int row)
+qint64 rowTime(const BeaconRows& store, int row)
 {
-    return store.record(row).beaconTime;
+    return store.beaconTime(row);
 }
 
 // A number as the field's value box writes it: hex fields as 0x.., the time field as a time text.
@@ -61,10 +61,20 @@ bool isWholeRange(const RowRange& view, int rows)
     return view == wholeRange(rows);
 }
 
+KeySpace rowSpace(int rows)
+{
+    return {wholeRange(rows), MinimumViewRows};
+}
+
 RowRange clampedRange(RowRange view, int rows)
 {
-    const RowRange whole = wholeRange(rows);
-    const double smallest = std::min(MinimumViewRows, whole.size());
+    return clampedRange(view, rowSpace(rows));
+}
+
+RowRange clampedRange(RowRange view, const KeySpace& space)
+{
+    const RowRange whole = space.whole;
+    const double smallest = std::min(space.smallest, whole.size());
     if (!(view.size() >= smallest)) {
         const double centre = (view.lower + view.upper) / 2;
         view = {centre - smallest / 2, centre + smallest / 2};
@@ -80,12 +90,22 @@ RowRange clampedRange(RowRange view, int rows)
 
 RowRange zoomedRange(const RowRange& view, double anchor, double factor, int rows)
 {
-    return clampedRange({anchor - (anchor - view.lower) * factor, anchor + (view.upper - anchor) * factor}, rows);
+    return zoomedRange(view, anchor, factor, rowSpace(rows));
+}
+
+RowRange zoomedRange(const RowRange& view, double anchor, double factor, const KeySpace& space)
+{
+    return clampedRange({anchor - (anchor - view.lower) * factor, anchor + (view.upper - anchor) * factor}, space);
 }
 
 RowRange pannedRange(const RowRange& view, double delta, int rows)
 {
-    return clampedRange({view.lower + delta, view.upper + delta}, rows);
+    return pannedRange(view, delta, rowSpace(rows));
+}
+
+RowRange pannedRange(const RowRange& view, double delta, const KeySpace& space)
+{
+    return clampedRange({view.lower + delta, view.upper + delta}, space);
 }
 
 RowRange bandRange(double from, double to, int rows)
@@ -104,7 +124,7 @@ RowSpan rowsInView(const RowRange& view, int rows)
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
-AxisTicks viewTicks(const BeaconStore& store, const RowRange& view, int rows, const LocaleFormat& format)
+AxisTicks viewTicks(const BeaconRows& store, const RowRange& view, int rows, const LocaleFormat& format)
 {
     AxisTicks ticks;
     const RowSpan span = rowsInView(view, rows);
@@ -133,7 +153,7 @@ QString utcDateTimeText(qint64 seconds, const LocaleFormat& format, bool withSec
     return text;
 }
 
-QString dateRangeCaption(const BeaconStore& store, const RowSpan& rowsShown, const LocaleFormat& format)
+QString dateRangeCaption(const BeaconRows& store, const RowSpan& rowsShown, const LocaleFormat& format)
 {
     if (rowsShown.count() == 0)
         return {};
@@ -171,7 +191,7 @@ RowSpan rowsUnder(const RowRange& view, int rows, int columns, double key)
     return {first, last};
 }
 
-QString readoutText(const BeaconStore& store, const LocaleFormat& format, const QVector<int>& fields,
+QString readoutText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
                     const RowSpan& span)
 {
     if (span.count() == 0)
@@ -192,7 +212,7 @@ QString readoutText(const BeaconStore& store, const LocaleFormat& format, const 
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
         for (int r = span.first; r <= span.last; ++r) {
-            const double value = store.record(r).values[static_cast<size_t>(field)];
+            const double value = store.value(r, field);
             if (std::isfinite(value)) {
                 low = std::min(low, value);
                 high = std::max(high, value);
@@ -206,7 +226,7 @@ QString readoutText(const BeaconStore& store, const LocaleFormat& format, const 
     return lines.join(QLatin1Char('\n'));
 }
 
-QString valuesTableText(const BeaconStore& store, const LocaleFormat& format, const QVector<int>& fields,
+QString valuesTableText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
                         const RowSpan& span)
 {
     QString text = QStringLiteral("Record\tUTC");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BeaconRows.h"
 #include "FieldSeries.h"
 #include "settings/Limits.h"
 
@@ -8,7 +9,6 @@
 
 namespace tavrik {
 
-class BeaconStore;
 class LocaleFormat;
 
 // The part of the chart's row axis in view, in row keys: row r stands at key r, so the whole load
@@ -30,15 +30,27 @@ inline constexpr double WheelZoomFactor = 0.8;
 RowRange wholeRange(int rows);
 bool isWholeRange(const RowRange& view, int rows);
 
+// The keys a view may show: the whole range, and the smallest view.
+struct KeySpace
+{
+    RowRange whole;
+    double smallest = MinimumViewRows;
+};
+// The record axis' keys of rows 1..rows.
+KeySpace rowSpace(int rows);
+
 // view moved inside the whole load and made no smaller than MinimumViewRows (or the whole load,
 // when that is smaller) and no larger than the whole load.
 RowRange clampedRange(RowRange view, int rows);
+RowRange clampedRange(RowRange view, const KeySpace& space);
 
 // view scaled by factor (below 1 zooms in) around key anchor, which stays where it is.
 RowRange zoomedRange(const RowRange& view, double anchor, double factor, int rows);
+RowRange zoomedRange(const RowRange& view, double anchor, double factor, const KeySpace& space);
 
 // view moved by delta keys.
 RowRange pannedRange(const RowRange& view, double delta, int rows);
+RowRange pannedRange(const RowRange& view, double delta, const KeySpace& space);
 
 // The whole rows between the keys from and to, in either order, as a view.
 RowRange bandRange(double from, double to, int rows);
@@ -67,7 +79,7 @@ struct AxisTicks
 // The label rule of the whole load applied to the rows in view. Labels carry the beacon's time of
 // day (UTC); in a view that is not the whole load and whose rows fall on more than one UTC day,
 // each label carries the date in the locale's form as well, on a line above the time.
-AxisTicks viewTicks(const BeaconStore& store, const RowRange& view, int rows, const LocaleFormat& format);
+AxisTicks viewTicks(const BeaconRows& store, const RowRange& view, int rows, const LocaleFormat& format);
 
 // The UTC date and time of a beacon time: the locale's date, then HH:mm:ss, and " UTC" when zone is
 // set. withSeconds false gives HH:mm.
@@ -75,7 +87,7 @@ QString utcDateTimeText(qint64 seconds, const LocaleFormat& format, bool withSec
 
 // The row axis' caption: the UTC date range of the rows in view, "17.12.2017 04:40 – 22.12.2017 11:05
 // UTC" under de_DE, or a single time for a single row; empty without rows.
-QString dateRangeCaption(const BeaconStore& store, const RowSpan& rowsShown, const LocaleFormat& format);
+QString dateRangeCaption(const BeaconRows& store, const RowSpan& rowsShown, const LocaleFormat& format);
 
 // Which rows lie under key when the rows in view are drawn into `columns` pixel columns: with more
 // rows in view than columns, all rows of the column that holds key (as columnSpread gathers them);
@@ -85,13 +97,13 @@ RowSpan rowsUnder(const RowRange& view, int rows, int columns, double key);
 // The hover readout of rows for the fields charted: one row gives "#n  date time UTC" and a line
 // "caption: value unit" per field, the value written as its value box writes it; several rows give
 // "#first – #last (count records)", their time range, and each field's smallest and largest value.
-QString readoutText(const BeaconStore& store, const LocaleFormat& format, const QVector<int>& fields,
+QString readoutText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
                     const RowSpan& span);
 
 // The rows as a tab-separated table for a spreadsheet, lines ended by LF: a heading "Record", "UTC"
 // and each field's chart caption, then per row its record number, UTC date and time and the fields'
 // values in the general number text of the value boxes.
-QString valuesTableText(const BeaconStore& store, const LocaleFormat& format, const QVector<int>& fields,
+QString valuesTableText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
                         const RowSpan& span);
 
 // One band of the value axis coloured for a limit.

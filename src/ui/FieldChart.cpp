@@ -130,6 +130,7 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     m_saveSvg = m_menu->addAction(QStringLiteral("Save Chart as SVG\u2026"));
     m_copyValues = m_menu->addAction(QStringLiteral("Copy Values"));
     connect(m_copyValues, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(valuesText()); });
+    buildTimeMenu();
 
     // The bar data depends on the plot's width in pixels, known once the layout has run.
     connect(this, &QCustomPlot::afterLayout, this, &FieldChart::fitToColumns);
@@ -156,9 +157,9 @@ void FieldChart::buildOverlay()
     m_rubberBand = new QRubberBand(QRubberBand::Rectangle, this);
 }
 
-void FieldChart::setSource(const BeaconStore& store, const LocaleFormat& format)
+void FieldChart::setSource(const BeaconRows& store, const LocaleFormat& format)
 {
-    m_store = &store;
+    m_store = store;
     m_format = &format;
 }
 
@@ -185,12 +186,15 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
     m_fields = std::move(fields);
     m_style = style;
     const int rows = rowCount();
+    // On the time axis the data follows the view and the plot's width (fitTimeData).
+    const bool timeAxis = m_axis == Axis::Time;
+    m_times = timeAxis && m_store && m_store->count() == rows ? m_store->times() : QVector<double>(timeAxis ? rows : 0);
     if (rows != oldRows)
-        m_view = wholeRange(rows);
+        m_view = keySpace().whole;
 
-    const QVector<double> keys = rowKeys(rows);
+    const QVector<double> keys = timeAxis ? QVector<double>() : rowKeys(rows);
     m_line->setVisible(style == Style::Line && !m_fields.isEmpty());
-    if (m_line->visible())
+    if (m_line->visible() && !timeAxis)
         m_line->setData(keys, m_fields.first().values, true);
     else
         m_line->data()->clear();
@@ -208,7 +212,10 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
         const bool right = fieldUnit(field.fieldIndex) != firstUnit;
         rightAxis = rightAxis || right;
         graph->setValueAxis(right ? yAxis2 : yAxis);
-        graph->setData(keys, field.values, true);
+        if (timeAxis)
+            graph->data()->clear();
+        else
+            graph->setData(keys, field.values, true);
     }
     yAxis2->setVisible(rightAxis);
     m_bars->setVisible(false);
@@ -224,15 +231,15 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
 
 void FieldChart::setView(const RowRange& view)
 {
-    m_view = clampedRange(view, rowCount());
+    m_view = clampedRange(view, keySpace());
     applyView();
 }
 
 void FieldChart::applyView()
 {
-    m_view = clampedRange(m_view, rowCount());
+    m_view = clampedRange(m_view, keySpace());
     m_fittedColumns = -1;
-    const RowSpan shown = rowsInView(m_view, rowCount());
+    const RowSpan shown = shownRows();
     applyTicks();
     xAxis->setRange(m_view.lower, m_view.upper);
     applyValueAxes(shown);
@@ -242,6 +249,8 @@ void FieldChart::applyView()
 
 void FieldChart::applyTicks()
 {
+    if (m_axis == Axis::Time)
+        return applyTimeTicks();
     m_ticks = m_store && m_format ? viewTicks(*m_store, m_view, rowCount(), *m_format) : AxisTicks{};
     const QFontMetrics metrics(xAxis->tickLabelFont());
     int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
@@ -331,12 +340,14 @@ QStringList FieldChart::legendTexts() const
 
 void FieldChart::fitToColumns()
 {
-    if (m_style != Style::Bar || m_fields.isEmpty())
+    if ((m_style != Style::Bar && m_axis != Axis::Time) || m_fields.isEmpty())
         return;
     const int columns = axisRect()->width();
     if (columns == m_fittedColumns)
         return;
     m_fittedColumns = columns;
+    if (m_axis == Axis::Time)
+        return fitTimeData(columns);
     setBarData(columns);
 }
 

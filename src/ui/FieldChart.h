@@ -5,11 +5,13 @@
 
 #include <qcustomplot.h>
 
+#include <functional>
+#include <optional>
+
 class QRubberBand;
 
 namespace tavrik {
 
-class BeaconStore;
 class Limits;
 class LocaleFormat;
 
@@ -24,11 +26,19 @@ class LocaleFormat;
 // pans, a right-button (or Shift) drag zooms to a range, a double-click or Home shows the whole load
 // again; hovering shows a crosshair and a readout, a click picks a record (rowClicked), and the
 // right button without a drag opens a menu to save the chart or copy the values in view.
+//
+// On the time axis the rows stand at their beacon times (UTC) instead: a gap longer than the gap
+// threshold is drawn as a gap, bars and lines are reduced to a minimum-to-maximum column per pixel,
+// and the menu's "Show" offers quick ranges. The menu switches between the two axes.
 class FieldChart : public QCustomPlot
 {
     Q_OBJECT
 public:
     enum class Style { Bar, Line };
+    enum class Axis { Record, Time };
+    enum class QuickRange { LastPass, LastDay, LastWeek, All };
+    // Asks for a custom range of the time axis, starting from the view; nothing when cancelled.
+    using RangePrompt = std::function<std::optional<RowRange>(const RowRange& current)>;
     // The layer of the marker, the crosshair and the readout, replotted alone as the pointer moves.
     static inline const QString OverlayLayer = QStringLiteral("overlay");
     static constexpr int MaximumFields = 4;
@@ -36,7 +46,7 @@ public:
     explicit FieldChart(QWidget* parent = nullptr);
 
     // Where row times, value texts and limits come from. Both must outlive the chart.
-    void setSource(const BeaconStore& store, const LocaleFormat& format);
+    void setSource(const BeaconRows& rows, const LocaleFormat& format);
     void setLimits(const Limits* limits);
 
     // Draws the fields (the first as style, the others as lines; at most MaximumFields) and
@@ -52,7 +62,32 @@ public:
     // The rows in view, as keys; setView clamps.
     RowRange view() const { return m_view; }
     void setView(const RowRange& view);
-    void showWholeLoad() { setView(wholeRange(rowCount())); }
+    void showWholeLoad() { setView(keySpace().whole); }
+
+    // Draws against record numbers or UTC beacon times; a change shows the whole load.
+    void setAxis(Axis axis);
+    Axis axis() const { return m_axis; }
+    // Beacons further apart than this many seconds stand in different passes: no line or bar
+    // crosses the gap on the time axis.
+    void setGapSeconds(double seconds);
+    double gapSeconds() const { return m_gapSeconds; }
+    // Where row stands on the current axis: its number, or its beacon time.
+    double rowKey(int row) const;
+    // The rows in view.
+    RowSpan shownRows() const;
+    // Shows a quick range of the time axis (switching to it), counted back from the newest beacon.
+    void showQuickRange(QuickRange range);
+    // Asks for a custom from-to range and shows it on the time axis.
+    void showCustomRange();
+    void setRangePrompt(RangePrompt prompt) { m_rangePrompt = std::move(prompt); }
+    // The menu's "Record Axis" and "Time Axis" (one is checked) and its "Show" quick ranges.
+    QAction* recordAxisAction() const { return m_recordAxis; }
+    QAction* timeAxisAction() const { return m_timeAxis; }
+    QMenu* rangeMenu() const { return m_rangeMenu; }
+    // The line of the first field as drawn (keys and values; NaN breaks it), and the columns or
+    // bars of a bar chart (keys), for tests and pictures.
+    QVector<QPointF> drawnLine() const;
+    QVector<double> drawnBarKeys() const;
 
     // 0 while every row in view has a label, else the label and tick spacing in rows.
     int labelSpacing() const { return m_ticks.spacing; }
@@ -91,6 +126,8 @@ public:
 signals:
     // A click picked record row.
     void rowClicked(int row);
+    // The axis changed, by the menu or by the program.
+    void axisChanged(tavrik::FieldChart::Axis axis);
 
 protected:
     bool event(QEvent* event) override;
@@ -106,6 +143,12 @@ private:
     enum class Drag { None, Click, Pan, PendingBand, Band };
 
     void buildOverlay();
+    void buildTimeMenu();
+    KeySpace keySpace() const;
+    int rowAtKey(double key) const;
+    RowSpan rowsAtKey(double key) const;
+    void applyTimeTicks();
+    void fitTimeData(int columns);
     void applyView();
     void applyTicks();
     void applyValueAxes(const RowSpan& shown);
@@ -120,13 +163,17 @@ private:
     double keyAt(double x) const { return xAxis->pixelToCoord(x); }
     bool inPlot(const QPointF& pos) const { return axisRect()->rect().contains(pos.toPoint()); }
 
-    const BeaconStore* m_store = nullptr;
+    std::optional<BeaconRows> m_store;
     const LocaleFormat* m_format = nullptr;
     const Limits* m_limits = nullptr;
     QVector<FieldSeries> m_fields;
     Style m_style = Style::Bar;
     RowRange m_view = wholeRange(0);
     AxisTicks m_ticks;
+    Axis m_axis = Axis::Record;
+    double m_gapSeconds = 600;
+    QVector<double> m_times; // the rows' beacon times on the time axis
+    RangePrompt m_rangePrompt;
 
     QCPGraph* m_line = nullptr;
     QCPBars* m_bars = nullptr;
@@ -153,6 +200,9 @@ private:
     QAction* m_savePng = nullptr;
     QAction* m_saveSvg = nullptr;
     QAction* m_copyValues = nullptr;
+    QAction* m_recordAxis = nullptr;
+    QAction* m_timeAxis = nullptr;
+    QMenu* m_rangeMenu = nullptr;
 };
 
 } // namespace tavrik

@@ -28,8 +28,8 @@ void FieldChart::placeMarker(int row)
     const bool shown = row >= 1 && row <= rowCount();
     m_marker->setVisible(shown);
     if (shown) {
-        m_marker->point1->setCoords(row, 0);
-        m_marker->point2->setCoords(row, 1);
+        m_marker->point1->setCoords(rowKey(row), 0);
+        m_marker->point2->setCoords(rowKey(row), 1);
     }
 }
 
@@ -42,10 +42,10 @@ void FieldChart::showReadout(const QPointF& pos)
 {
     if (!m_store || !m_format || rowCount() == 0 || !inPlot(pos))
         return hideReadout();
-    const RowSpan span = rowsUnder(m_view, rowCount(), axisRect()->width(), keyAt(pos.x()));
+    const RowSpan span = rowsAtKey(keyAt(pos.x()));
     if (span.count() == 0)
         return hideReadout();
-    const double key = span.count() == 1 ? span.first : keyAt(pos.x());
+    const double key = span.count() == 1 ? rowKey(span.first) : keyAt(pos.x());
     const double value = yAxis->pixelToCoord(pos.y());
     m_crossKey->point1->setCoords(key, 0);
     m_crossKey->point2->setCoords(key, 1);
@@ -83,7 +83,7 @@ QString FieldChart::valuesText() const
 {
     if (!m_store || !m_format)
         return {};
-    return valuesTableText(*m_store, *m_format, fieldIndexes(), rowsInView(m_view, rowCount()));
+    return valuesTableText(*m_store, *m_format, fieldIndexes(), shownRows());
 }
 
 bool FieldChart::event(QEvent* event)
@@ -99,7 +99,7 @@ void FieldChart::wheelEvent(QWheelEvent* event)
     if (rowCount() == 0)
         return;
     const double notches = event->angleDelta().y() / 120.0;
-    setView(zoomedRange(m_view, keyAt(event->position().x()), std::pow(WheelZoomFactor, notches), rowCount()));
+    setView(zoomedRange(m_view, keyAt(event->position().x()), std::pow(WheelZoomFactor, notches), keySpace()));
     showReadout(event->position());
     event->accept();
 }
@@ -124,7 +124,7 @@ void FieldChart::mouseMoveEvent(QMouseEvent* event)
         m_drag = Drag::Band;
     if (m_drag == Drag::Pan && axisRect()->width() > 0) {
         const double keysPerPixel = m_pressView.size() / axisRect()->width();
-        setView(pannedRange(m_pressView, (m_pressPos.x() - pos.x()) * keysPerPixel, rowCount()));
+        setView(pannedRange(m_pressView, (m_pressPos.x() - pos.x()) * keysPerPixel, keySpace()));
     } else if (m_drag == Drag::Band) {
         const QRect plot = axisRect()->rect();
         const int left = std::clamp(int(std::min(pos.x(), m_pressPos.x())), plot.left(), plot.right());
@@ -141,15 +141,15 @@ void FieldChart::mouseReleaseEvent(QMouseEvent* event)
     const QPointF pos = event->position();
     switch (drag) {
     case Drag::Click:
-        if (rowCount() > 0 && inPlot(pos)) {
-            const RowSpan shown = rowsInView(m_view, rowCount());
-            emit rowClicked(
-                static_cast<int>(std::clamp(std::round(keyAt(pos.x())), double(shown.first), double(shown.last))));
-        }
+        if (rowCount() > 0 && inPlot(pos))
+            if (const int row = rowAtKey(keyAt(pos.x())))
+                emit rowClicked(row);
         break;
     case Drag::Band:
         m_rubberBand->hide();
-        if (rowCount() > 0)
+        if (rowCount() > 0 && m_axis == Axis::Time)
+            setView({std::min(keyAt(m_pressPos.x()), keyAt(pos.x())), std::max(keyAt(m_pressPos.x()), keyAt(pos.x()))});
+        else if (rowCount() > 0)
             setView(bandRange(keyAt(m_pressPos.x()), keyAt(pos.x()), rowCount()));
         break;
     case Drag::PendingBand:

@@ -1,6 +1,5 @@
 #include "FieldSeries.h"
 
-#include "decode/BeaconStore.h"
 #include "decode/FieldText.h"
 
 #include <algorithm>
@@ -16,22 +15,17 @@ constexpr int LabelPadding = 6; // pixels between neighbouring category labels
 
 } // namespace
 
-FieldSeries buildFieldSeries(const BeaconStore& store, int fieldIndex)
+FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex)
 {
     FieldSeries series;
     series.fieldIndex = fieldIndex;
-    const int rows = std::clamp(store.count(), 0, BeaconStore::Capacity);
-    const auto field = static_cast<size_t>(fieldIndex);
-    series.values.resize(rows);
-    for (int r = 1; r <= rows; ++r) {
-        const double value = store.record(r).values[field];
-        series.values[r - 1] = std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
-    }
+    const int rows = store.count();
+    series.values = store.fieldValues(fieldIndex);
     series.labelSpacing = categorySpacing(rows);
     const int step = std::max(series.labelSpacing, 1);
     for (int r = 1; r <= rows; r += step) {
         series.tickRows.append(r);
-        series.tickLabels.append(timeOfDayText(store.record(r).beaconTime));
+        series.tickLabels.append(timeOfDayText(store.beaconTime(r)));
     }
     return series;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "BeaconRows.h"
+
 #include <QString>
 #include <QVector>
 
 namespace tavrik {
-
-class BeaconStore;
 
 // Up to this many rows the category axis labels every row; above it labels and ticks stand every
 // categorySpacing(rows) rows, which keeps about 40 labels under the chart.
@@ -24,7 +24,7 @@ struct FieldSeries
 // The stored numbers of field fieldIndex (0..94) in records 1..store.count(), whatever the field's
 // display form (field 59 gives zeros, field 60 the raw seconds), and the row labels from each
 // record's beacon time.
-FieldSeries buildFieldSeries(const BeaconStore& store, int fieldIndex);
+FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex);
 
 // Label and tick spacing of the category axis in rows: 0 (automatic) for 40 rows or fewer, else
 // rows / 40 rounded to the nearest integer with ties to the even neighbour: 41..59 give 1, 60..100

@@ -42,7 +42,8 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
             return std::nullopt;
         return dialog.request();
     };
-    m_source = std::make_unique<KissTcpSource>(session, m_sink, ReadOptions());
+    m_target.target = &m_sink;
+    m_source = std::make_unique<KissTcpSource>(session, m_target, ReadOptions());
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);
@@ -125,6 +126,9 @@ bool LiveCommands::start(const ConnectRequest& request)
     m_session.currentPath = request.recordFile.isEmpty() ? QDir(folder).filePath(serverName)
                                                          : QFileInfo(request.recordFile).absoluteFilePath();
     m_source->setReadOptions(options);
+    // Live beacons are drawn against their time.
+    m_window.chart()->setAxis(FieldChart::Axis::Time);
+    emit started(serverAddressText(request.host, request.port));
     m_source->start(request.host, request.port);
     updateActions();
     return true;
@@ -163,7 +167,7 @@ void LiveCommands::stateChanged()
 void LiveCommands::refresh()
 {
     QScrollBar* slider = m_window.recordSlider();
-    const int count = m_session.store.count();
+    const int count = m_window.rows().count();
     const bool follow = !m_sliderMoved || slider->value() >= slider->maximum();
     m_window.setRecordCount(count);
     if (follow) {

@@ -56,6 +56,10 @@ public:
     // Disconnect.
     void disconnectFromServer();
 
+    // Where live beacons go in place of the store (a mission archive open in the window); nullptr:
+    // the store. The window's rows then show that sink's beacons.
+    void setBeaconSink(RecordSink* sink) { m_target.target = sink ? sink : &m_sink; }
+
     KissTcpSource& source() const { return *m_source; }
     const LiveStoreSink& sink() const { return m_sink; }
     // Brings the window up to date with what has arrived (the timer calls it).
@@ -64,6 +68,8 @@ public:
 signals:
     // refresh() has shown the newest records.
     void caughtUp();
+    // A connection to server (HOST:PORT) starts.
+    void started(const QString& server);
 
 private:
     void beaconsArrived();
@@ -73,9 +79,21 @@ private:
     void updateActions();
     void endRecording();
 
+    // Hands beacons on to the store's sink or another.
+    struct ForwardingSink : RecordSink
+    {
+        RecordSink* target = nullptr;
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                        QByteArrayView hexLine) override
+        {
+            return target->takeBeacon(buffer, base, format, fileName, hexLine);
+        }
+    };
+
     MainWindow& m_window;
     Session& m_session;
     LiveStoreSink m_sink;
+    ForwardingSink m_target;
     std::unique_ptr<KissTcpSource> m_source;
     std::unique_ptr<Destination> m_recording; // the KISS recording while one is written
     QTimer m_refresh;

@@ -1,6 +1,8 @@
 #include "LoadCommands.h"
 
+#include "FieldChart.h"
 #include "MainWindow.h"
+#include "archive/Archive.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
 
@@ -79,6 +81,9 @@ LoadCommands::LoadCommands(MainWindow& window, Session& session)
 
 void LoadCommands::startLoad()
 {
+    m_window.setRows(m_session.store);
+    m_window.chart()->setAxis(FieldChart::Axis::Record);
+    emit loadStarted();
     m_window.applyFieldTable();
     m_window.clearValueBoxes();
     m_session.store.reset();
@@ -107,6 +112,12 @@ void LoadCommands::runCommand(LoadCommand command)
 
 void LoadCommands::loadFiles(const QStringList& paths)
 {
+    if (m_archiveOpener)
+        for (const QString& path : paths)
+            if (Archive::looksLikeDatabase(path)) {
+                m_archiveOpener(path);
+                return;
+            }
     startLoad();
     load(paths, m_forcedFormat);
 }

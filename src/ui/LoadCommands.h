@@ -34,6 +34,10 @@ public:
     // Replace the file dialog and the message box (tests give fixed answers).
     void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
     void setMessageBox(MessageBox messageBox) { m_messageBox = std::move(messageBox); }
+    // Opens a mission archive named among the files of a command-line or dropped load, in place
+    // of loading them; false when it could not be opened.
+    using ArchiveOpener = std::function<bool(const QString& path)>;
+    void setArchiveOpener(ArchiveOpener opener) { m_archiveOpener = std::move(opener); }
     // Reads every file of later command-line or dropped loads in one format.
     void setForcedFormat(std::optional<RecordingFormat> format) { m_forcedFormat = format; }
 
@@ -42,8 +46,13 @@ public:
     void openKissFile() { runCommand(LoadCommand::Kiss); }
     void openTextFile() { runCommand(LoadCommand::Text); }
     void openSatnogsExport() { runCommand(LoadCommand::Satnogs); }
-    // Loads paths as one load command, each file read as its name and content say.
+    // Loads paths as one load command, each file read as its name and content say. A mission
+    // archive among them (recognised by its content) is opened instead, and nothing is loaded.
     void loadFiles(const QStringList& paths);
+
+signals:
+    // A load begins: the window shows the store again, on the record axis.
+    void loadStarted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +71,7 @@ private:
     FileDialog m_fileDialog;
     MessageBox m_messageBox;
     std::optional<RecordingFormat> m_forcedFormat;
+    ArchiveOpener m_archiveOpener;
 
     // The load under way.
     QElapsedTimer m_loadTime;

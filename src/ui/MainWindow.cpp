@@ -62,7 +62,8 @@ QLineEdit* makeInfoLine(QWidget& parent, const char* name, const QRect& rect)
 
 } // namespace
 
-MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), m_session(session)
+MainWindow::MainWindow(Session& session, QWidget* parent)
+    : QMainWindow(parent), m_session(session), m_rows(session.store)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("TAVRIK-1 Telemetry Decoder (QX0ZZ)"));
@@ -105,6 +106,8 @@ void MainWindow::buildMenu()
     m_openText->setObjectName(QStringLiteral("MenuFileOpen"));
     m_openSatnogs = file->addAction(QStringLiteral("Open SatNOGS DB Export…"));
     m_openSatnogs->setObjectName(QStringLiteral("MnuOpenSatnogsExport"));
+    m_openArchive = file->addAction(QStringLiteral("Open Archive\u2026"));
+    m_openArchive->setObjectName(QStringLiteral("MnuOpenArchive"));
     file->addSeparator();
     m_connectKiss = file->addAction(QStringLiteral("Connect to KISS Server…"));
     m_connectKiss->setObjectName(QStringLiteral("MnuConnectKiss"));
@@ -176,7 +179,7 @@ void MainWindow::buildChart(QWidget& client)
     m_chart->setGeometry(8, 16, 713, 257);
     // The value axis writes numbers with the same decimal separator as the value boxes.
     m_chart->setLocale(m_session.format.locale());
-    m_chart->setSource(m_session.store, m_session.format);
+    m_chart->setSource(m_rows, m_session.format);
     // "B" lies over the chart's lower right corner.
     m_barCheck = makeControl<QCheckBox>(*m_chartFrame, "Check1", QRect(688, 256, 25, 17));
     m_barCheck->setText(QStringLiteral("B"));
@@ -291,15 +294,21 @@ void MainWindow::showSliderRecord()
 
 void MainWindow::showRecord(int recordNumber)
 {
-    if (recordNumber < 0 || recordNumber > BeaconStore::Capacity)
+    if (recordNumber < 0 || recordNumber > (m_rows.isArchive() ? m_rows.count() : BeaconStore::Capacity))
         return;
-    const BeaconRecord& record = m_session.store.record(recordNumber);
+    const BeaconRecord& record = m_rows.record(recordNumber);
     m_panels->showValues(record, m_session.format, &m_limits);
     m_timeLabel->setText(record.timeText);
     m_view.shownRecord = recordNumber;
     m_chart->markRow(recordNumber);
     m_view.limitNote = outOfLimitsText(countOutOfLimits(m_limits, record));
     m_statusLine->setText(m_view.statusText());
+}
+
+void MainWindow::setRows(const BeaconRows& rows)
+{
+    m_rows = rows;
+    m_chart->setSource(m_rows, m_session.format);
 }
 
 void MainWindow::setStatus(const QString& message)
@@ -348,10 +357,10 @@ void MainWindow::drawFieldChart(int fieldIndex)
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
     m_view.chartedField = fieldIndex;
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
-    QVector<FieldSeries> fields{buildFieldSeries(m_session.store, fieldIndex)};
+    QVector<FieldSeries> fields{buildFieldSeries(m_rows, fieldIndex)};
     for (int compared : m_view.comparedFields)
         if (compared != fieldIndex)
-            fields.append(buildFieldSeries(m_session.store, compared));
+            fields.append(buildFieldSeries(m_rows, compared));
     m_chart->draw(std::move(fields), style);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BeaconRows.h"
 #include "ViewState.h"
 #include "settings/Limits.h"
 
@@ -50,6 +51,7 @@ public:
     QAction* openKissAction() const { return m_openKiss; }
     QAction* openTextAction() const { return m_openText; }
     QAction* openSatnogsAction() const { return m_openSatnogs; }
+    QAction* openArchiveAction() const { return m_openArchive; } // "Open Archive…"
     QAction* exitAction() const { return m_exit; }
     QAction* connectKissAction() const { return m_connectKiss; }       // "Connect to KISS Server…"
     QAction* disconnectKissAction() const { return m_disconnectKiss; } // "Disconnect"
@@ -98,8 +100,13 @@ public:
     void showSliderRecord();
 
     // Shows store slot recordNumber in the value boxes and its time text in Label4. A number
-    // outside the store's slots (0..15000) changes nothing.
+    // outside the store's slots (0..15000), or with an archive outside its rows, changes nothing.
     void showRecord(int recordNumber);
+
+    // The records the window browses and charts: the session's store, or an archive's beacons.
+    // Setting them redraws nothing; the caller sets the count and shows a record.
+    void setRows(const BeaconRows& rows);
+    const BeaconRows& rows() const { return m_rows; }
 
     // Makes fieldIndex the selected field: its value box yellow and every other white, every other
     // option button cleared (its own is left as it is), and its chart drawn.
@@ -143,6 +150,7 @@ private:
     void orderTabStops();
 
     Session& m_session;
+    BeaconRows m_rows;
     std::unique_ptr<FieldPanels> m_panels;
     int m_recordMaximum = InitialSliderMaximum;
     ViewState m_view;
@@ -151,6 +159,7 @@ private:
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;
     QAction* m_openSatnogs = nullptr;
+    QAction* m_openArchive = nullptr;
     QAction* m_exit = nullptr;
     QAction* m_connectKiss = nullptr;
     QAction* m_disconnectKiss = nullptr;

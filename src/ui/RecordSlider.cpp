@@ -19,13 +19,21 @@ void RecordSlider::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up: triggerAction(SliderSingleStepSub); break;
     case Qt::Key_Right:
     case Qt::Key_Down: triggerAction(SliderSingleStepAdd); break;
-    case Qt::Key_PageUp: triggerAction(SliderPageStepSub); break;
-    case Qt::Key_PageDown: triggerAction(SliderPageStepAdd); break;
+    case Qt::Key_PageUp: pageTo(false); break;
+    case Qt::Key_PageDown: pageTo(true); break;
     case Qt::Key_Home: triggerAction(SliderToMinimum); break;
     case Qt::Key_End: triggerAction(SliderToMaximum); break;
     default: QScrollBar::keyPressEvent(event); return;
     }
     event->accept();
+}
+
+void RecordSlider::pageTo(bool forward)
+{
+    if (!m_pageTarget)
+        return triggerAction(forward ? SliderPageStepAdd : SliderPageStepSub);
+    setValue(m_pageTarget(value(), forward));
+    emit actionTriggered(SliderMove);
 }
 
 void RecordSlider::paintEvent(QPaintEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <functional>
+
 namespace tavrik {
 
 // The record slider HScroll1: a horizontal scroll bar that takes the focus by click and by Tab.
@@ -14,9 +16,19 @@ class RecordSlider : public QScrollBar
 public:
     explicit RecordSlider(QWidget* parent = nullptr);
 
+    // Where Page Up (forward false) and Page Down (forward true) go from a value, in place of the
+    // page step; none: the page step. The move counts as the user's, as a page step would.
+    using PageTarget = std::function<int(int value, bool forward)>;
+    void setPageTarget(PageTarget target) { m_pageTarget = std::move(target); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void pageTo(bool forward);
+
+    PageTarget m_pageTarget;
 };
 
 } // namespace tavrik

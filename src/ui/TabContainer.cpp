@@ -15,6 +15,14 @@ class EqualTabBar : public QTabBar
 {
 public:
     EqualTabBar(int tabWidth, QWidget* parent) : QTabBar(parent), m_tabWidth(tabWidth) {}
+    void setTabWidth(int width)
+    {
+        m_tabWidth = width;
+        updateGeometry();
+        // The bar lays its tabs out again when their captions change.
+        for (int i = 0; i < count(); ++i)
+            setTabText(i, tabText(i));
+    }
 
 protected:
     QSize tabSizeHint(int index) const override
@@ -41,6 +49,11 @@ TabContainer::TabContainer(int tabWidth, QWidget* parent) : QTabWidget(parent)
     QPalette pane = palette();
     pane.setColor(QPalette::Button, TabPaneButtonGrey);
     setPalette(pane);
+}
+
+void TabContainer::setHeaderWidth(int width)
+{
+    static_cast<EqualTabBar*>(tabBar())->setTabWidth(width);
 }
 
 QWidget* TabContainer::addPage(const QString& caption)

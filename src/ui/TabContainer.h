@@ -21,6 +21,9 @@ public:
     // Adds a tab with this caption and returns its page.
     QWidget* addPage(const QString& caption);
 
+    // Gives every tab header this width.
+    void setHeaderWidth(int width);
+
     // The row of tab headers, a stop of the Tab key.
     QTabBar* headers() const { return tabBar(); }
 

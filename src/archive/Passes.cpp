@@ -1,0 +1,64 @@
+#include "Passes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrik {
+
+std::vector<Pass> splitPasses(const QVector<double>& times, double gapSeconds)
+{
+    std::vector<Pass> passes;
+    const auto rows = static_cast<int>(times.size());
+    for (int r = 1; r <= rows; ++r) {
+        if (passes.empty() || times[r - 1] - times[r - 2] > gapSeconds)
+            passes.push_back({r, r});
+        else
+            passes.back().lastRow = r;
+    }
+    return passes;
+}
+
+int passOfRow(const std::vector<Pass>& passes, int row)
+{
+    const auto at = std::partition_point(passes.begin(), passes.end(), [&](const Pass& p) { return p.lastRow < row; });
+    if (at == passes.end() || at->firstRow > row)
+        return -1;
+    return static_cast<int>(at - passes.begin());
+}
+
+int missingBeacons(const QVector<double>& times, const Pass& pass)
+{
+    if (pass.beacons() < 3)
+        return 0;
+    std::vector<double> spacing;
+    spacing.reserve(static_cast<size_t>(pass.beacons() - 1));
+    for (int r = pass.firstRow + 1; r <= pass.lastRow; ++r)
+        spacing.push_back(times[r - 1] - times[r - 2]);
+    const auto middle = spacing.begin() + static_cast<qsizetype>(spacing.size() / 2);
+    std::nth_element(spacing.begin(), middle, spacing.end());
+    const double median = *middle;
+    if (!(median > 0))
+        return 0;
+    const double duration = times[pass.lastRow - 1] - times[pass.firstRow - 1];
+    const auto expected = static_cast<int>(std::llround(duration / median)) + 1;
+    return std::max(expected - pass.beacons(), 0);
+}
+
+int passStepRow(const std::vector<Pass>& passes, int row, bool forward)
+{
+    if (passes.empty())
+        return row;
+    // The pass holding row, or the last pass before it.
+    const auto after =
+        std::partition_point(passes.begin(), passes.end(), [&](const Pass& p) { return p.firstRow <= row; });
+    if (forward)
+        return after == passes.end() ? row : after->firstRow;
+    if (after == passes.begin())
+        return row;
+    const auto current = after - 1;
+    if (current->firstRow < row)
+        return current->firstRow;
+    return current == passes.begin() ? row : (current - 1)->firstRow;
+}
+
+} // namespace tavrik

@@ -1,0 +1,286 @@
+#include "ArchiveCommands.h"
+
+#include "FieldChart.h"
+#include "LiveCommands.h"
+#include "LoadCommands.h"
+#include "MainWindow.h"
+#include "PassesTab.h"
+#include "RecordSlider.h"
+#include "TabContainer.h"
+#include "TimeAxis.h"
+#include "archive/ArchiveSink.h"
+#include "decode/FieldText.h"
+#include "decode/FrameBuffer.h"
+#include "input/Session.h"
+#include "output/Destination.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollBar>
+
+namespace tavrik {
+
+namespace {
+
+// Four tab headers across the 737-pixel container.
+constexpr int FourTabWidth = 184;
+// Room beside a pass zoomed into, as a share of its duration.
+constexpr double PassMargin = 0.05;
+
+} // namespace
+
+ArchiveCommands::ArchiveCommands(MainWindow& window, Session& session, LoadCommands& loads, LiveCommands& live)
+    : QObject(&window), m_window(window), m_session(session), m_live(live)
+{
+    m_fileDialog = [&window](const QString& folder) {
+        return QFileDialog::getOpenFileName(&window, QStringLiteral("Open Mission Archive"), folder,
+                                            QStringLiteral("Mission Archives (*.sqlite *.db *.tvk);;All Files (*)"));
+    };
+    m_saveDialog = [&window](const QString& suggested) {
+        return QFileDialog::getSaveFileName(&window, QStringLiteral("Export Pass List"), suggested,
+                                            QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    };
+    // Between "Beacon A" and the beacon's time.
+    m_heardBy = new QLabel(window.clientArea());
+    m_heardBy->setObjectName(QStringLiteral("HeardBy"));
+    m_heardBy->setGeometry(96, 432, 456, 17);
+    m_heardBy->hide();
+
+    m_passesTab = new PassesTab;
+    TabContainer* tabs = window.tabs();
+    tabs->setHeaderWidth(FourTabWidth);
+    m_passesTabIndex = tabs->count();
+    tabs->addPage(QStringLiteral("Passes"));
+    tabs->place(m_passesTabIndex, m_passesTab, QRect(8, 32, 721, 377));
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == m_passesTabIndex)
+            updatePassList();
+    });
+    connect(m_passesTab, &PassesTab::passChosen, this, &ArchiveCommands::showPass);
+    connect(m_passesTab, &PassesTab::exportRequested, this, [this] {
+        const QString folder =
+            m_archive ? QFileInfo(m_archive->path()).absolutePath() : QFileInfo(m_session.currentPath).absolutePath();
+        const QString path = m_saveDialog(QDir(folder).filePath(QStringLiteral("passes.csv")));
+        if (!path.isEmpty())
+            exportPasses(path);
+    });
+
+    if (auto* slider = qobject_cast<RecordSlider*>(window.recordSlider()))
+        slider->setPageTarget([this](int value, bool forward) { return passStepRow(passes(), value, forward); });
+    connect(window.recordSlider(), &QScrollBar::valueChanged, this, &ArchiveCommands::recordShown);
+    connect(window.openArchiveAction(), &QAction::triggered, this, &ArchiveCommands::openArchive);
+    loads.setArchiveOpener([this](const QString& path) { return open(path); });
+    connect(&loads, &LoadCommands::loadStarted, this, &ArchiveCommands::close);
+    connect(&live, &LiveCommands::started, this, &ArchiveCommands::liveStarted);
+    connect(&live, &LiveCommands::caughtUp, this, [this] {
+        recordShown();
+        if (m_window.tabs()->currentIndex() == m_passesTabIndex)
+            updatePassList();
+    });
+    m_commit.setInterval(CommitMs);
+    connect(&m_commit, &QTimer::timeout, this, &ArchiveCommands::commit);
+}
+
+ArchiveCommands::~ArchiveCommands()
+{
+    commit();
+}
+
+void ArchiveCommands::setPassGapMinutes(int minutes)
+{
+    m_gapSeconds = minutes * 60.0;
+    m_window.chart()->setGapSeconds(m_gapSeconds);
+}
+
+void ArchiveCommands::openArchive()
+{
+    const QString folder = m_archive                         ? QFileInfo(m_archive->path()).absolutePath()
+                           : m_session.currentPath.isEmpty() ? QString()
+                                                             : QFileInfo(m_session.currentPath).absolutePath();
+    const QString path = m_fileDialog(folder);
+    if (!path.isEmpty())
+        open(path);
+}
+
+bool ArchiveCommands::open(const QString& path)
+{
+    // The dialog offers any file; one that is not there is never made into a new archive here.
+    if (!QFileInfo(path).isFile() || !Archive::looksLikeDatabase(path)) {
+        m_window.setStatus(path + QStringLiteral(" is no mission archive"));
+        return false;
+    }
+    QString error;
+    std::unique_ptr<Archive> archive = Archive::open(path, error);
+    if (!archive) {
+        m_window.setStatus(error);
+        return false;
+    }
+    close();
+    m_window.setStatus(path + QStringLiteral(": reading the archive\u2026"));
+    m_window.statusLine()->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = m_beacons.load(*archive, error);
+    QApplication::restoreOverrideCursor();
+    if (!read) {
+        m_window.setStatus(error);
+        return false;
+    }
+    m_archive = std::move(archive);
+    m_archiveSink = std::make_unique<ArchiveSink>(*m_archive, m_session.frameTimeText,
+                                                  ArchiveSink::ReceptionTime::Arrival, 1 << 16);
+    m_live.setBeaconSink(&m_liveSink);
+    m_session.currentPath = path;
+    if (!m_session.loadedPaths.contains(path))
+        m_session.loadedPaths.append(path);
+    showArchive();
+    m_window.setStatus(QStringLiteral("%1: %2 beacons").arg(path).arg(m_beacons.count()));
+    return true;
+}
+
+void ArchiveCommands::showArchive()
+{
+    m_window.setRows(BeaconRows(m_beacons, m_session.format));
+    m_window.chart()->setAxis(FieldChart::Axis::Time);
+    m_window.clearValueBoxes();
+    m_window.setRecordCount(m_beacons.count());
+    QScrollBar* slider = m_window.recordSlider();
+    // The newest beacon first, as a live connection shows it.
+    if (slider->value() != slider->maximum())
+        slider->setValue(slider->maximum());
+    else
+        m_window.showSliderRecord();
+    m_window.drawFieldChart(m_window.view().chartedField);
+    m_window.chart()->showWholeLoad();
+    m_heardBy->show();
+    recordShown();
+    if (m_window.tabs()->currentIndex() == m_passesTabIndex)
+        updatePassList();
+}
+
+void ArchiveCommands::close()
+{
+    if (!m_archive)
+        return;
+    commit();
+    m_live.setBeaconSink(nullptr);
+    m_commit.stop();
+    m_archiveSink.reset();
+    m_archive.reset();
+    m_liveStation = -1;
+    m_window.setRows(m_session.store);
+    m_beacons.clear();
+    m_heardBy->hide();
+    m_heardBy->clear();
+}
+
+void ArchiveCommands::commit()
+{
+    if (m_archiveSink && !m_archiveSink->commit())
+        m_window.setStatus(m_archiveSink->error());
+}
+
+void ArchiveCommands::liveStarted(const QString& server)
+{
+    if (!m_archiveSink)
+        return;
+    const QString station = m_station.isEmpty() ? server : m_station;
+    if (!m_archiveSink->setOrigin(station, server)) {
+        m_window.setStatus(m_archiveSink->error());
+        return;
+    }
+    m_liveStation = m_archive->stationId(station);
+    m_commit.start();
+}
+
+bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format,
+                                           const QString& fileName, QByteArrayView hexLine)
+{
+    ArchiveCommands& owner = m_owner;
+    if (!owner.m_archiveSink)
+        return false;
+    const bool stored = owner.m_archiveSink->takeBeacon(buffer, base, format, fileName, hexLine);
+    if (stored)
+        owner.m_beacons.add(buffer.data() + base, QDateTime::currentSecsSinceEpoch(), owner.m_liveStation);
+    return stored;
+}
+
+void ArchiveCommands::recordShown()
+{
+    if (!m_archive)
+        return;
+    m_heardBy->setText(heardByText(m_window.recordSlider()->value()));
+}
+
+QString ArchiveCommands::heardByText(int row) const
+{
+    if (!m_archive || row < 1 || row > m_beacons.count())
+        return {};
+    QStringList names;
+    for (quint16 id : m_beacons.stations(row))
+        names << m_archive->stationName(id);
+    QString text = QStringLiteral("heard by ") + names.join(QStringLiteral(", "));
+    if (const qint64 first = m_beacons.firstReception(row); first != Archive::UnknownTime)
+        text += QStringLiteral(" \u00b7 first ") + timeOfDayText(first) + QStringLiteral(" UTC");
+    return text;
+}
+
+const std::vector<Pass>& ArchiveCommands::passes()
+{
+    const BeaconRows& rows = m_window.rows();
+    const int count = rows.count();
+    const PassKey key{rows.isArchive(), count, count ? double(rows.beaconTime(1)) : 0.0,
+                      count ? double(rows.beaconTime(count)) : 0.0, m_gapSeconds};
+    if (!(key == m_passKey)) {
+        m_passKey = key;
+        m_times = rows.times();
+        m_passes = splitPasses(m_times, m_gapSeconds);
+    }
+    return m_passes;
+}
+
+void ArchiveCommands::updatePassList()
+{
+    const std::vector<Pass>& all = passes();
+    const int field = m_window.view().chartedField;
+    m_passesTab->setLines(passLines(m_window.rows(), m_times, all, field, m_archive.get()), field, m_session.format);
+}
+
+void ArchiveCommands::showPass(int index)
+{
+    const std::vector<Pass>& all = passes();
+    if (index < 0 || index >= static_cast<int>(all.size()))
+        return;
+    const Pass& pass = all[static_cast<size_t>(index)];
+    FieldChart* chart = m_window.chart();
+    if (chart->axis() == FieldChart::Axis::Time) {
+        const double first = m_times[pass.firstRow - 1];
+        const double last = m_times[pass.lastRow - 1];
+        const double margin = std::max(MinimumViewSeconds / 2, (last - first) * PassMargin);
+        chart->setView({first - margin, last + margin});
+    } else {
+        chart->setView({pass.firstRow - 0.5, pass.lastRow + 0.5});
+    }
+    QScrollBar* slider = m_window.recordSlider();
+    if (slider->value() == pass.firstRow)
+        m_window.showSliderRecord();
+    slider->setValue(pass.firstRow);
+    // Counts as the user's move: a live connection stops following the newest beacon.
+    emit slider->actionTriggered(QAbstractSlider::SliderMove);
+}
+
+bool ArchiveCommands::exportPasses(const QString& path)
+{
+    updatePassList();
+    const QByteArray text = passesCsvText(m_passesTab->lines(), m_window.view().chartedField, m_session.format);
+    const std::optional<QString> problem = saveFile(
+        path, text, {m_session.loadedPaths, m_session.recordingPath, m_archive ? m_archive->path() : QString()});
+    m_window.setStatus(problem ? *problem : path + QStringLiteral(" has been written"));
+    return !problem;
+}
+
+} // namespace tavrik

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "archive/Archive.h"
+#include "archive/ArchiveBeacons.h"
+#include "archive/Passes.h"
+#include "input/RecordSink.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace tavrik {
+
+class ArchiveSink;
+class LiveCommands;
+class LoadCommands;
+class MainWindow;
+class PassesTab;
+struct Session;
+
+// A mission archive in the window, and the passes of whatever the window shows. File › "Open
+// Archive…" (or an archive named on the command line or dropped) reads every beacon of the archive
+// into memory: the slider runs over all of them in beacon-time order, the chart draws them against
+// time, and a line under the panels names who heard the shown beacon and when first. While it is
+// open, a live connection stores its beacons in it and they join the window as they come. A load of
+// files closes it. Page Up and Page Down on the slider go to the previous and next pass; the
+// "Passes" tab lists them, and a pass chosen there is zoomed into on the chart.
+class ArchiveCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Asks for an archive file, starting in folder; empty when cancelled.
+    using FileDialog = std::function<QString(const QString& folder)>;
+    using SaveDialog = std::function<QString(const QString& suggestedPath)>;
+    // How often live beacons are committed to the archive.
+    static constexpr int CommitMs = 250;
+
+    ArchiveCommands(MainWindow& window, Session& session, LoadCommands& loads, LiveCommands& live);
+    ~ArchiveCommands() override;
+
+    void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
+    void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
+    // The gap between beacons that ends a pass (conf.ini's PASS_GAP_MINUTES).
+    void setPassGapMinutes(int minutes);
+    // The station live beacons are stored as heard by (conf.ini's STATION); empty: the server.
+    void setStation(const QString& station) { m_station = station; }
+
+    // "Open Archive…".
+    void openArchive();
+    // Opens the archive at path and shows it; false, with the reason in the status line, when it
+    // cannot be read. A file that is no archive is left as it was.
+    bool open(const QString& path);
+    // Closes the archive; the window shows the store again.
+    void close();
+    bool isOpen() const { return m_archive != nullptr; }
+    Archive* archive() const { return m_archive.get(); }
+    const ArchiveBeacons& beacons() const { return m_beacons; }
+
+    // The passes of the rows the window shows.
+    const std::vector<Pass>& passes();
+    // Zooms the chart into pass index and moves the slider to its first beacon.
+    void showPass(int index);
+    // Refreshes the "Passes" tab.
+    void updatePassList();
+    PassesTab* passesTab() const { return m_passesTab; }
+    // "heard by QX0ZZ, Station_22 · first 04:40:03 UTC" for an archive's row; empty otherwise.
+    QString heardByText(int row) const;
+    QLabel* heardByLabel() const { return m_heardBy; }
+    // Writes the pass list as CSV to path; false, with the reason in the status line, on failure.
+    bool exportPasses(const QString& path);
+
+private:
+    // Live beacons into the archive and into the window's copy of it.
+    class LiveSink : public RecordSink
+    {
+    public:
+        explicit LiveSink(ArchiveCommands& owner) : m_owner(owner) {}
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                        QByteArrayView hexLine) override;
+
+    private:
+        ArchiveCommands& m_owner;
+    };
+
+    void showArchive();
+    void liveStarted(const QString& server);
+    void recordShown();
+    void commit();
+
+    MainWindow& m_window;
+    Session& m_session;
+    LiveCommands& m_live;
+    FileDialog m_fileDialog;
+    SaveDialog m_saveDialog;
+    std::unique_ptr<Archive> m_archive;
+    ArchiveBeacons m_beacons;
+    std::unique_ptr<ArchiveSink> m_archiveSink;
+    LiveSink m_liveSink{*this};
+    int m_liveStation = -1;
+    QString m_station;
+    QTimer m_commit;
+    QLabel* m_heardBy = nullptr;
+    PassesTab* m_passesTab = nullptr;
+    int m_passesTabIndex = -1;
+    double m_gapSeconds = DefaultPassGapMinutes * 60.0;
+
+    // The passes and what they were split from: rows of this count, first and last time.
+    std::vector<Pass> m_passes;
+    QVector<double> m_times;
+    struct PassKey
+    {
+        bool archive = false;
+        int count = -1;
+        double first = 0;
+        double last = 0;
+        double gap = 0;
+        bool operator==(const PassKey&) const = default;
+    } m_passKey;
+};
+
+} // namespace tavrik

@@ -1,0 +1,241 @@
+#include "TimeAxis.h"
+
+#include "decode/FieldText.h"
+#include "decode/LocaleFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tavrik {
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+constexpr int TickLabelPadding = 12; // pixels between neighbouring labels
+// Round steps of the time axis, in seconds.
+constexpr double TickSteps[] = {1,    2,    5,    10,    15,    30,    60,    120,    300,    600,     900,
+                                1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800, 604800, 1209600, 2419200};
+
+qint64 dayOf(double seconds)
+{
+    return static_cast<qint64>(std::floor(seconds / SecondsPerDay));
+}
+
+QString dateText(double seconds, const LocaleFormat& format)
+{
+    return format.unixTimeText(dayOf(seconds) * static_cast<qint64>(SecondsPerDay));
+}
+
+int firstRowFrom(const QVector<double>& times, double key)
+{
+    return static_cast<int>(std::lower_bound(times.begin(), times.end(), key) - times.begin()) + 1;
+}
+
+int lastRowTo(const QVector<double>& times, double key)
+{
+    return static_cast<int>(std::upper_bound(times.begin(), times.end(), key) - times.begin());
+}
+
+} // namespace
+
+RowRange timeWholeRange(const QVector<double>& times)
+{
+    if (times.isEmpty())
+        return {0, 1};
+    const double first = times.first();
+    const double last = times.last();
+    const double margin = std::max(MinimumViewSeconds / 2, (last - first) * 0.01);
+    return {first - margin, last + margin};
+}
+
+KeySpace timeSpace(const QVector<double>& times)
+{
+    return {timeWholeRange(times), MinimumViewSeconds};
+}
+
+RowSpan rowsInTimeView(const QVector<double>& times, const RowRange& view)
+{
+    const int first = firstRowFrom(times, view.lower);
+    const int last = lastRowTo(times, view.upper);
+    if (last < first)
+        return {};
+    return {first, last};
+}
+
+int rowNearTime(const QVector<double>& times, double key, const RowSpan& span)
+{
+    if (span.count() == 0)
+        return 0;
+    const int after = std::clamp(firstRowFrom(times, key), span.first, span.last);
+    const int before = std::max(after - 1, span.first);
+    return std::abs(times[before - 1] - key) <= std::abs(times[after - 1] - key) ? before : after;
+}
+
+RowSpan rowsUnderTime(const QVector<double>& times, const RowRange& view, int columns, double key)
+{
+    const RowSpan shown = rowsInTimeView(times, view);
+    if (shown.count() == 0 || key < view.lower || key > view.upper)
+        return {};
+    if (columns <= 0 || shown.count() <= columns) {
+        const int row = rowNearTime(times, key, shown);
+        return {row, row};
+    }
+    const double width = view.size() / columns;
+    const int column = std::clamp(static_cast<int>((key - view.lower) / width), 0, columns - 1);
+    const double from = view.lower + column * width;
+    const int first = std::max(firstRowFrom(times, from), shown.first);
+    // The column ends where the next begins; the last column holds the view's end.
+    const int last = std::min(column == columns - 1 ? shown.last : firstRowFrom(times, from + width) - 1, shown.last);
+    if (last < first)
+        return {};
+    return {first, last};
+}
+
+TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns,
+                  double gapSeconds)
+{
+    TimeLine line;
+    const auto rows = static_cast<int>(times.size());
+    if (rows == 0 || !(view.upper > view.lower))
+        return line;
+    const int first = std::max(firstRowFrom(times, view.lower) - 1, 1);
+    const int last = std::min(lastRowTo(times, view.upper) + 1, rows);
+    if (last < first)
+        return line;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    double lastTime = nan;
+    auto add = [&](int row) {
+        const double time = times[row - 1];
+        if (!std::isnan(lastTime) && time - lastTime > gapSeconds) {
+            line.keys << (lastTime + time) / 2;
+            line.values << nan;
+        }
+        line.keys << time;
+        line.values << values[row - 1];
+        lastTime = time;
+    };
+    if (columns <= 0 || last - first + 1 <= 2 * columns) {
+        for (int r = first; r <= last; ++r)
+            add(r);
+        return line;
+    }
+    // Each pixel column keeps the rows of its smallest and largest value, and the breaks between.
+    const double width = view.size() / columns;
+    auto columnOf = [&](int row) { return static_cast<int>(std::floor((times[row - 1] - view.lower) / width)); };
+    int r = first;
+    while (r <= last) {
+        const int column = columnOf(r);
+        int low = 0;
+        int high = 0;
+        int previous = r;
+        for (; r <= last && columnOf(r) == column; ++r) {
+            if (times[r - 1] - times[previous - 1] > gapSeconds) {
+                // A gap inside one column: what came before it is drawn first.
+                break;
+            }
+            previous = r;
+            const double value = values[r - 1];
+            if (std::isnan(value))
+                continue;
+            if (!low || value < values[low - 1])
+                low = r;
+            if (!high || value > values[high - 1])
+                high = r;
+        }
+        if (!low) {
+            if (r <= last && times[r - 1] - times[previous - 1] > gapSeconds)
+                lastTime = times[previous - 1];
+            continue;
+        }
+        add(std::min(low, high));
+        if (low != high)
+            add(std::max(low, high));
+        lastTime = times[previous - 1];
+    }
+    return line;
+}
+
+ColumnSpread timeSpread(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns)
+{
+    ColumnSpread spread;
+    const RowSpan shown = rowsInTimeView(times, view);
+    if (shown.count() == 0 || columns <= 0)
+        return spread;
+    const double width = view.size() / columns;
+    int column = -1;
+    double low = 0;
+    double high = 0;
+    auto flush = [&] {
+        if (column < 0)
+            return;
+        spread.keys.append(view.lower + (column + 0.5) * width);
+        spread.low.append(low);
+        spread.high.append(high);
+        spread.common.append(low >= 0 ? low : (high <= 0 ? high : 0.0));
+    };
+    for (int r = shown.first; r <= shown.last; ++r) {
+        const double value = values[r - 1];
+        if (!std::isfinite(value))
+            continue;
+        const int c = std::min(static_cast<int>((times[r - 1] - view.lower) / width), columns - 1);
+        if (c != column) {
+            flush();
+            column = c;
+            low = high = value;
+        } else {
+            low = std::min(low, value);
+            high = std::max(high, value);
+        }
+    }
+    flush();
+    return spread;
+}
+
+double medianSpacing(const QVector<double>& times, const RowSpan& span, double maximum)
+{
+    if (span.count() < 2)
+        return maximum;
+    std::vector<double> spacing;
+    spacing.reserve(static_cast<size_t>(span.count() - 1));
+    for (int r = span.first + 1; r <= span.last; ++r)
+        spacing.push_back(times[r - 1] - times[r - 2]);
+    const auto middle = spacing.begin() + static_cast<qsizetype>(spacing.size() / 2);
+    std::nth_element(spacing.begin(), middle, spacing.end());
+    return std::min(*middle, maximum);
+}
+
+AxisTicks timeTicks(const RowRange& view, double firstShown, double lastShown, int axisWidth,
+                    const std::function<int(const QString&)>& labelWidth, const LocaleFormat& format)
+{
+    AxisTicks ticks;
+    if (!(view.upper > view.lower) || axisWidth <= 0)
+        return ticks;
+    ticks.dated = dayOf(firstShown) != dayOf(lastShown);
+    const QString widest = ticks.dated ? dateText(firstShown, format) : QStringLiteral("00:00:00");
+    const int room = std::max(labelWidth(widest), labelWidth(QStringLiteral("00:00:00"))) + TickLabelPadding;
+    const double fitting = std::max(1, axisWidth / room);
+    double step = TickSteps[std::size(TickSteps) - 1];
+    for (double candidate : TickSteps)
+        if (view.size() / candidate <= fitting) {
+            step = candidate;
+            break;
+        }
+    // A step longer than the last one still keeps the labels apart.
+    while (view.size() / step > fitting)
+        step *= 2;
+    for (double key = std::ceil(view.lower / step) * step; key <= view.upper; key += step) {
+        const auto seconds = static_cast<qint64>(key);
+        QString time = timeOfDayText(seconds);
+        if (step >= 60)
+            time.truncate(5);
+        QString label = time;
+        if (ticks.dated)
+            label = step >= SecondsPerDay ? dateText(key, format) : dateText(key, format) + QLatin1Char('\n') + time;
+        ticks.rows.append(key);
+        ticks.labels.append(label);
+    }
+    return ticks;
+}
+
+} // namespace tavrik
