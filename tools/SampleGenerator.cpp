@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -252,6 +253,28 @@ std::vector<PassBeacon> makePass(int count, qint32 startTime, int stepSeconds, q
         pass.push_back(beacon);
     }
     return pass;
+}
+
+std::vector<PassBeacon> makeMission(int count, int days, qint32 startTime)
+{
+    const int passes = std::clamp(count / 60, 1, 30 * days);
+    const double interval = days * 86400.0 / passes;
+    std::vector<PassBeacon> mission;
+    mission.reserve(static_cast<size_t>(count) + 1);
+    for (int p = 0; p < passes; ++p) {
+        // The last pass takes what the others leave; a missed beacon is made up by one more.
+        const int beacons = p == passes - 1 ? count - static_cast<int>(mission.size()) : count / passes;
+        const bool missing = p % 7 == 3 && beacons >= 5;
+        const int step = std::clamp(660 / std::max(beacons, 1), 1, 10);
+        // Up to a quarter of the interval earlier or later, the same for every run.
+        const double jitter = ((p * 7919) % 101 - 50) / 200.0 * interval;
+        const auto start = static_cast<qint32>(startTime + p * interval + std::max(jitter, -p * interval));
+        std::vector<PassBeacon> pass = makePass(beacons + (missing ? 1 : 0), start, step, static_cast<quint32>(p + 1));
+        if (missing)
+            pass.erase(pass.begin() + static_cast<qsizetype>(pass.size() / 2));
+        mission.insert(mission.end(), pass.begin(), pass.end());
+    }
+    return mission;
 }
 
 QByteArray kissBeaconFrame(const Beacon& beacon)

@@ -21,6 +21,11 @@ struct PassBeacon
 // tens to hundreds of mA, a slowly tumbling attitude and aircraft positions over Europe.
 std::vector<PassBeacon> makePass(int count, qint32 startTime = 1513485602, int stepSeconds = 30, quint32 seed = 1);
 
+// A mission of count beacons over `days` days from startTime: passes of about 60 beacons 10 s apart
+// (or more beacons closer together when there are more than 30 passes a day would hold), evenly
+// spread with some jitter and separated by long gaps. Every 7th pass misses a beacon in its middle.
+std::vector<PassBeacon> makeMission(int count, int days = 50, qint32 startTime = 1513485602);
+
 enum class TimestampForm {
     Text,        // type-9 frame with the 19 characters yyyy-MM-dd HH:mm:ss
     Milliseconds // type-9 frame with a big-endian 64-bit count of milliseconds, as gr-satellites writes

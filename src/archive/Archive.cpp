@@ -381,14 +381,32 @@ int Archive::nameId(const char* table, QHash<QString, int>& ids, const QString& 
     return id;
 }
 
+namespace {
+
+// Keeps a name made or found by id readable by id as well.
+void rememberName(std::vector<QString>& names, int id, const QString& name)
+{
+    if (id < 0)
+        return;
+    if (names.size() <= size_t(id))
+        names.resize(size_t(id) + 1);
+    names[size_t(id)] = name;
+}
+
+} // namespace
+
 int Archive::stationId(const QString& name)
 {
-    return nameId("stations", m_stationIds, name);
+    const int id = nameId("stations", m_stationIds, name);
+    rememberName(m_stationNames, id, name);
+    return id;
 }
 
 int Archive::sourceId(const QString& name)
 {
-    return nameId("sources", m_sourceIds, name);
+    const int id = nameId("sources", m_sourceIds, name);
+    rememberName(m_sourceNames, id, name);
+    return id;
 }
 
 Archive::Key Archive::keyHolds(qint64 id, const quint8* bytes)

@@ -34,6 +34,7 @@ public:
     TcpPanel& tcpPanel() { return *m_tcp; }
     LiveCommands& liveCommands() { return *m_live; }
     ArchiveCommands& archiveCommands() { return *m_archive; }
+    LoadCommands& loadCommands() { return *m_loads; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
     // refused, the TCP listener listening on every interface.

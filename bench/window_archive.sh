@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The window on a mission archive of COUNT beacons (1,000,000 by default) in passes over 50 days,
+# made by the sample generator and imported with the command line: prints the time until the
+# window is painted and until the whole archive is read and charted, a whole-archive chart draw, a
+# field switch, a zoom and a pan step and a pass chosen (archive_window_bench, offscreen), and the
+# peak memory of that run. Everything is made in a temporary folder and removed after.
+# Usage: bench/window_archive.sh BUILD_DIR [COUNT]   (a Release or RelWithDebInfo build)
+set -euo pipefail
+build=${1:-build/rel}
+count=${2:-1000000}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavrik-window-archive.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$build/tools/make-samples" "$work" "$count" mission
+"$build/app/tavrik-decoder" --archive "$work/mission.sqlite" --station QX0ZZ "$work/mission-$count.kss" 2>/dev/null
+echo "archive of $count beacons: $(stat -c %s "$work/mission.sqlite") bytes"
+QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/time.txt" \
+    "$build/bench/ui/archive_window_bench" "$work/mission.sqlite"
+awk -F': ' '/Maximum resident set size/ {printf "peak memory %d MB\n", $2 / 1024}' "$work/time.txt"

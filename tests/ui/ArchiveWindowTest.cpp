@@ -1,0 +1,320 @@
+#include "../QtPrinters.h"
+#include "../TestFiles.h"
+#include "../net/PeerSocket.h"
+#include "SampleGenerator.h"
+#include "cli/CommandLine.h"
+#include "decode/BeaconStore.h"
+#include "decode/FrameBuffer.h"
+#include "input/Session.h"
+#include "net/KissTcpSource.h"
+#include "ui/Application.h"
+#include "ui/ArchiveCommands.h"
+#include "ui/FieldChart.h"
+#include "ui/LiveCommands.h"
+#include "ui/LoadCommands.h"
+#include "ui/MainWindow.h"
+#include "ui/PassesTab.h"
+#include "ui/TabContainer.h"
+#include "ui/TimeAxis.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace tavrik;
+using namespace tavrik::testing;
+using tavrik::test::writeFile;
+
+namespace {
+
+constexpr qint32 Start = 1513485602; // 2017-12-17 04:40:02 UTC
+constexpr int Hour = 3600;
+
+// An archive of three passes, beacons 30 s apart: five from 04:40:02, six from 21:40:02 heard by a
+// second station as well, and four from 10:40:02 on the next day, whose third beacon is missing.
+// The window opens it as the command line would, with conf.ini in the same folder.
+class ArchiveWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        passA = samples::makePass(5, Start, 30, 1);
+        passB = samples::makePass(6, Start + 17 * Hour, 30, 2);
+        passC = samples::makePass(5, Start + 30 * Hour, 30, 3);
+        passC.erase(passC.begin() + 2);
+        path = dir.filePath("mission.sqlite");
+        QString error;
+        auto archive = Archive::open(path, error);
+        ASSERT_TRUE(archive) << error.toStdString();
+        const int qx = archive->stationId("QX0ZZ");
+        const int other = archive->stationId("Station_22");
+        const int source = archive->sourceId("mission.kss");
+        ASSERT_TRUE(archive->begin());
+        for (const auto* pass : {&passA, &passB, &passC})
+            for (const samples::PassBeacon& beacon : *pass)
+                archive->add(beacon.bytes.data(), beacon.receptionSeconds, qx, source);
+        for (const samples::PassBeacon& beacon : passB)
+            archive->add(beacon.bytes.data(), beacon.receptionSeconds + 2, other, source);
+        ASSERT_TRUE(archive->commit());
+        writeFile(dir.filePath("conf.ini"), "PASS_GAP_MINUTES=10\r\n");
+    }
+
+    // The window started with the archive on its command line, as `tavrik-decoder mission.sqlite`.
+    void startWindow()
+    {
+        line = parseCommandLine({"tavrik-decoder", "--locale", "de_DE", path});
+        ASSERT_EQ(line.mode, CommandLine::Mode::Window) << line.message.toStdString();
+        program = std::make_unique<WindowProgram>(line, dir.path());
+        program->start();
+        ASSERT_TRUE(waitFor([&] { return program->window().rows().count() == 15; }));
+    }
+
+    MainWindow& window() { return program->window(); }
+    FieldChart& chart() { return *window().chart(); }
+    ArchiveCommands& archive() { return program->archiveCommands(); }
+    QScrollBar& slider() { return *window().recordSlider(); }
+
+    // The time of day of a row's beacon.
+    static QString timeText(const samples::PassBeacon& beacon, qint64 plus = 0)
+    {
+        return QDateTime::fromSecsSinceEpoch(beacon.receptionSeconds + plus, Qt::UTC).toString("HH:mm:ss");
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::vector<samples::PassBeacon> passA, passB, passC;
+    CommandLine line;
+    std::unique_ptr<WindowProgram> program;
+};
+
+TEST_F(ArchiveWindowTest, OpensByContentAndBrowsesEveryBeaconWithWhoHeardIt)
+{
+    startWindow();
+    EXPECT_TRUE(window().rows().isArchive());
+    EXPECT_EQ(slider().maximum(), 15);
+    EXPECT_EQ(slider().value(), 15);
+    EXPECT_EQ(window().recordCounter()->text(), "#15 / 15");
+    EXPECT_EQ(chart().axis(), FieldChart::Axis::Time);
+
+    // Row 7 is the second beacon of the second pass: its own values, as a load would show them.
+    slider().setValue(7);
+    FrameBuffer buffer;
+    std::memcpy(buffer.data() + 1, passB[1].bytes.data(), 216);
+    BeaconRecord loaded;
+    decodeBeacon(buffer, 1, program->session().format, loaded);
+    EXPECT_EQ(window().timeLabel()->text(), loaded.timeText);
+    EXPECT_EQ(window().valueBox(21)->text(), program->session().format.numberText(loaded.values[21]));
+    EXPECT_EQ(archive().heardByLabel()->text(),
+              "heard by QX0ZZ, Station_22 \u00b7 first " + timeText(passB[1]) + " UTC");
+    slider().setValue(2);
+    EXPECT_EQ(archive().heardByLabel()->text(), "heard by QX0ZZ \u00b7 first " + timeText(passA[1]) + " UTC");
+
+    // Page Down and Page Up go from pass to pass.
+    slider().setValue(7);
+    slider().setFocus();
+    QTest::keyClick(&slider(), Qt::Key_PageDown);
+    EXPECT_EQ(slider().value(), 12);
+    QTest::keyClick(&slider(), Qt::Key_PageUp);
+    EXPECT_EQ(slider().value(), 6);
+    QTest::keyClick(&slider(), Qt::Key_PageUp);
+    EXPECT_EQ(slider().value(), 1);
+
+    // A load of files closes the archive: the store, its 15000 slots and the record axis again.
+    program->loadCommands().loadFiles({QStringLiteral(TAVRIK_TEST_DATA "/two-beacons.kss")});
+    EXPECT_FALSE(window().rows().isArchive());
+    EXPECT_FALSE(archive().isOpen());
+    EXPECT_EQ(window().rows().count(), 2);
+    EXPECT_EQ(chart().axis(), FieldChart::Axis::Record);
+    EXPECT_TRUE(archive().heardByLabel()->isHidden());
+}
+
+TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
+{
+    startWindow();
+    window().barCheck()->setChecked(false);
+    QApplication::processEvents();
+    const double endA = Archive::beaconTime(passA.back().bytes.data());
+    const double startB = Archive::beaconTime(passB.front().bytes.data());
+    const QVector<QPointF> line = chart().drawnLine();
+    ASSERT_EQ(line.size(), 15 + 2); // every beacon and a break in each of the two gaps
+    int breaks = 0;
+    for (const QPointF& point : line) {
+        if (point.x() > endA && point.x() < startB) {
+            EXPECT_TRUE(std::isnan(point.y())) << point.x();
+        }
+        breaks += std::isnan(point.y()) ? 1 : 0;
+    }
+    EXPECT_EQ(breaks, 2);
+    // Bars stand only where beacons are.
+    window().barCheck()->setChecked(true);
+    QApplication::processEvents();
+    for (double key : chart().drawnBarKeys())
+        EXPECT_FALSE(key > endA + 30 && key < startB - 30) << key;
+
+    // The whole archive spans two UTC days: each label carries the date above the time.
+    ASSERT_FALSE(chart().tickLabels().isEmpty());
+    for (const QString& label : chart().tickLabels())
+        EXPECT_TRUE(QRegularExpression("^1[78]\\.12\\.2017\n\\d\\d:\\d\\d$").match(label).hasMatch())
+            << label.toStdString();
+    EXPECT_TRUE(chart().rowAxisCaption().startsWith("17.12.2017 04:40")) << chart().rowAxisCaption().toStdString();
+    // One pass, within one day: times alone, and the ticks stand at round times inside the view.
+    archive().showPass(0);
+    EXPECT_EQ(chart().shownRows(), (RowSpan{1, 5}));
+    ASSERT_FALSE(chart().tickLabels().isEmpty());
+    for (const QString& label : chart().tickLabels())
+        EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d(:\\d\\d)?$").match(label).hasMatch()) << label.toStdString();
+    for (double key : chart().tickRows())
+        EXPECT_TRUE(key >= chart().view().lower && key <= chart().view().upper);
+
+    // The menu switches to the record axis: rows 1..15 side by side, no breaks.
+    chart().recordAxisAction()->trigger();
+    window().barCheck()->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_EQ(chart().axis(), FieldChart::Axis::Record);
+    const QVector<QPointF> rows = chart().drawnLine();
+    ASSERT_EQ(rows.size(), 15);
+    EXPECT_EQ(rows.first().x(), 1);
+    EXPECT_EQ(rows.last().x(), 15);
+}
+
+TEST(TimeAxis, AMillionBeaconsReduceToColumnsAndKeepTheirGaps)
+{
+    // Two passes of 500,000 beacons a second apart, 17 hours between them, into 700 columns.
+    QVector<double> times;
+    QVector<double> values;
+    for (int i = 0; i < 1000000; ++i) {
+        times << Start + (i < 500000 ? i : i + 17 * Hour);
+        values << (i % 100);
+    }
+    const RowRange whole = timeWholeRange(times);
+    const TimeLine line = timeLine(times, values, whole, 700, 600);
+    EXPECT_LE(line.keys.size(), 2 * 700 + 1);
+    int breaks = 0;
+    for (qsizetype i = 0; i < line.keys.size(); ++i)
+        if (std::isnan(line.values[i])) {
+            ++breaks;
+            EXPECT_GT(line.keys[i], Start + 499999);
+            EXPECT_LT(line.keys[i], Start + 500000 + 17 * Hour);
+        }
+    EXPECT_EQ(breaks, 1);
+    const ColumnSpread spread = timeSpread(times, values, whole, 700);
+    EXPECT_LT(spread.keys.size(), 700);
+    for (qsizetype c = 0; c < spread.keys.size(); ++c) {
+        EXPECT_EQ(spread.low[c], 0);
+        EXPECT_EQ(spread.high[c], 99);
+    }
+    // Quick ranges and the label rule: a view across midnight dates its labels, one within a day not.
+    const LocaleFormat format(QLocale::c());
+    auto width = [](const QString& text) { return 7 * static_cast<int>(text.size()); };
+    const AxisTicks acrossMidnight =
+        timeTicks({Start + 19 * Hour, Start + 21 * Hour}, Start + 19 * Hour, Start + 21 * Hour, 700, width, format);
+    ASSERT_FALSE(acrossMidnight.labels.isEmpty());
+    EXPECT_TRUE(acrossMidnight.dated);
+    EXPECT_TRUE(acrossMidnight.labels.first().contains('\n'));
+    const AxisTicks oneDay = timeTicks({Start, Start + 2 * Hour}, Start, Start + 2 * Hour, 700, width, format);
+    EXPECT_FALSE(oneDay.dated);
+    EXPECT_EQ(oneDay.labels.first().size(), 5); // HH:mm
+    EXPECT_LE(oneDay.labels.size(), 700 / (7 * 8 + 12));
+}
+
+TEST_F(ArchiveWindowTest, PassListShowsThreePassesAndZoomsIntoTheChosenOne)
+{
+    startWindow();
+    window().tabs()->setCurrentIndex(3);
+    QTableWidget* table = archive().passesTab()->table();
+    ASSERT_EQ(table->rowCount(), 3);
+    auto cell = [&](int row, int column) { return table->item(row, column)->text(); };
+    EXPECT_EQ(cell(0, 0), "2017-12-17 04:40:02");
+    EXPECT_EQ(cell(0, 1), "2017-12-17 04:42:02");
+    EXPECT_EQ(cell(0, 2), "0:02:00");
+    const QString beacons[] = {"5", "6", "4"};
+    const QString stations[] = {"QX0ZZ", "QX0ZZ, Station_22", "QX0ZZ"};
+    const QString missing[] = {"0", "0", "1"};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(cell(r, 3), beacons[r]) << r;
+        EXPECT_EQ(cell(r, 4), stations[r]) << r;
+        EXPECT_EQ(cell(r, 5), missing[r]) << r;
+    }
+    // The charted field's range in the pass.
+    const QVector<double> values = window().rows().fieldValues(window().view().chartedField);
+    const double high = *std::max_element(values.begin() + 5, values.begin() + 11);
+    EXPECT_EQ(cell(1, 7), program->session().format.numberText(high));
+
+    // Enter zooms into the second pass and shows its first beacon.
+    table->setFocus();
+    table->setCurrentCell(1, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(slider().value(), 6);
+    EXPECT_EQ(chart().shownRows(), (RowSpan{6, 11}));
+    // A double-click does the same for the third.
+    const QRect third = table->visualItemRect(table->item(2, 0));
+    ASSERT_TRUE(table->viewport()->rect().contains(third.center())) << table->viewport()->height();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(slider().value(), 12);
+    EXPECT_EQ(chart().shownRows(), (RowSpan{12, 15}));
+
+    // The table as CSV.
+    const QString csv = dir.filePath("passes.csv");
+    ASSERT_TRUE(archive().exportPasses(csv));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5); // four lines and the end
+    EXPECT_TRUE(lines[0].startsWith("Start (UTC);End (UTC);Duration;Beacons;Stations;Missing;Min "))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("2017-12-17 21:40:02;2017-12-17 21:42:32;0:02:30;6;QX0ZZ, Station_22;0;"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("2017-12-18 10:40:02;2017-12-18 10:42:02;0:02:00;4;QX0ZZ;1;"))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(";\r"));
+}
+
+TEST_F(ArchiveWindowTest, LiveBeaconsGoIntoTheOpenArchiveAndShowAsTheyCome)
+{
+    startWindow();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(program->liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    // A new pass of three, and a beacon of the first pass heard again.
+    const auto passD = samples::makePass(3, Start + 40 * Hour, 30, 4);
+    QByteArray frames;
+    for (const samples::PassBeacon& beacon : passD)
+        frames += samples::kissBeaconFrame(beacon.bytes);
+    frames += samples::kissBeaconFrame(passA[0].bytes);
+    peer->write(frames);
+    ASSERT_TRUE(waitFor([&] { return program->liveCommands().source().beacons() == 4; }));
+    program->liveCommands().refresh();
+    EXPECT_EQ(window().rows().count(), 18);
+    EXPECT_EQ(slider().maximum(), 18);
+    EXPECT_EQ(slider().value(), 18);
+    EXPECT_EQ(chart().axis(), FieldChart::Axis::Time);
+    EXPECT_EQ(archive().passes().size(), 4u);
+    // The first beacon is now heard by the live station (the server) as well.
+    const QString server127 = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+    EXPECT_EQ(archive().heardByText(1).left(QStringLiteral("heard by QX0ZZ, ").size() + server127.size()),
+              "heard by QX0ZZ, " + server127);
+    program->liveCommands().disconnectFromServer();
+    archive().close();
+
+    QString error;
+    auto reread = Archive::open(path, error);
+    ASSERT_TRUE(reread) << error.toStdString();
+    EXPECT_EQ(reread->beaconCount(), 18);
+    EXPECT_EQ(reread->receptionCount(), 15 + 6 + 4);
+}
+
+} // namespace
