@@ -43,6 +43,16 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.kissServer = value;
         else if (key == QLatin1String("STATION"))
             config.station = value;
+        else if (key == QLatin1String("SATNOGS_NORAD"))
+            config.satnogsNorad = value;
+        else if (key == QLatin1String("SIDS_URL"))
+            config.sidsUrl = value;
+        else if (key == QLatin1String("SIDS_CALLSIGN"))
+            config.sidsCallsign = value;
+        else if (key == QLatin1String("SIDS_LATITUDE"))
+            config.sidsLatitude = value;
+        else if (key == QLatin1String("SIDS_LONGITUDE"))
+            config.sidsLongitude = value;
     }
 }
 

@@ -113,6 +113,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
 
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);
+    m_live->setSidsConfig(config);
 }
 
 void WindowProgram::tell(const QStringList& notes, int count)
