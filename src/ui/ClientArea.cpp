@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -125,7 +126,12 @@ void fitWindowToScreen(QWidget& window)
     QSize decoration = window.frameGeometry().size() - window.geometry().size();
     if (decoration.isEmpty())
         decoration = UsualDecoration;
-    window.resize(fittedWindowSize(window.size(), window.minimumSizeHint(), available.size(), decoration));
+    QSize wanted = window.size();
+    // Lower than wanted, the panels scroll: their scroll bar gets room beside them, so that no
+    // horizontal one is needed.
+    if (wanted.height() + decoration.height() > available.height())
+        wanted.rwidth() += window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    window.resize(fittedWindowSize(wanted, window.minimumSizeHint(), available.size(), decoration));
     // move() places the frame: centred, its title bar never above the free area.
     const QSize frame = window.size() + decoration;
     window.move(available.left() + std::max(0, (available.width() - frame.width()) / 2),
