@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ClientArea.h"
 #include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
@@ -131,6 +132,8 @@ WindowProgram::~WindowProgram() = default;
 
 void WindowProgram::start()
 {
+    // On a screen lower than the design (a 1366 x 768 laptop) the window starts smaller.
+    fitWindowToScreen(*m_window);
     m_window->show();
     if (m_commandLine.tcpServer)
         m_tcp->setListening(true);

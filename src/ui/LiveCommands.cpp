@@ -248,7 +248,7 @@ void LiveCommands::redrawChart()
         return;
     }
     m_sinceChart.start();
-    m_window.drawFieldChart(m_window.selectedField());
+    m_window.redrawChart();
 }
 
 void LiveCommands::updateStatus()

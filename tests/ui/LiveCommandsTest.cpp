@@ -108,6 +108,8 @@ TEST_F(LiveCommandsTest, RecordsJoinTheStoreAndTheSliderFollowsTheNewest)
     connectWindow();
     send(0, 3);
     EXPECT_EQ(session.store.count(), 3);
+    // From an empty start the chart shows a field worth watching, not the hidden Flags.
+    EXPECT_EQ(window.chart()->fieldIndexes(), QVector<int>{21});
     EXPECT_EQ(window.recordSlider()->maximum(), 3);
     EXPECT_EQ(window.recordSlider()->value(), 3);
     EXPECT_EQ(window.timeLabel()->text(), session.store.record(3).timeText);
