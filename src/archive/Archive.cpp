@@ -560,6 +560,58 @@ bool Archive::forEachBeacon(
     return ok;
 }
 
+bool Archive::openRequestQueue()
+{
+    // A table beside those of version 1: programs that do not know it open the archive as before.
+    return begin() && exec("CREATE TABLE IF NOT EXISTS sids_queue(id INTEGER PRIMARY KEY, body TEXT NOT NULL)") &&
+           commit();
+}
+
+bool Archive::queueRequest(QByteArrayView body)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "INSERT INTO sids_queue(body) VALUES(?1)"))
+        return false;
+    sqlite3_bind_text(statement, 1, body.data(), int(body.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
+std::optional<Archive::QueuedRequest> Archive::firstQueuedRequest(bool& ok)
+{
+    sqlite3_stmt* statement = nullptr;
+    ok = prepare(statement, "SELECT id, body FROM sids_queue ORDER BY id LIMIT 1");
+    if (!ok)
+        return std::nullopt;
+    std::optional<QueuedRequest> request;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        request = QueuedRequest{sqlite3_column_int64(statement, 0),
+                                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                           sqlite3_column_bytes(statement, 1))};
+    else if (rc != SQLITE_DONE)
+        ok = fail(QString());
+    sqlite3_finalize(statement);
+    return request;
+}
+
+bool Archive::unqueueRequest(qint64 id)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "DELETE FROM sids_queue WHERE id = ?1"))
+        return false;
+    sqlite3_bind_int64(statement, 1, id);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
+qint64 Archive::queuedRequestCount()
+{
+    return queryInteger(m_db, "SELECT count(*) FROM sids_queue").value_or(-1);
+}
+
 qint64 Archive::beaconCount()
 {
     return queryInteger(m_db, "SELECT count(*) FROM beacons").value_or(-1);

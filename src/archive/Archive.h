@@ -2,6 +2,8 @@
 
 #include "decode/UtcTime.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -84,6 +86,21 @@ public:
     // Counts, for reports and tests.
     qint64 beaconCount();
     qint64 receptionCount();
+
+    // The queue of requests waiting for a telemetry server (the table sids_queue, made by
+    // openRequestQueue() when the archive has none): form bodies, oldest first. Each change is
+    // committed at once, together with whatever add() wrote before it. False, or nothing, with
+    // error() when the archive cannot be read or written.
+    struct QueuedRequest
+    {
+        qint64 id;
+        QByteArray body;
+    };
+    bool openRequestQueue();
+    bool queueRequest(QByteArrayView body);
+    std::optional<QueuedRequest> firstQueuedRequest(bool& ok);
+    bool unqueueRequest(qint64 id);
+    qint64 queuedRequestCount();
 
     // The key of a beacon: its own time times 2^32 plus a hash of its bytes (a collision takes
     // the next free value of the same second), so that the table is in beacon-time order.

@@ -6,12 +6,11 @@
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
-#include "output/CsvExport.h"
 #include "output/Destination.h"
 #include "output/ExportSink.h"
 #include "output/InfluxExport.h"
 #include "output/InfluxTarget.h"
-#include "output/JsonExport.h"
+#include "output/LineExports.h"
 #include "output/RecordPipeline.h"
 #include "settings/Config.h"
 
@@ -73,6 +72,13 @@ struct Options
                                  "URL"};
     QCommandLineOption influxTag{"influx-tag", "Add the tag KEY=VALUE to every InfluxDB line (repeatable).",
                                  "KEY=VALUE"};
+    QCommandLineOption sids{"sids",
+                            "Forward every beacon received with --kiss-tcp to SatNOGS DB (SIDS_URL, SIDS_CALLSIGN, "
+                            "SIDS_LATITUDE, SIDS_LONGITUDE and SATNOGS_NORAD of conf.ini); with --archive, frames not "
+                            "yet accepted wait there for the next run."};
+    QCommandLineOption sidsDryRun{"sids-dry-run",
+                                  "As --sids, but print each request (URL and form body) to standard output instead "
+                                  "of sending it."};
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
@@ -94,7 +100,8 @@ CommandLine usageError(const QString& message)
 QString unknownOptionText(const QStringList& arguments)
 {
     const QStringList longNames =
-        ValueOptions + QStringList{"add-timestamp", "kiss", "text", "satnogs", "tcp-server", "help", "version"};
+        ValueOptions + QStringList{"add-timestamp", "kiss",         "text", "satnogs", "tcp-server",
+                                   "sids",          "sids-dry-run", "help", "version"};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--"))
@@ -215,6 +222,11 @@ std::optional<QString> takeLiveSource(const QCommandLineParser& parser, const Op
     }
     if (!line.recordFile.isEmpty() && line.kissHost.isEmpty())
         return QStringLiteral("--record needs --kiss-tcp.");
+    line.sidsDryRun = parser.isSet(o.sidsDryRun);
+    line.sids = parser.isSet(o.sids) || line.sidsDryRun;
+    if (line.sids && line.kissHost.isEmpty())
+        return QStringLiteral("%1 needs --kiss-tcp: only live beacons are forwarded.")
+            .arg(line.sidsDryRun ? QLatin1String("--sids-dry-run") : QLatin1String("--sids"));
     return std::nullopt;
 }
 
@@ -256,8 +268,12 @@ std::optional<QString> outputProblem(const CommandLine& line)
                 return QStringLiteral("%1 and %2 cannot both write %3.")
                     .arg(QLatin1String(outs[i].option), QLatin1String(outs[j].option), displayPath(out));
     }
-    if (QStringList{line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut}.count(QStringLiteral("-")) > 1)
+    const qsizetype toStandardOutput =
+        QStringList{line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut}.count(QStringLiteral("-"));
+    if (toStandardOutput > 1)
         return QStringLiteral("Only one export can go to standard output.");
+    if (toStandardOutput > 0 && line.sidsDryRun)
+        return QStringLiteral("--sids-dry-run prints to standard output: write the export to a file.");
     return std::nullopt;
 }
 
@@ -270,9 +286,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv,    o.json,   o.hexdump,   o.influx,    o.addTimestamp, o.kiss,   o.text,    o.satnogs,
-                       o.locale, o.config, o.limits,    o.tcp,       o.kissTcp,      o.record, o.archive, o.station,
-                       o.from,   o.to,     o.influxUrl, o.influxTag, o.help,         o.version});
+    parser.addOptions({o.csv,       o.json,      o.hexdump, o.influx,     o.addTimestamp, o.kiss,
+                       o.text,      o.satnogs,   o.locale,  o.config,     o.limits,       o.tcp,
+                       o.kissTcp,   o.record,    o.archive, o.station,    o.from,         o.to,
+                       o.influxUrl, o.influxTag, o.sids,    o.sidsDryRun, o.help,         o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     if (!parser.parse(arguments)) {
@@ -301,7 +318,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
                          parser.isSet(o.influx) || parser.isSet(o.influxUrl);
     if (const std::optional<QString> problem = takeArchiveOptions(parser, o, line, exports))
         return usageError(*problem);
-    if (!exports && line.archiveFile.isEmpty())
+    if (!exports && line.archiveFile.isEmpty() && !line.sids)
         return line;
     if (line.files.isEmpty() && line.kissHost.isEmpty() && line.archiveFile.isEmpty())
         return usageError("An export option needs at least one FILE.");
@@ -335,26 +352,9 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     }
 
     // Decoding and formatting run on worker threads beside the reading.
-    std::vector<RecordPipeline::Output> outputs;
-    auto writer = [](Destination& out) { return [&out](const QByteArray& text) { out.write(text); }; };
-    if (csvOut) {
-        csvOut->write(csvHeading());
-        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat& format,
-                              QByteArray& text) { appendCsvLine(text, record, format); },
-                           writer(*csvOut)});
-    }
-    if (jsonOut)
-        outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
-                              QByteArray& text) { appendJsonLine(text, n, record, annex); },
-                           writer(*jsonOut)});
-    const QByteArray tags = commandLine.influxTags;
-    auto influxLine = [tags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
-        appendInfluxLine(text, record, tags);
-    };
-    if (influxOut)
-        outputs.push_back({influxLine, writer(*influxOut)});
-    if (influxLines)
-        outputs.push_back({influxLine, influxLines});
+    std::vector<RecordPipeline::Output> outputs =
+        lineExportOutputs(csvOut ? &*csvOut : nullptr, jsonOut ? &*jsonOut : nullptr, influxOut ? &*influxOut : nullptr,
+                          commandLine.influxTags, influxLines);
     RecordPipeline pipeline(std::move(outputs), session.format);
     // Every beacon of every file is written, however many there are.
     ExportSink sink(pipeline, hexdumpOut ? &*hexdumpOut : nullptr);

@@ -3,16 +3,20 @@
 #include "InfluxRun.h"
 #include "KissTcpSource.h"
 #include "LiveExportSink.h"
+#include "SidsForwarder.h"
 #include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"
+#include "decode/FrameBuffer.h"
 #include "input/Session.h"
 #include "output/Destination.h"
 #include "settings/Config.h"
 #include "settings/ProgramFiles.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -62,36 +66,63 @@ bool finishInflux(InfluxWriter& writer, const std::function<void(const QString&)
 // Live beacons stored in the archive are committed this often, and when the run ends.
 constexpr int ArchiveCommitMs = 250;
 
-// Hands every beacon to two sinks: the live exports and the archive.
-class BothSinks : public RecordSink
+// Hands every beacon to each of several sinks: the live exports, the archive, SiDS.
+class EverySink : public RecordSink
 {
 public:
-    BothSinks(RecordSink& first, RecordSink& second) : m_first(first), m_second(second) {}
+    explicit EverySink(std::vector<RecordSink*> sinks) : m_sinks(std::move(sinks)) {}
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override
     {
-        const bool first = m_first.takeBeacon(buffer, base, format, fileName, hexLine);
-        const bool second = m_second.takeBeacon(buffer, base, format, fileName, hexLine);
-        return first && second;
+        bool all = true;
+        for (RecordSink* sink : m_sinks)
+            all = sink->takeBeacon(buffer, base, format, fileName, hexLine) && all;
+        return all;
     }
 
 private:
-    RecordSink& m_first;
-    RecordSink& m_second;
+    std::vector<RecordSink*> m_sinks;
 };
 
-// The station live beacons are heard by: --station, else STATION of conf.ini, else the server.
-QString liveStation(const CommandLine& commandLine, const QString& server, QTextStream& err)
+// Forwards each beacon's 216 bytes, as the satellite sent them, with the moment it arrived.
+class SidsSink : public RecordSink
 {
-    if (!commandLine.station.isEmpty())
-        return commandLine.station;
+public:
+    explicit SidsSink(SidsForwarder& forwarder) : m_forwarder(forwarder) {}
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&, QByteArrayView) override
+    {
+        if (base < 0 || base + Archive::BeaconBytes > FrameBuffer::Size + 1)
+            return false;
+        m_forwarder.forward(QByteArrayView(buffer.data() + base, Archive::BeaconBytes),
+                            QDateTime::currentMSecsSinceEpoch());
+        return m_forwarder.ok();
+    }
+
+private:
+    SidsForwarder& m_forwarder;
+};
+
+// How long a stopped run goes on forwarding what is queued for SiDS.
+constexpr int SidsGraceMs = 5000;
+
+// conf.ini, or the file of --config; its problems go to err.
+Config liveConfig(const CommandLine& commandLine, QTextStream& err)
+{
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QStringList files = configFiles(
         programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
     const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
     for (const QString& problem : loaded.problems)
         err << problem << '\n';
-    return loaded.config.station.isEmpty() ? server : loaded.config.station;
+    return loaded.config;
+}
+
+// The station live beacons are heard by: --station, else STATION of conf.ini, else the server.
+QString liveStation(const CommandLine& commandLine, const Config& config, const QString& server)
+{
+    if (!commandLine.station.isEmpty())
+        return commandLine.station;
+    return config.station.isEmpty() ? server : config.station;
 }
 
 } // namespace
@@ -109,6 +140,22 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         err << text << '\n';
         err.flush();
     };
+    // conf.ini is read only for what a live run takes from it: the station, the SIDS_ keys.
+    const Config config =
+        commandLine.sids || !commandLine.archiveFile.isEmpty() ? liveConfig(commandLine, err) : Config();
+    // Forwarding is checked first: a run that would forward frames without the station's callsign
+    // or position starts nothing.
+    std::optional<SidsSettings> sids;
+    if (commandLine.sids) {
+        QString problem;
+        sids = sidsSettings(config, problem);
+        if (!sids) {
+            report(problem);
+            return 2;
+        }
+        sids->dryRun = commandLine.sidsDryRun;
+    }
+
     // Every output and the recording are opened before any file is emptied or the connection
     // starts: a run that cannot start leaves every file as it was.
     std::optional<Destination> csv, json, influx, hexDump;
@@ -150,7 +197,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
             return 1;
         }
         archiveSink.emplace(*archive, session.frameTimeText, ArchiveSink::ReceptionTime::Arrival, 1 << 16);
-        if (!archiveSink->setOrigin(liveStation(commandLine, server, err), server)) {
+        if (!archiveSink->setOrigin(liveStation(commandLine, config, server), server)) {
             report(archiveSink->error());
             return 1;
         }
@@ -159,12 +206,32 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     LiveExportSink exportSink(csv ? &*csv : nullptr, json ? &*json : nullptr, influx ? &*influx : nullptr,
                               hexDump ? &*hexDump : nullptr, session.format);
     exportSink.setInflux(influxWriter.get(), commandLine.influxTags);
-    std::optional<BothSinks> bothSinks;
-    if (archiveSink && (!destinations.empty() || influxWriter))
-        bothSinks.emplace(exportSink, *archiveSink);
-    RecordSink& sink = bothSinks     ? static_cast<RecordSink&>(*bothSinks)
-                       : archiveSink ? static_cast<RecordSink&>(*archiveSink)
-                                     : static_cast<RecordSink&>(exportSink);
+    std::unique_ptr<SidsForwarder> forwarder;
+    std::optional<SidsSink> sidsSink;
+    if (sids) {
+        forwarder = std::make_unique<SidsForwarder>(*sids, archive.get(), [&standardOutput](const QByteArray& text) {
+            standardOutput.write(text);
+            if (auto* file = qobject_cast<QFileDevice*>(&standardOutput))
+                file->flush();
+        });
+        QObject::connect(forwarder.get(), &SidsForwarder::message, report);
+        if (!forwarder->start()) {
+            report(forwarder->error());
+            return 1;
+        }
+        sidsSink.emplace(*forwarder);
+    }
+    std::vector<RecordSink*> sinks;
+    if (!destinations.empty() || influxWriter)
+        sinks.push_back(&exportSink);
+    if (archiveSink)
+        sinks.push_back(&*archiveSink);
+    if (sidsSink)
+        sinks.push_back(&*sidsSink);
+    if (sinks.empty())
+        sinks.push_back(&exportSink);
+    EverySink everySink(sinks);
+    RecordSink& sink = sinks.size() == 1 ? *sinks.front() : static_cast<RecordSink&>(everySink);
     ReadOptions options;
     options.addTimestamp = commandLine.addTimestamp;
     options.hexDump = hexDump.has_value();
@@ -185,7 +252,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
         if (stopRequested.load() || !exportSink.ok() || (archiveSink && !archiveSink->ok()) ||
-            (influxWriter && influxWriter->refused()))
+            (influxWriter && influxWriter->refused()) || (forwarder && !forwarder->ok()))
             QCoreApplication::exit(0);
     });
     // What arrived is in the archive within a second, whatever comes after.
@@ -208,6 +275,15 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     }
     if (influxWriter && !finishInflux(*influxWriter, report))
         exitCode = 1;
+    if (forwarder) {
+        forwarder->finish(SidsGraceMs);
+        if (!forwarder->ok()) {
+            report(forwarder->error());
+            exitCode = 1;
+        } else if (const QString text = forwarder->endText(); !text.isEmpty()) {
+            report(text);
+        }
+    }
     for (Destination* out : destinations)
         if (!out->finish()) {
             report(out->error());

@@ -48,7 +48,16 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             const int minutes = value.toInt(&ok);
             if (ok && minutes >= 1 && minutes <= 24 * 60)
                 config.passGapMinutes = minutes;
-        }
+        } else if (key == QLatin1String("SATNOGS_NORAD"))
+            config.satnogsNorad = value;
+        else if (key == QLatin1String("SIDS_URL"))
+            config.sidsUrl = value;
+        else if (key == QLatin1String("SIDS_CALLSIGN"))
+            config.sidsCallsign = value;
+        else if (key == QLatin1String("SIDS_LATITUDE"))
+            config.sidsLatitude = value;
+        else if (key == QLatin1String("SIDS_LONGITUDE"))
+            config.sidsLongitude = value;
     }
 }
 

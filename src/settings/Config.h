@@ -15,6 +15,11 @@ struct Config
     QString tcpAddress;                   // address the TCP listener binds; empty: loopback
     QString kissServer;                   // KISS TCP server the connect dialog offers, HOST[:PORT]
     QString station;                      // the station live beacons are stored as heard by
+    QString satnogsNorad;                 // the satellite's NORAD catalogue number, as written
+    QString sidsUrl;                      // where live frames are forwarded; empty: SatNOGS DB
+    QString sidsCallsign;                 // the station's callsign in forwarded frames
+    QString sidsLatitude;                 // the station's position in decimal degrees, north and east
+    QString sidsLongitude;                //   positive, as written
     int passGapMinutes = 10;              // a longer gap between two beacons ends a pass
 };
 
@@ -46,8 +51,8 @@ inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
 // IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
-// TCP_ADDRESS, KISS_SERVER and STATION are kept as written; PASS_GAP_MINUTES takes a whole number
-// from 1 to 1440 and ignores anything else.
+// TCP_ADDRESS, KISS_SERVER, STATION, SATNOGS_NORAD and the SIDS_ keys are kept as written;
+// PASS_GAP_MINUTES takes a whole number from 1 to 1440 and ignores anything else.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ArchiveCommands.h"
+#include "ClientArea.h"
 #include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
@@ -114,6 +115,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
 
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);
+    m_live->setSidsConfig(config);
     m_archive = new ArchiveCommands(*m_window, *m_session, *m_loads, *m_live);
     m_archive->setPassGapMinutes(config.passGapMinutes);
     m_archive->setStation(config.station);
@@ -134,6 +136,8 @@ WindowProgram::~WindowProgram() = default;
 
 void WindowProgram::start()
 {
+    // On a screen lower than the design (a 1366 x 768 laptop) the window starts smaller.
+    fitWindowToScreen(*m_window);
     m_window->show();
     if (m_commandLine.tcpServer)
         m_tcp->setListening(true);

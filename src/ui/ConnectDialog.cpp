@@ -2,6 +2,7 @@
 
 #include "settings/Config.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -31,7 +32,8 @@ std::optional<ServerAddress> typedServer(const QString& text)
 
 ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
     : QDialog(parent), m_host(new QLineEdit(defaults.host)), m_hostMessage(new QLabel), m_port(new QSpinBox),
-      m_record(new QLineEdit(defaults.recordFile)), m_ownPort(defaults.port)
+      m_record(new QLineEdit(defaults.recordFile)), m_forward(new QCheckBox(QStringLiteral("Forward to SatNOGS DB"))),
+      m_forwardMessage(new QLabel), m_ownPort(defaults.port)
 {
     setWindowTitle(QStringLiteral("Connect to KISS Server"));
     m_port->setRange(1, 65535);
@@ -45,6 +47,9 @@ ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
     m_hostMessage->setText(QStringLiteral("Write HOST, HOST:PORT or [IPv6]:PORT, with a port from 1 to 65535."));
     m_hostMessage->setWordWrap(true);
     m_hostMessage->hide();
+    m_forward->setChecked(defaults.forward);
+    m_forwardMessage->setWordWrap(true);
+    m_forwardMessage->hide();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_connect = buttons->button(QDialogButtonBox::Ok);
@@ -54,6 +59,8 @@ ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
     form->addRow(QString(), m_hostMessage);
     form->addRow(QStringLiteral("Port"), m_port);
     form->addRow(QStringLiteral("Recording"), recordRow);
+    form->addRow(QString(), m_forward);
+    form->addRow(QString(), m_forwardMessage);
     form->addRow(buttons);
 
     connect(recordButton, &QPushButton::clicked, this, &ConnectDialog::chooseRecording);
@@ -65,7 +72,8 @@ ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
 
 ConnectRequest ConnectDialog::request() const
 {
-    ConnectRequest request{QString(), static_cast<quint16>(m_port->value()), m_record->text().trimmed()};
+    ConnectRequest request{QString(), static_cast<quint16>(m_port->value()), m_record->text().trimmed(),
+                           m_forward->isEnabled() && m_forward->isChecked()};
     if (const auto server = typedServer(m_host->text())) {
         request.host = server->host;
         if (server->port != 0)
@@ -86,6 +94,15 @@ void ConnectDialog::hostChanged()
         m_ownPort = m_port->value();
     m_port->setValue(typedPort ? server->port : m_ownPort);
     m_port->setEnabled(!typedPort);
+}
+
+void ConnectDialog::setForwardProblem(const QString& problem)
+{
+    m_forward->setEnabled(problem.isEmpty());
+    if (!problem.isEmpty())
+        m_forward->setChecked(false);
+    m_forwardMessage->setText(problem);
+    m_forwardMessage->setVisible(!problem.isEmpty());
 }
 
 void ConnectDialog::chooseRecording()

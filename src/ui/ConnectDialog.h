@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,11 +16,13 @@ struct ConnectRequest
 {
     QString host;
     quint16 port = 0;
-    QString recordFile; // empty: no recording
+    QString recordFile;   // empty: no recording
+    bool forward = false; // forward every beacon to SatNOGS DB
 };
 
-// The dialog of File › "Connect to KISS Server…": the server's host and port, and the KISS
-// recording every received frame is appended to ("Record to…" picks it; empty for none).
+// The dialog of File › "Connect to KISS Server…": the server's host and port, the KISS recording
+// every received frame is appended to ("Record to…" picks it; empty for none) and whether every
+// beacon is forwarded to SatNOGS DB.
 //
 // The Host box also takes HOST:PORT and [IPv6]:PORT; a port written there is the one used, and the
 // Port box shows it, disabled. A host that is none of HOST, HOST:PORT, [IPv6]:PORT or a bare IPv6
@@ -35,6 +38,10 @@ public:
     QLineEdit* hostBox() const { return m_host; }
     QSpinBox* portBox() const { return m_port; }
     QLineEdit* recordBox() const { return m_record; }
+    QCheckBox* forwardBox() const { return m_forward; }
+    // Why beacons cannot be forwarded (conf.ini lacks a key): the choice is then off and disabled,
+    // with the reason beside it. An empty text enables it.
+    void setForwardProblem(const QString& problem);
     // The message under the Host box; hidden while the host is understood.
     QLabel* hostMessage() const { return m_hostMessage; }
     QPushButton* connectButton() const { return m_connect; }
@@ -47,6 +54,8 @@ private:
     QLabel* m_hostMessage;
     QSpinBox* m_port;
     QLineEdit* m_record;
+    QCheckBox* m_forward;
+    QLabel* m_forwardMessage;
     QPushButton* m_connect = nullptr;
     int m_ownPort; // the Port box's value while the Host box names no port
 };

@@ -68,7 +68,7 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     setNoAntialiasingOnDrag(true);
     setPlottingHints(QCP::phCacheLabels);
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     // The right button drags a zoom band; the menu opens on its release without a drag.
     setContextMenuPolicy(Qt::PreventContextMenu);
 
@@ -114,16 +114,26 @@ FieldChart::FieldChart(QWidget* parent) : QCustomPlot(parent), m_ticker(new QCPA
     xAxis->setTickLabelFont(sansFont(11));
     xAxis->setLabelFont(sansFont(11));
     xAxis->setLabelPadding(2);
-    for (QCPAxis* axis : {yAxis, yAxis2}) {
+    // One value axis per unit: the first field's left, the next unit right, then a second left and
+    // a second right one further out.
+    m_valueAxes = {yAxis, yAxis2, axisRect()->addAxis(QCPAxis::atLeft), axisRect()->addAxis(QCPAxis::atRight)};
+    for (QCPAxis* axis : m_valueAxes) {
         axis->setTickLabelFont(sansFont(11));
         axis->setLabelFont(sansFont(11));
         axis->setNumberFormat(QStringLiteral("gb"));
+        if (axis != yAxis) {
+            axis->setVisible(false);
+            axis->grid()->setVisible(false);
+        }
     }
     xAxis->setRange(0, 1);
     yAxis->setRange(0, 1);
     axisRect()->setMinimumMargins(QMargins(0, 0, CornerRoom, 0));
 
     buildOverlay();
+    buildEmptyHint();
+    // Limit bands lie over bars, which would hide them, and under lines.
+    addLayer(BandLayer, layer(QStringLiteral("main")), QCustomPlot::limAbove);
 
     m_menu = new QMenu(this);
     m_savePng = m_menu->addAction(QStringLiteral("Save Chart as PNG\u2026"));
@@ -198,8 +208,7 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
         m_line->setData(keys, m_fields.first().values, true);
     else
         m_line->data()->clear();
-    const QString firstUnit = m_fields.isEmpty() ? QString() : fieldUnit(m_fields.first().fieldIndex);
-    bool rightAxis = false;
+    const QVector<int> axes = unitAxes(fieldIndexes());
     for (qsizetype i = 0; i < m_compared.size(); ++i) {
         QCPGraph* graph = m_compared[i];
         const bool used = i + 1 < m_fields.size();
@@ -208,16 +217,16 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
             graph->data()->clear();
             continue;
         }
-        const FieldSeries& field = m_fields[i + 1];
-        const bool right = fieldUnit(field.fieldIndex) != firstUnit;
-        rightAxis = rightAxis || right;
-        graph->setValueAxis(right ? yAxis2 : yAxis);
+        graph->setValueAxis(m_valueAxes[axes[i + 1]]);
         if (timeAxis)
             graph->data()->clear();
         else
-            graph->setData(keys, field.values, true);
+            graph->setData(keys, m_fields[i + 1].values, true);
     }
-    yAxis2->setVisible(rightAxis);
+    for (qsizetype a = 1; a < m_valueAxes.size(); ++a)
+        m_valueAxes[a]->setVisible(axes.contains(int(a)));
+    applySeriesLook();
+    m_emptyHint->setVisible(rows == 0);
     m_bars->setVisible(false);
     m_bars->data()->clear();
     m_spreadOuter->setVisible(false);
@@ -271,26 +280,19 @@ void FieldChart::applyTicks()
 
 void FieldChart::applyValueAxes(const RowSpan& shown)
 {
-    QVector<double> left;
-    QVector<double> right;
-    QStringList rightUnits;
     const qsizetype first = shown.first - 1;
-    for (qsizetype i = 0; i < m_fields.size(); ++i) {
-        const QVector<double> values = m_fields[i].values.mid(first, shown.count());
-        const bool onRight = i > 0 && m_compared[i - 1]->valueAxis() == yAxis2;
-        (onRight ? right : left) += values;
-        const QString unit = fieldUnit(m_fields[i].fieldIndex);
-        if (onRight && !rightUnits.contains(unit))
-            rightUnits << unit;
+    bool several = false;
+    for (qsizetype a = 0; a < m_valueAxes.size(); ++a) {
+        QVector<double> values;
+        for (qsizetype i = 0; i < m_fields.size(); ++i)
+            if (valueAxisOf(int(i)) == m_valueAxes[a])
+                values += m_fields[i].values.mid(first, shown.count());
+        // Bars stand on 0, so the bar field's axis holds 0.
+        const ValueRange range = valueRange(values, a == 0 && m_style == Style::Bar);
+        m_valueAxes[a]->setRange(range.lower, range.upper);
+        several = several || (a > 0 && m_valueAxes[a]->visible());
     }
-    // Bars stand on 0, so the bar field's axis holds 0.
-    const ValueRange leftRange = valueRange(left, m_style == Style::Bar);
-    yAxis->setRange(leftRange.lower, leftRange.upper);
-    const ValueRange rightRange = valueRange(right, false);
-    yAxis2->setRange(rightRange.lower, rightRange.upper);
-    const bool named = yAxis2->visible();
-    yAxis->setLabel(named ? fieldUnit(m_fields.first().fieldIndex) : QString());
-    yAxis2->setLabel(named ? rightUnits.join(QStringLiteral(", ")) : QString());
+    applyAxisTitles(several);
 }
 
 void FieldChart::applyLimitBands()
@@ -304,10 +306,27 @@ void FieldChart::applyLimitBands()
         rect->setVisible(i < bands.size());
         if (i >= bands.size())
             continue;
+        rect->setLayer(m_style == Style::Bar ? BandLayer : QStringLiteral("grid"));
         rect->setBrush(bands[i].level == LimitLevel::Red ? RedBand : YellowBand);
         rect->topLeft->setCoords(0, bands[i].upper);
         rect->bottomRight->setCoords(1, bands[i].lower);
     }
+}
+
+void FieldChart::applySeriesLook()
+{
+    // Over bars a compared line is drawn wider and the bars lighter, so that the line stays readable.
+    const bool overBars = m_style == Style::Bar && m_fields.size() > 1;
+    const int alpha = overBars ? 110 : 255;
+    QColor bar = SeriesColor;
+    bar.setAlpha(alpha);
+    QColor spread = SpreadColor;
+    spread.setAlpha(alpha);
+    m_bars->setBrush(bar);
+    m_spreadCommon->setPen(QPen(bar, 1));
+    m_spreadOuter->setPen(QPen(spread, 1));
+    for (qsizetype i = 0; i < m_compared.size(); ++i)
+        m_compared[i]->setPen(QPen(ComparedColors[i], overBars ? 2 : 1));
 }
 
 void FieldChart::applyLegend()
@@ -400,37 +419,43 @@ void FieldChart::setBarData(int columns)
 QByteArray FieldChart::pngBytes()
 {
     hideReadout();
+    const int titleHeight = addExportTitles();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    toPixmap(width(), height()).toImage().save(&buffer, "PNG");
+    toPixmap(width(), height() + titleHeight).toImage().save(&buffer, "PNG");
+    removeExportTitles();
     return bytes;
 }
 
 QByteArray FieldChart::svgBytes()
 {
     hideReadout();
+    const QSize out = size() + QSize(0, addExportTitles());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(size());
-    generator.setViewBox(QRect(QPoint(0, 0), size()));
+    generator.setSize(out);
+    generator.setViewBox(QRect(QPoint(0, 0), out));
     QCPPainter painter;
-    if (!painter.begin(&generator))
+    if (painter.begin(&generator)) {
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        toPainter(&painter, out.width(), out.height());
+        painter.end();
+    }
+    removeExportTitles();
+    if (bytes.isEmpty())
         return {};
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    toPainter(&painter, width(), height());
-    painter.end();
     // The generator gives the size in millimetres; in pixels it opens at the chart's own size.
     const qsizetype svgEnd = bytes.indexOf('>', bytes.indexOf("<svg"));
     QString head = QString::fromUtf8(bytes.left(svgEnd));
     head.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\"")),
-                 QStringLiteral(" width=\"%1px\"").arg(width()));
+                 QStringLiteral(" width=\"%1px\"").arg(out.width()));
     head.replace(QRegularExpression(QStringLiteral(" height=\"[^\"]*\"")),
-                 QStringLiteral(" height=\"%1px\"").arg(height()));
+                 QStringLiteral(" height=\"%1px\"").arg(out.height()));
     return head.toUtf8() + bytes.mid(svgEnd);
 }
 

@@ -24,8 +24,11 @@ class LocaleFormat;
 //
 // The operator explores it with the mouse: the wheel zooms the rows around the pointer, dragging
 // pans, a right-button (or Shift) drag zooms to a range, a double-click or Home shows the whole load
-// again; hovering shows a crosshair and a readout, a click picks a record (rowClicked), and the
-// right button without a drag opens a menu to save the chart or copy the values in view.
+// again without changing the record; hovering shows a crosshair and a readout, a click picks a
+// record (rowClicked), and the right button without a drag opens a menu to save the chart or copy
+// the values in view. By keyboard, the chart is a stop of the Tab key: + and - zoom around the
+// shown record (or the middle), the Left and Right keys pan, Home shows the whole load, and the
+// Menu key or Shift+F10 opens the menu.
 //
 // On the time axis the rows stand at their beacon times (UTC) instead: a gap longer than the gap
 // threshold is drawn as a gap, bars and lines are reduced to a minimum-to-maximum column per pixel,
@@ -100,6 +103,12 @@ public:
     bool showsColumnSpread() const { return m_spreadShown; }
     // True when a right-hand axis shows fields of another unit.
     bool hasRightAxis() const { return yAxis2->visible(); }
+    // The value axis of the charted field at position i (0 the first field). Each unit has an axis
+    // of its own: the first unit the left one, the second the right one, a third and a fourth a
+    // second axis left and right. With more than one axis each is titled with its unit.
+    QCPAxis* valueAxisOf(int i) const;
+    // What the empty chart says, while it has no rows; else an empty text.
+    QString emptyHint() const;
     // The legend's entries; empty with one field.
     QStringList legendTexts() const;
 
@@ -110,7 +119,9 @@ public:
     // The hover readout as it shows, or an empty text while it is hidden.
     QString readout() const;
 
-    // The chart as it shows, at its size, without the hover readout.
+    // The chart as it shows, without the hover readout, at its width and with a title above it:
+    // the charted fields' captions and units, their rows and UTC time range. Every value axis is
+    // titled with its fields' captions and unit, the row axis as beacon time.
     QByteArray pngBytes();
     QByteArray svgBytes();
     // The values of the rows in view as a tab-separated table.
@@ -138,9 +149,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     enum class Drag { None, Click, Pan, PendingBand, Band };
+    static inline const QString BandLayer = QStringLiteral("bands");
 
     void buildOverlay();
     void buildTimeMenu();
@@ -149,6 +164,20 @@ private:
     RowSpan rowsAtKey(double key) const;
     void applyTimeTicks();
     void fitTimeData(int columns);
+    void buildEmptyHint();
+    // For every charted field, the index into m_valueAxes of its unit's axis.
+    QVector<int> unitAxes(const QVector<int>& fields) const;
+    // Pens and brushes: compared lines over bars are drawn wider, the bars under them lighter.
+    void applySeriesLook();
+    // With several value axes each carries its unit; while exporting, every axis its full title.
+    void applyAxisTitles(bool several);
+    // Puts the title of a saved picture above the plot and full axis titles on; returns the height
+    // the title adds. removeExportTitles takes them off again.
+    int addExportTitles();
+    void removeExportTitles();
+    // Adds a title row above the plot and returns its height.
+    int addTitleRow(const QString& text, const QFont& font);
+    QString rangeTitle() const;
     void applyView();
     void applyTicks();
     void applyValueAxes(const RowSpan& shown);
@@ -162,6 +191,8 @@ private:
     void setHoverVisible(bool visible);
     double keyAt(double x) const { return xAxis->pixelToCoord(x); }
     bool inPlot(const QPointF& pos) const { return axisRect()->rect().contains(pos.toPoint()); }
+    void zoomByKey(double factor);
+    void openMenuByKey();
 
     std::optional<BeaconRows> m_store;
     const LocaleFormat* m_format = nullptr;
@@ -181,6 +212,11 @@ private:
     QCPGraph* m_spreadCommon = nullptr;
     QVector<QCPGraph*> m_compared;
     QVector<QCPItemRect*> m_bands;
+    QVector<QCPAxis*> m_valueAxes; // left, right, second left, second right
+    QCPItemText* m_emptyHint = nullptr;
+    bool m_exporting = false;
+    QVector<QCPTextElement*> m_exportTitles;
+    QString m_rowAxisLabel; // the row axis' caption while the export titles are on
     QSharedPointer<QCPAxisTickerText> m_ticker;
     int m_fittedColumns = -1; // columns the bar data was last made for; -1 after a change of view
     bool m_spreadShown = false;
@@ -194,6 +230,7 @@ private:
     Drag m_drag = Drag::None;
     QPointF m_pressPos;
     RowRange m_pressView;
+    int m_markedAtPress = 0; // the record shown before a click, shown again by a double-click
     QRubberBand* m_rubberBand = nullptr;
 
     QMenu* m_menu = nullptr;

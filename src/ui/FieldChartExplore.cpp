@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPainter>
 #include <QRubberBand>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 #include <cmath>
 
@@ -12,7 +15,9 @@ namespace tavrik {
 
 namespace {
 
-constexpr int ReadoutOffset = 12; // pixels between the pointer and the readout box
+constexpr int ReadoutOffset = 12;     // pixels between the pointer and the readout box
+constexpr double KeyZoomFactor = 0.5; // + shows half the rows in view, - twice as many
+constexpr double KeyPanShare = 0.1;   // the arrow keys move the view by a tenth of its rows
 
 } // namespace
 
@@ -142,8 +147,10 @@ void FieldChart::mouseReleaseEvent(QMouseEvent* event)
     switch (drag) {
     case Drag::Click:
         if (rowCount() > 0 && inPlot(pos))
-            if (const int row = rowAtKey(keyAt(pos.x())))
+            if (const int row = rowAtKey(keyAt(pos.x()))) {
+                m_markedAtPress = m_markedRow;
                 emit rowClicked(row);
+            }
         break;
     case Drag::Band:
         m_rubberBand->hide();
@@ -164,18 +171,81 @@ void FieldChart::mouseReleaseEvent(QMouseEvent* event)
 
 void FieldChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        // The double-click's first click picked a record: the record shown before comes back.
+        m_drag = Drag::None;
+        if (m_markedAtPress >= 1 && m_markedAtPress <= rowCount() && m_markedAtPress != m_markedRow)
+            emit rowClicked(m_markedAtPress);
         showWholeLoad();
+    }
     event->accept();
 }
 
 void FieldChart::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Home) {
+    const int key = event->key();
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    if (key == Qt::Key_Home)
         showWholeLoad();
-        return event->accept();
-    }
-    QCustomPlot::keyPressEvent(event);
+    else if (key == Qt::Key_Plus || key == Qt::Key_Equal)
+        zoomByKey(KeyZoomFactor);
+    else if (key == Qt::Key_Minus || key == Qt::Key_Underscore)
+        zoomByKey(1 / KeyZoomFactor);
+    else if ((key == Qt::Key_Left || key == Qt::Key_Right) && rowCount() > 0)
+        setView(pannedRange(m_view, (key == Qt::Key_Left ? -1 : 1) * std::max(1.0, m_view.size() * KeyPanShare),
+                            keySpace()));
+    else if (key == Qt::Key_Menu || (key == Qt::Key_F10 && shift))
+        openMenuByKey();
+    else
+        return QCustomPlot::keyPressEvent(event);
+    hideReadout();
+    event->accept();
+}
+
+void FieldChart::zoomByKey(double factor)
+{
+    if (rowCount() == 0)
+        return;
+    // Around the shown record while it is in view, so that zooming in keeps it there.
+    const double marked = rowKey(m_markedRow);
+    const bool markedInView = m_markedRow >= 1 && marked >= m_view.lower && marked <= m_view.upper;
+    const double anchor = markedInView ? marked : (m_view.lower + m_view.upper) / 2;
+    setView(zoomedRange(m_view, anchor, factor, keySpace()));
+}
+
+void FieldChart::openMenuByKey()
+{
+    // At the shown record's marker when it is in view, else in the middle of the plot.
+    const QRect plot = axisRect()->rect();
+    QPoint at = plot.center();
+    if (m_marker->visible() && m_markedRow >= m_view.lower && m_markedRow <= m_view.upper)
+        at.setX(qRound(xAxis->coordToPixel(m_markedRow)));
+    m_menu->popup(mapToGlobal(at));
+}
+
+void FieldChart::focusInEvent(QFocusEvent* event)
+{
+    QCustomPlot::focusInEvent(event);
+    update();
+}
+
+void FieldChart::focusOutEvent(QFocusEvent* event)
+{
+    QCustomPlot::focusOutEvent(event);
+    update();
+}
+
+void FieldChart::paintEvent(QPaintEvent* event)
+{
+    QCustomPlot::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The keys act on the chart: a dotted frame round the plot says so.
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = axisRect()->rect().adjusted(-2, -2, 2, 2);
+    QWidget::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void FieldChart::leaveEvent(QEvent* event)

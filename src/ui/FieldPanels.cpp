@@ -68,7 +68,8 @@ std::optional<PanelStep> arrowStep(int key)
     }
 }
 
-// A field's option button. The arrow keys select the neighbouring field of the same panel; the
+// A field's option button. The arrow keys select the neighbouring field of the same panel (with
+// Ctrl they only move the focus there); the
 // button group would otherwise move among all 95 buttons, into other panels and onto the hidden
 // tab. A button that takes the focus leaves the panels' Tab stops as restoreTabStops sets them:
 // Qt would make it the only stop of the whole group.
@@ -97,7 +98,9 @@ protected:
         const int neighbour = panelNeighbour(group()->id(this), *step);
         if (QAbstractButton* next = neighbour != NoField ? group()->button(neighbour) : nullptr) {
             next->setFocus(Qt::OtherFocusReason);
-            next->setChecked(true);
+            // With Ctrl the focus moves alone, to a field that is then compared by key.
+            if (!event->modifiers().testFlag(Qt::ControlModifier))
+                next->setChecked(true);
         }
     }
 
@@ -153,7 +156,12 @@ void FieldPanels::buildRow(int fieldIndex, QWidget& rowParent, QWidget& window)
     const FieldPlace place = fieldPlace(fieldIndex);
     const auto i = static_cast<size_t>(fieldIndex);
 
-    auto* option = new OptionButton([this] { updateTabStops(); }, &rowParent);
+    auto* option = new OptionButton(
+        [this, fieldIndex] {
+            m_focusField = fieldIndex;
+            updateTabStops();
+        },
+        &rowParent);
     option->setObjectName(indexedName("Option1", fieldIndex));
     option->setGeometry(toRect(place.optionButton));
     m_group->addButton(option, fieldIndex);

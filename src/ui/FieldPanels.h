@@ -56,6 +56,10 @@ public:
     // colours each box for its field's limits (none without limits).
     void showValues(const BeaconRecord& record, const LocaleFormat& format, const Limits* limits = nullptr);
 
+    // The field whose option button has the keyboard focus, or had it last; NoField (-1) before
+    // any had it. Ctrl with an arrow key moves the focus without selecting.
+    int focusField() const { return m_focusField; }
+
     // Called with the field index of an option button clicked with Ctrl held.
     void setCompareHandler(std::function<void(int fieldIndex)> handler);
 
@@ -78,6 +82,7 @@ private:
     std::array<QLabel*, FieldCount> m_units{};
     QButtonGroup* m_group = nullptr;
     std::unique_ptr<QObject> m_ctrlClicks;
+    int m_focusField = -1;
 };
 
 } // namespace tavrik

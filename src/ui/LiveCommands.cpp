@@ -3,8 +3,10 @@
 #include "FieldChart.h"
 #include "HexDumpView.h"
 #include "MainWindow.h"
+#include "decode/FrameBuffer.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "net/SidsForwarder.h"
 #include "output/Destination.h"
 #include "settings/Config.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextStream>
 
 namespace tavrik {
 
@@ -22,6 +25,7 @@ namespace {
 
 const QString LastServerKey = QStringLiteral("live/kissServer");
 const QString LastRecordingKey = QStringLiteral("live/recordFile");
+const QString LastForwardKey = QStringLiteral("live/forwardToSatnogs");
 
 std::unique_ptr<QSettings> openSettings(const QString& file)
 {
@@ -31,19 +35,45 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
                                        QStringLiteral("tavrik-decoder"));
 }
 
+// Beacons go into the window's store and, while the connection forwards them, to SatNOGS DB.
+class FanOutSink : public RecordSink
+{
+public:
+    FanOutSink(RecordSink& store, const std::unique_ptr<SidsForwarder>& forwarder, const bool& forwarding)
+        : m_store(store), m_forwarder(forwarder), m_forwarding(forwarding)
+    {
+    }
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+                    QByteArrayView hexLine) override
+    {
+        constexpr int beaconBytes = 216;
+        if (m_forwarding && m_forwarder && base >= 0 && base + beaconBytes <= FrameBuffer::Size + 1)
+            m_forwarder->forward(QByteArrayView(buffer.data() + base, beaconBytes),
+                                 QDateTime::currentMSecsSinceEpoch());
+        return m_store.takeBeacon(buffer, base, format, fileName, hexLine);
+    }
+
+private:
+    RecordSink& m_store;
+    const std::unique_ptr<SidsForwarder>& m_forwarder;
+    const bool& m_forwarding;
+};
+
 } // namespace
 
 LiveCommands::LiveCommands(MainWindow& window, Session& session)
     : QObject(&window), m_window(window), m_session(session), m_sink(session.store, session.hexDumpText)
 {
-    m_prompt = [&window](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {
-        ConnectDialog dialog(defaults, &window);
+    m_prompt = [this](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {
+        ConnectDialog dialog(defaults, &m_window);
+        dialog.setForwardProblem(m_sidsProblem);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         return dialog.request();
     };
     m_target.target = &m_sink;
-    m_source = std::make_unique<KissTcpSource>(session, m_target, ReadOptions());
+    m_fanOut = std::make_unique<FanOutSink>(m_target, m_forwarder, m_forwarding);
+    m_source = std::make_unique<KissTcpSource>(session, *m_fanOut, ReadOptions());
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);
@@ -67,12 +97,29 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     updateActions();
 }
 
-LiveCommands::~LiveCommands() = default;
+LiveCommands::~LiveCommands()
+{
+    m_source.reset();
+    if (m_forwarder) {
+        m_forwarder->finish(0);
+        if (const QString text = m_forwarder->endText(); !text.isEmpty())
+            QTextStream(stderr) << text << '\n';
+    }
+}
+
+void LiveCommands::setSidsConfig(const Config& config)
+{
+    QString problem;
+    const std::optional<SidsSettings> settings = sidsSettings(config, problem);
+    m_sids = settings ? std::make_unique<SidsSettings>(*settings) : nullptr;
+    m_sidsProblem = problem;
+}
 
 ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
-    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort, settings->value(LastRecordingKey).toString()};
+    ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort, settings->value(LastRecordingKey).toString(),
+                           m_sids && settings->value(LastForwardKey).toBool()};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
         if (const auto server = parseServerAddress(text, DefaultKissPort)) {
             request.host = server->host;
@@ -90,6 +137,7 @@ void LiveCommands::connectToServer()
     const auto settings = openSettings(m_settingsFile);
     settings->setValue(LastServerKey, serverAddressText(request->host, request->port));
     settings->setValue(LastRecordingKey, request->recordFile);
+    settings->setValue(LastForwardKey, request->forward);
     start(*request);
 }
 
@@ -125,6 +173,13 @@ bool LiveCommands::start(const ConnectRequest& request)
             c = QLatin1Char('_');
     m_session.currentPath = request.recordFile.isEmpty() ? QDir(folder).filePath(serverName)
                                                          : QFileInfo(request.recordFile).absoluteFilePath();
+    m_forwarding = request.forward && m_sids;
+    if (m_forwarding && !m_forwarder) {
+        m_forwarder = std::make_unique<SidsForwarder>(*m_sids, nullptr, [](const QByteArray&) {});
+        connect(m_forwarder.get(), &SidsForwarder::message, this,
+                [this](const QString& message) { m_window.setStatus(message); });
+        m_forwarder->start();
+    }
     m_source->setReadOptions(options);
     // Live beacons are drawn against their time.
     m_window.chart()->setAxis(FieldChart::Axis::Time);
@@ -197,7 +252,7 @@ void LiveCommands::redrawChart()
         return;
     }
     m_sinceChart.start();
-    m_window.drawFieldChart(m_window.selectedField());
+    m_window.redrawChart();
 }
 
 void LiveCommands::updateStatus()

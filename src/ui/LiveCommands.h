@@ -17,7 +17,11 @@ namespace tavrik {
 class Destination;
 class KissTcpSource;
 class MainWindow;
+class RecordSink;
+class SidsForwarder;
+struct Config;
 struct Session;
+struct SidsSettings;
 
 // File › "Connect to KISS Server…" and "Disconnect": beacons from a KISS TCP server join the
 // store after those already there (the oldest leave once it is full). RefreshMs after beacons
@@ -26,6 +30,10 @@ struct Session;
 // hex dump gets the new lines; the status line shows the state, the number of beacons, when the
 // last came and frames dropped for their length. The selected field's chart is redrawn too, but at
 // most once every ChartMs.
+//
+// With "Forward to SatNOGS DB" chosen, every beacon is forwarded as --sids does, the queue in
+// memory; what the forwarder says goes to the status line. It goes on sending what is queued after
+// a disconnection, and standard error says at exit how many frames were left unsent.
 class LiveCommands : public QObject
 {
     Q_OBJECT
@@ -42,6 +50,10 @@ public:
     void setConnectPrompt(ConnectPrompt prompt) { m_prompt = std::move(prompt); }
     // The server of conf.ini's KISS_SERVER (HOST[:PORT]); the last server used comes first.
     void setConfiguredServer(const QString& server) { m_configuredServer = server; }
+    // The SIDS_ keys and SATNOGS_NORAD of conf.ini: whether, and as whom, beacons may be forwarded.
+    void setSidsConfig(const Config& config);
+    // The forwarder once a connection forwarded beacons, else nullptr.
+    SidsForwarder* forwarder() const { return m_forwarder.get(); }
     // The settings file remembering the last server; by default the user's configuration folder.
     void setSettingsFile(const QString& path) { m_settingsFile = path; }
 
@@ -94,6 +106,11 @@ private:
     Session& m_session;
     LiveStoreSink m_sink;
     ForwardingSink m_target;
+    std::unique_ptr<SidsSettings> m_sids; // nullptr: conf.ini does not allow forwarding
+    QString m_sidsProblem;                // why not
+    std::unique_ptr<SidsForwarder> m_forwarder;
+    bool m_forwarding = false;            // this connection forwards its beacons
+    std::unique_ptr<RecordSink> m_fanOut; // the store, and the forwarder while forwarding
     std::unique_ptr<KissTcpSource> m_source;
     std::unique_ptr<Destination> m_recording; // the KISS recording while one is written
     QTimer m_refresh;

@@ -29,13 +29,23 @@ constexpr qint64 RepaintEveryMs = 40;
 
 std::optional<QStringList> askForFiles(QWidget* parent, LoadCommand command, const QString& folder)
 {
+    QString title;
     QString filter;
     switch (command) {
-    case LoadCommand::Kiss: filter = QStringLiteral("KISS Files (*.kss);;All Files (*)"); break;
-    case LoadCommand::Text: filter = QStringLiteral("Text Files (*.txt);;All Files (*)"); break;
-    case LoadCommand::Satnogs: filter = QStringLiteral("SatNOGS DB Exports (*.log *.csv *.txt);;All Files (*)"); break;
+    case LoadCommand::Kiss:
+        title = QStringLiteral("Open KISS Recordings");
+        filter = QStringLiteral("KISS Files (*.kss);;All Files (*)");
+        break;
+    case LoadCommand::Text:
+        title = QStringLiteral("Open gr-satellites Text Logs");
+        filter = QStringLiteral("Text Files (*.txt);;All Files (*)");
+        break;
+    case LoadCommand::Satnogs:
+        title = QStringLiteral("Open SatNOGS DB Exports");
+        filter = QStringLiteral("SatNOGS DB Exports (*.log *.csv *.txt);;All Files (*)");
+        break;
     }
-    const QStringList paths = QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
+    const QStringList paths = QFileDialog::getOpenFileNames(parent, title, folder, filter);
     if (paths.isEmpty())
         return std::nullopt;
     return paths;

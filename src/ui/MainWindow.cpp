@@ -2,6 +2,7 @@
 
 #include "AboutDialog.h"
 #include "CaptionFrame.h"
+#include "ClientArea.h"
 #include "FieldChart.h"
 #include "FieldPanels.h"
 #include "FieldSeries.h"
@@ -13,16 +14,19 @@
 #include "decode/FieldText.h"
 #include "input/Session.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 
@@ -68,12 +72,11 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("TAVRIK-1 Telemetry Decoder (QX0ZZ)"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(sansFont(11));
     setTextColor(*this, QPalette::Window, WindowGrey);
 
-    auto* client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight);
+    auto* client = new ClientArea(this);
     setCentralWidget(client);
 
     buildMenu();
@@ -86,8 +89,11 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 
     applyFieldTable();
 
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
+    // The design's size is the window's size at start; it may be made smaller or larger.
+    resize(DesignClientSize + QSize(0, menuBar()->sizeHint().height()));
+    layout()->activate();
+    client->setParts({m_panelArea, m_beaconLabel, m_timeLabel, m_chartFrame, m_chart, m_barCheck, m_screenshot,
+                      m_statusLine, m_recordCounter, m_slider});
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -140,7 +146,18 @@ void MainWindow::buildMenu()
 
 void MainWindow::buildTabs(QWidget& client)
 {
-    m_tabs = new TabContainer(TabWidth, &client);
+    // The panels scroll when the window is lower or narrower than the design.
+    m_panelArea = new QScrollArea(&client);
+    m_panelArea->setObjectName(QStringLiteral("PanelArea"));
+    m_panelArea->setFrameShape(QFrame::NoFrame);
+    m_panelArea->setFocusPolicy(Qt::NoFocus);
+    m_panelArea->viewport()->setAutoFillBackground(false);
+    auto* canvas = new QWidget;
+    canvas->setFixedSize(ClientWidth, DesignPanelsHeight);
+    m_panelArea->setWidget(canvas);
+    // The window's grey shows through, as around the tab container of the design.
+    canvas->setAutoFillBackground(false);
+    m_tabs = new TabContainer(TabWidth, canvas);
     m_tabs->setObjectName(QStringLiteral("SSTab1"));
     m_tabs->setGeometry(8, 8, 737, 417);
     m_tabs->addPage(QStringLiteral("OBC / COM / EPS"));
@@ -162,9 +179,11 @@ void MainWindow::buildTabs(QWidget& client)
 
 void MainWindow::buildBeaconRow(QWidget& client)
 {
-    auto* beacon = makeControl<QLabel>(client, "Label2", QRect(16, 432, 73, 17));
-    beacon->setText(QStringLiteral("Beacon A"));
-    setTextColor(*beacon, QPalette::WindowText, BeaconBlue);
+    m_beaconLabel = makeControl<QLabel>(client, "Label2", QRect(16, 432, 73, 17));
+    m_beaconLabel->setText(QStringLiteral("Beacon A"));
+    setTextColor(*m_beaconLabel, QPalette::WindowText, BeaconBlue);
+    m_beaconLabel->setToolTip(
+        QStringLiteral("The panels show TAVRIK-1's beacon A, the 216-byte housekeeping beacon; its time on the right"));
     m_timeLabel = makeControl<QLabel>(client, "Label4", QRect(560, 432, 185, 17));
     m_timeLabel->setFont(sansFont(13, true));
 }
@@ -186,13 +205,25 @@ void MainWindow::buildChart(QWidget& client)
     // The check box is narrow; a small gap keeps its letter beside the box.
     m_barCheck->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     m_barCheck->setChecked(true);
+    m_barCheck->setToolTip(QStringLiteral("Bars: chart the field as bars; clear it for a line"));
     m_barCheck->raise();
+
+    // The keyboard's Ctrl+click: compares the field whose option button has the focus.
+    m_compareFocus = new QAction(QStringLiteral("Compare Field in Focus"), this);
+    m_compareFocus->setObjectName(QStringLiteral("MnuCompareField"));
+    m_compareFocus->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    m_compareFocus->setShortcutVisibleInContextMenu(true);
+    addAction(m_compareFocus);
+    QMenu* menu = m_chart->contextMenu();
+    menu->insertSeparator(menu->actions().value(0));
+    menu->insertAction(menu->actions().value(0), m_compareFocus);
 }
 
 void MainWindow::buildBottomRow(QWidget& client)
 {
     m_screenshot = makeControl<QPushButton>(client, "Command1", QRect(8, 736, 33, 21));
     m_screenshot->setText(QStringLiteral("S"));
+    m_screenshot->setToolTip(QStringLiteral("Screenshot: save the window as a picture"));
     m_statusLine = makeInfoLine(client, "Text4", QRect(48, 736, 513, 19));
     setTextColor(*m_statusLine, QPalette::Text, CaptionGrey);
     m_recordCounter = makeInfoLine(client, "Text2", QRect(568, 736, 81, 19));
@@ -208,12 +239,13 @@ void MainWindow::buildBottomRow(QWidget& client)
 
 void MainWindow::orderTabStops()
 {
-    // The panels' buttons (one stop each panel), the Hexdump tab's controls, the tab bar, "B", "S",
-    // the slider; controls of a hidden tab are passed over.
+    // The panels' buttons (one stop each panel), the Hexdump tab's controls, the tab bar, the chart,
+    // "B", "S", the slider; controls of a hidden tab are passed over.
     std::vector<QWidget*> chain;
     for (QRadioButton* button : m_panels->panelButtons())
         chain.push_back(button);
-    chain.insert(chain.end(), {m_hexDump, m_addTimestamp, m_tabs->headers(), m_barCheck, m_screenshot, m_slider});
+    chain.insert(chain.end(),
+                 {m_hexDump, m_addTimestamp, m_tabs->headers(), m_chart, m_barCheck, m_screenshot, m_slider});
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -230,6 +262,8 @@ void MainWindow::connectControls()
     connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     m_panels->setCompareHandler([this](int fieldIndex) { compareField(fieldIndex); });
+    connect(m_compareFocus, &QAction::triggered, this, &MainWindow::compareFocusField);
+    connect(m_chart->contextMenu(), &QMenu::aboutToShow, this, &MainWindow::updateCompareAction);
     // A click on the chart shows that record, as the slider would.
     connect(m_chart, &FieldChart::rowClicked, this, [this](int row) {
         if (m_slider->value() == row)
@@ -340,6 +374,32 @@ void MainWindow::compareField(int fieldIndex)
     else
         return setStatus(QStringLiteral("A chart compares at most four fields"));
     drawFieldChart(charted);
+}
+
+void MainWindow::compareFocusField()
+{
+    const int field = m_panels->focusField();
+    if (field <= 0 || field == m_view.chartedField)
+        return setStatus(QStringLiteral("Move the focus to another field with Ctrl and the arrow keys, then press "
+                                        "Ctrl+Space to compare it"));
+    compareField(field);
+}
+
+void MainWindow::updateCompareAction()
+{
+    const int field = m_panels->focusField();
+    if (field <= 0 || field == m_view.chartedField)
+        m_compareFocus->setText(QStringLiteral("Compare Field in Focus"));
+    else if (m_view.comparedFields.contains(field))
+        m_compareFocus->setText(QStringLiteral("Stop Comparing %1").arg(fieldCaption(field)));
+    else
+        m_compareFocus->setText(QStringLiteral("Compare with %1").arg(fieldCaption(field)));
+}
+
+void MainWindow::redrawChart()
+{
+    // Before any chart, the field a KISS load charts first; Flags' row cannot be seen.
+    drawFieldChart(m_view.chartedField > 0 ? m_view.chartedField : FirstChartField);
 }
 
 void MainWindow::setLimits(const Limits& limits)

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QScrollBar;
 
 namespace tavrik {
@@ -31,7 +32,8 @@ struct Session;
 
 // The main window Form1: the menu, the tab container with the six field panels and the hex dump,
 // the chart under the tabs and the bottom row with the screenshot button, status line, record
-// counter and record slider, on a fixed client area of 750 x 768 pixels. It shows the session's
+// counter and record slider, on a client area of 750 x 768 pixels at start. Smaller, the panels
+// scroll; larger, the chart takes the room (ClientArea). It shows the session's
 // store: one record at a time in the field rows, one field over all records in the chart.
 class MainWindow : public QMainWindow
 {
@@ -41,6 +43,8 @@ public:
     static constexpr int ClientHeight = 768;
     // The slider's maximum until the first load sets the record count.
     static constexpr int InitialSliderMaximum = 32767;
+    // The field charted when the chart is drawn again before any field was charted: Boost Conv Volt #1.
+    static constexpr int FirstChartField = 21;
 
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -61,6 +65,9 @@ public:
     QAction* exportCsvAction() const { return m_exportCsv; }
     QAction* exportJsonAction() const { return m_exportJson; }
     QAction* infoAction() const { return m_info; }
+    // Ctrl+Space, also in the chart's menu: compares the field whose option button has the
+    // keyboard focus (Ctrl with the arrow keys moves it without selecting), as a Ctrl+click does.
+    QAction* compareFocusAction() const { return m_compareFocus; }
     QMenu* tlmMenu() const { return m_tlmMenu; }
 
     // Controls other parts of the program read and write.
@@ -76,6 +83,9 @@ public:
     CaptionFrame* chartFrame() const { return m_chartFrame; }      // Frame1
     FieldChart* chart() const { return m_chart; }                  // MSChart1
     TabContainer* tabs() const { return m_tabs; }                  // SSTab1
+    QLabel* beaconLabel() const { return m_beaconLabel; }          // Label2 "Beacon A"
+    // The scrolling area around the tab container.
+    QScrollArea* panelArea() const { return m_panelArea; }
     QWidget* clientArea() const { return centralWidget(); }
     // The About window while it exists, else nullptr.
     AboutDialog* aboutWindow() const;
@@ -126,6 +136,12 @@ public:
     // the comparison.
     void compareField(int fieldIndex);
     const QVector<int>& comparedFields() const { return m_view.comparedFields; }
+    // compareField for the field in focus; a hint in the status line when that is the charted one.
+    void compareFocusField();
+
+    // Draws the chart again over the store as it is now: the field it shows, or FirstChartField
+    // before any chart.
+    void redrawChart();
 
     // The limits the value boxes, the chart and the status line judge values by.
     void setLimits(const Limits& limits);
@@ -148,6 +164,7 @@ private:
     void buildBottomRow(QWidget& client);
     void connectControls();
     void orderTabStops();
+    void updateCompareAction();
 
     Session& m_session;
     BeaconRows m_rows;
@@ -168,11 +185,14 @@ private:
     QAction* m_exportCsv = nullptr;
     QAction* m_exportJson = nullptr;
     QAction* m_info = nullptr;
+    QAction* m_compareFocus = nullptr;
     QMenu* m_tlmMenu = nullptr;
 
+    QScrollArea* m_panelArea = nullptr;
     TabContainer* m_tabs = nullptr;
     HexDumpView* m_hexDump = nullptr;
     QCheckBox* m_addTimestamp = nullptr;
+    QLabel* m_beaconLabel = nullptr;
     QLabel* m_timeLabel = nullptr;
     CaptionFrame* m_chartFrame = nullptr;
     FieldChart* m_chart = nullptr;

@@ -436,3 +436,44 @@ TEST_F(ArchiveTest, ExportsInBeaconTimeOrder)
     EXPECT_TRUE(hex[0].startsWith("2017-12-17 04:40:03 | 54 56 52 31 ")) << hex[0].toStdString();
     EXPECT_EQ(hex[0].size(), 19 + 3 + 216 * 3 + 1); // CR before the split's LF
 }
+
+// The queue of requests is a table beside those of version 1: an archive without it gets it when it
+// is first used, in order and across a reopen, and stays an archive of version 1 that exports as
+// before.
+TEST_F(ArchiveTest, TheRequestQueueIsATableBesideTheSchema)
+{
+    writeFile(dir, "pass.kss", samples::kissRecording(samples::makePass(3)));
+    ASSERT_EQ(run({"--archive", archivePath(), file("pass.kss")}).exitCode, 0);
+    const QByteArray exported = run({"--archive", archivePath(), "--json", "-"}).out;
+    {
+        QString error;
+        const auto archive = Archive::open(archivePath(), error);
+        ASSERT_TRUE(archive) << error.toStdString();
+        ASSERT_TRUE(archive->openRequestQueue()) << archive->error().toStdString();
+        for (const char* body : {"a=1", "b=2", "c=3"})
+            ASSERT_TRUE(archive->queueRequest(body));
+        bool ok = false;
+        const auto first = archive->firstQueuedRequest(ok);
+        ASSERT_TRUE(ok && first);
+        EXPECT_EQ(first->body, "a=1");
+        ASSERT_TRUE(archive->unqueueRequest(first->id));
+    }
+    QString error;
+    const auto archive = Archive::open(archivePath(), error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    ASSERT_TRUE(archive->openRequestQueue());
+    EXPECT_EQ(archive->queuedRequestCount(), 2);
+    bool ok = false;
+    EXPECT_EQ(archive->firstQueuedRequest(ok)->body, "b=2");
+    EXPECT_EQ(run({"--archive", archivePath(), "--json", "-"}).out, exported);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(archivePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(statement, 0), Archive::SchemaVersion);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(contents(archivePath()).integrity, "ok");
+}

@@ -14,8 +14,8 @@
 
 namespace tavrik::testing {
 
-// An HTTP server on a free loopback port that keeps every request it gets and answers each with
-// the next of the answers it was given, 204 once they are used up.
+// An HTTP server on a loopback port (a free one unless given) that keeps every request it gets and
+// answers each with the next of the answers it was given, 204 once they are used up.
 class StandInHttp
 {
 public:
@@ -33,9 +33,9 @@ public:
         QByteArray body;
     };
 
-    StandInHttp()
+    explicit StandInHttp(quint16 port = 0)
     {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), port);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 auto& buffer = m_buffers.emplace_back(std::make_unique<QByteArray>());

@@ -2,6 +2,7 @@
 
 #include "../QtPrinters.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -60,4 +61,18 @@ TEST(ConnectDialogTest, ThePortBoxGetsItsOwnValueBackAndAnEmptyHostAsksNothing)
     EXPECT_FALSE(dialog.connectButton()->isEnabled());
     EXPECT_TRUE(dialog.hostMessage()->isHidden());
     EXPECT_TRUE(dialog.request().host.isEmpty());
+}
+
+// "Forward to SatNOGS DB" is asked for only while conf.ini allows it; otherwise it says why.
+TEST(ConnectDialogTest, ForwardingIsOfferedOnlyWhenConfIniAllowsIt)
+{
+    ConnectDialog dialog(ConnectRequest{"127.0.0.1", 8100, QString(), true});
+    EXPECT_TRUE(dialog.forwardBox()->isChecked());
+    EXPECT_TRUE(dialog.request().forward);
+    dialog.setForwardProblem("set SIDS_CALLSIGN in conf.ini");
+    EXPECT_FALSE(dialog.forwardBox()->isEnabled());
+    EXPECT_FALSE(dialog.request().forward);
+    EXPECT_FALSE(dialog.forwardBox()->isChecked());
+    dialog.forwardBox()->setChecked(true);
+    EXPECT_FALSE(dialog.request().forward);
 }

@@ -181,7 +181,7 @@ TEST_F(FieldChartTest, CtrlClickComparesUpToFourFieldsAndAPlainClickGoesBackToOn
               (QStringList{"Batt Voltage (V)", "Boost Conv Volt #1 (V)", "Batt Curr (mA)", "Board Temp #1 (C)"}));
     EXPECT_TRUE(chart().hasRightAxis());
     EXPECT_EQ(chart().yAxis->label(), "V");
-    EXPECT_EQ(chart().yAxis2->label(), "mA, C");
+    EXPECT_EQ(chart().yAxis2->label(), "mA");
     // The Ctrl+click neither selects nor checks the button.
     EXPECT_EQ(window.selectedField(), 24);
     EXPECT_TRUE(window.optionButton(24)->isChecked());

@@ -85,11 +85,11 @@ protected:
 
 } // namespace
 
-TEST_F(KeyboardTest, TabWalksOneButtonPerPanelThenTabBarBSAndSliderOnEveryTab)
+TEST_F(KeyboardTest, TabWalksOneButtonPerPanelThenTabBarChartBSAndSliderOnEveryTab)
 {
     ASSERT_TRUE(activeWindow);
     const QString bar = names({window.tabs()->headers()}).front();
-    const std::vector<QString> tail{bar, "Check1", "Command1", "HScroll1"};
+    const std::vector<QString> tail{bar, "MSChart1", "Check1", "Command1", "HScroll1"};
     auto expected = [&tail](std::vector<QString> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;

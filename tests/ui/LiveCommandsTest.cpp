@@ -2,11 +2,14 @@
 
 #include "../QtPrinters.h"
 #include "../net/PeerSocket.h"
+#include "../net/StandInHttp.h"
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "net/SidsForwarder.h"
 #include "output/CsvExport.h"
+#include "settings/Config.h"
 #include "ui/ConnectDialog.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
@@ -105,6 +108,8 @@ TEST_F(LiveCommandsTest, RecordsJoinTheStoreAndTheSliderFollowsTheNewest)
     connectWindow();
     send(0, 3);
     EXPECT_EQ(session.store.count(), 3);
+    // From an empty start the chart shows a field worth watching, not the hidden Flags.
+    EXPECT_EQ(window.chart()->fieldIndexes(), QVector<int>{21});
     EXPECT_EQ(window.recordSlider()->maximum(), 3);
     EXPECT_EQ(window.recordSlider()->value(), 3);
     EXPECT_EQ(window.timeLabel()->text(), session.store.record(3).timeText);
@@ -269,4 +274,51 @@ TEST_F(LiveCommandsTest, TheStatusLineSaysWhyItWaitsAndAPortTypedAsHostIsUsed)
     EXPECT_TRUE(waitFor([&] {
         return window.statusLine()->text() == "waiting for " + address + " (connection refused)";
     })) << window.statusLine()->text().toStdString();
+}
+
+// With "Forward to SatNOGS DB" every beacon also goes to the server of SIDS_URL, once; without it
+// none does, nor while conf.ini lacks the callsign.
+TEST_F(LiveCommandsTest, ForwardsBeaconsWhenAskedTo)
+{
+    StandInHttp http;
+    for (int i = 0; i < 3; ++i)
+        http.answer({201, "Created", {}});
+    Config config;
+    config.satnogsNorad = "99999";
+    config.sidsLatitude = "45.678";
+    config.sidsLongitude = "-12.345";
+    config.sidsUrl = QStringLiteral("http://127.0.0.1:%1/api/telemetry/").arg(http.port());
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    auto connectAgain = [&](bool forward) {
+        window.disconnectKissAction()->trigger();
+        peer.reset();
+        answer = ConnectRequest{"127.0.0.1", server.serverPort(), QString(), forward};
+        window.connectKissAction()->trigger();
+        EXPECT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+        peer.reset(server.nextPendingConnection());
+    };
+
+    live->setSidsConfig(config);
+    connectAgain(true);
+    send(0, 1);
+    EXPECT_EQ(live->forwarder(), nullptr);
+    EXPECT_FALSE(live->defaults().forward);
+
+    config.sidsCallsign = "QX0ZZ";
+    live->setSidsConfig(config);
+    connectAgain(true);
+    EXPECT_TRUE(live->defaults().forward);
+    send(0, 2);
+    send(1, 1); // the same beacon again
+    ASSERT_NE(live->forwarder(), nullptr);
+    ASSERT_TRUE(waitFor([&] { return live->forwarder()->sent() == 2; }));
+    ASSERT_EQ(http.requests().size(), 2u);
+    EXPECT_TRUE(http.requests()[0].body.contains("&longitude=12.345W&latitude=45.678N&"))
+        << http.requests()[0].body.constData();
+
+    connectAgain(false);
+    send(2, 1);
+    QTest::qWait(100);
+    EXPECT_EQ(http.requests().size(), 2u);
+    EXPECT_FALSE(live->defaults().forward);
 }

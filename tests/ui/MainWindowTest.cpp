@@ -74,7 +74,6 @@ TEST_F(MainWindowTest, StartStateShowsCaptionsAndUnitsWithoutValues)
 {
     EXPECT_EQ(window.windowTitle(), "TAVRIK-1 Telemetry Decoder (QX0ZZ)");
     EXPECT_EQ(window.clientArea()->size(), QSize(750, 768));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
     EXPECT_EQ(window.tabs()->count(), 3);
     EXPECT_EQ(window.tabs()->tabText(0), "OBC / COM / EPS");
     EXPECT_EQ(window.tabs()->tabText(1), "PLOVIR / HUB /ADCS");

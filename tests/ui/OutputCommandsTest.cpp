@@ -245,7 +245,9 @@ TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
     EXPECT_EQ(suggested, dir.filePath("two-beacons-Boost_Conv_Volt__1.png"));
     EXPECT_EQ(status(), answer + " has been written");
     const QImage png(answer);
-    EXPECT_EQ(png.size(), window.chart()->size());
+    // As wide as the chart, and higher by the title above it.
+    EXPECT_EQ(png.width(), window.chart()->width());
+    EXPECT_GT(png.height(), window.chart()->height());
     // Not a blank picture: the bars are in it.
     bool barColour = false;
     for (int x = 0; x < png.width() && !barColour; ++x)
@@ -256,7 +258,7 @@ TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
     window.chart()->saveSvgAction()->trigger();
     QSvgRenderer svg(answer);
     ASSERT_TRUE(svg.isValid());
-    EXPECT_EQ(svg.defaultSize(), window.chart()->size());
+    EXPECT_EQ(svg.defaultSize(), png.size());
 }
 
 // A SatNOGS export frames.csv is loaded: Export CSV… proposes frames-decoded.csv, and no export,

@@ -18,6 +18,8 @@ TEST(WindowLook, TabPaneAndPanelsShowTheWindowsGrey)
     Session session(QLocale::c());
     MainWindow window(session);
     window.show();
+    // The panels' scroll area settles once the events of the show have run.
+    QApplication::processEvents();
     struct Spot
     {
         const char* where;

@@ -1,0 +1,141 @@
+#include "ClientArea.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace tavrik {
+
+namespace {
+
+constexpr int BeaconRowHeight = 16; // "Beacon A" and the time, between the panels and the chart
+constexpr int BottomRowHeight = 39; // from the chart frame's bottom edge to the area's
+constexpr int DesignChartHeight = 281;
+// Title bar and borders of a window whose frame is not known yet (before it is first shown).
+constexpr QSize UsualDecoration(16, 39);
+
+} // namespace
+
+ClientPlaces clientPlaces(QSize size)
+{
+    const int width = std::max(size.width(), MinimumClientSize.width());
+    const int height = std::max(size.height(), MinimumClientSize.height());
+    const int extra = height - DesignClientSize.height();
+    const int panelsHeight =
+        extra >= 0 ? DesignPanelsHeight : std::max(MinimumPanelsHeight, DesignPanelsHeight + extra);
+    const int chartHeight = height - panelsHeight - BeaconRowHeight - BottomRowHeight;
+    const int frameWidth = width - 13;
+    const int bottom = height - 32;
+
+    ClientPlaces places;
+    places.panels = QRect(0, 0, width, panelsHeight);
+    places.beaconLabel = QRect(16, panelsHeight, 73, 17);
+    places.timeLabel = QRect(width - 190, panelsHeight, 185, 17);
+    places.chartFrame = QRect(8, panelsHeight + BeaconRowHeight, frameWidth, chartHeight);
+    places.chart = QRect(8, 16, frameWidth - 24, chartHeight - 24);
+    places.barCheck = QRect(frameWidth - 49, chartHeight - 25, 25, 17);
+    places.screenshot = QRect(8, bottom, 33, 21);
+    places.statusLine = QRect(48, bottom, width - 237, 19);
+    places.recordCounter = QRect(width - 182, bottom, 81, 19);
+    places.recordSlider = QRect(width - 94, bottom, 89, 25);
+    static_assert(DesignPanelsHeight + BeaconRowHeight + DesignChartHeight + BottomRowHeight ==
+                  DesignClientSize.height());
+    return places;
+}
+
+QSize fittedWindowSize(QSize wanted, QSize minimum, QSize available, QSize decoration)
+{
+    const QSize room = available - decoration;
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
+
+ClientArea::ClientArea(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(MinimumClientSize);
+    // A control that takes the focus inside the panels scrolls into view, by Tab or by arrow keys.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QScrollArea* panels = m_parts.panels;
+        if (panels && now && panels->widget() && panels->widget()->isAncestorOf(now))
+            panels->ensureWidgetVisible(now, 8, 8);
+    });
+}
+
+void ClientArea::setParts(const Parts& parts)
+{
+    m_parts = parts;
+    placeParts();
+}
+
+void ClientArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void ClientArea::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    hideBeyondDesign();
+}
+
+bool ClientArea::isPart(const QWidget* widget) const
+{
+    const QWidget* parts[] = {m_parts.panels,     m_parts.beaconLabel, m_parts.timeLabel,     m_parts.chartFrame,
+                              m_parts.screenshot, m_parts.statusLine,  m_parts.recordCounter, m_parts.recordSlider};
+    return std::find(std::begin(parts), std::end(parts), widget) != std::end(parts);
+}
+
+void ClientArea::hideBeyondDesign()
+{
+    // Placed from the design's corner, they would show once the window is wider than the design.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !isPart(child) && child->x() >= DesignClientSize.width())
+            child->hide();
+    }
+}
+
+void ClientArea::placeParts()
+{
+    const ClientPlaces places = clientPlaces(size());
+    auto place = [](QWidget* widget, const QRect& rect) {
+        if (widget)
+            widget->setGeometry(rect);
+    };
+    place(m_parts.panels, places.panels);
+    place(m_parts.beaconLabel, places.beaconLabel);
+    place(m_parts.timeLabel, places.timeLabel);
+    place(m_parts.chartFrame, places.chartFrame);
+    place(m_parts.chart, places.chart);
+    place(m_parts.barCheck, places.barCheck);
+    place(m_parts.screenshot, places.screenshot);
+    place(m_parts.statusLine, places.statusLine);
+    place(m_parts.recordCounter, places.recordCounter);
+    place(m_parts.recordSlider, places.recordSlider);
+    hideBeyondDesign();
+}
+
+void fitWindowToScreen(QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    QSize decoration = window.frameGeometry().size() - window.geometry().size();
+    if (decoration.isEmpty())
+        decoration = UsualDecoration;
+    QSize wanted = window.size();
+    // Lower than wanted, the panels scroll: their scroll bar gets room beside them, so that no
+    // horizontal one is needed.
+    if (wanted.height() + decoration.height() > available.height())
+        wanted.rwidth() += window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    window.resize(fittedWindowSize(wanted, window.minimumSizeHint(), available.size(), decoration));
+    // move() places the frame: centred, its title bar never above the free area.
+    const QSize frame = window.size() + decoration;
+    window.move(available.left() + std::max(0, (available.width() - frame.width()) / 2),
+                available.top() + std::max(0, (available.height() - frame.height()) / 2));
+}
+
+} // namespace tavrik

@@ -1,0 +1,181 @@
+#include "../QtPrinters.h"
+#include "input/Session.h"
+#include "ui/CaptionFrame.h"
+#include "ui/ClientArea.h"
+#include "ui/FieldChart.h"
+#include "ui/MainWindow.h"
+#include "ui/TabContainer.h"
+#include "ui/TcpPanel.h"
+#include "ui/ValueBox.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+using namespace tavrik;
+
+namespace {
+
+// The free area of a 1366 x 768 laptop screen under a 40-pixel task bar, and a usual title bar.
+constexpr QSize LaptopArea(1366, 728);
+constexpr QSize Decoration(16, 39);
+
+class WindowSizeTest : public ::testing::Test
+{
+protected:
+    WindowSizeTest() : session(QLocale::c()), window(session), tcp(new TcpPanel(window.clientArea())) {}
+
+    void showAt(QSize size)
+    {
+        window.resize(size);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    // The controls that must stay in view at any size, whatever the panels show.
+    std::vector<QWidget*> alwaysShown() const
+    {
+        return {window.menuBar(),       window.beaconLabel(), window.timeLabel(),        window.chartFrame(),
+                window.chart(),         window.barCheck(),    window.screenshotButton(), window.statusLine(),
+                window.recordCounter(), window.recordSlider()};
+    }
+
+    // True when widget lies whole inside the window's client area and something of it is painted.
+    bool wholeInView(QWidget* widget) const
+    {
+        const QRect place(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        return window.rect().contains(place) && widget->isVisible() && !widget->visibleRegion().isEmpty();
+    }
+
+    Session session;
+    MainWindow window;
+    TcpPanel* tcp;
+};
+
+} // namespace
+
+TEST(ClientPlacesTest, TheDesignSizeGivesTheDesignsRectanglesAndAnySizeKeepsTheBottomRowInside)
+{
+    const ClientPlaces design = clientPlaces(DesignClientSize);
+    EXPECT_EQ(design.panels, QRect(0, 0, 750, 432));
+    EXPECT_EQ(design.beaconLabel, QRect(16, 432, 73, 17));
+    EXPECT_EQ(design.timeLabel, QRect(560, 432, 185, 17));
+    EXPECT_EQ(design.chartFrame, QRect(8, 448, 737, 281));
+    EXPECT_EQ(design.chart, QRect(8, 16, 713, 257));
+    EXPECT_EQ(design.barCheck, QRect(688, 256, 25, 17));
+    EXPECT_EQ(design.screenshot, QRect(8, 736, 33, 21));
+    EXPECT_EQ(design.statusLine, QRect(48, 736, 513, 19));
+    EXPECT_EQ(design.recordCounter, QRect(568, 736, 81, 19));
+    EXPECT_EQ(design.recordSlider, QRect(656, 736, 89, 25));
+
+    const struct
+    {
+        QSize size;
+        int panelsHeight;
+        int chartFrameHeight;
+    } cases[] = {
+        {{750, 668}, 332, 281},   // lower: the panels give up the height first
+        {{600, 400}, 120, 225},   // the panels at their least, then the chart
+        {{100, 100}, 120, 185},   // below the least size: the least size
+        {{1366, 1000}, 432, 513}, // higher: the chart takes the room
+    };
+    for (const auto& c : cases) {
+        const ClientPlaces places = clientPlaces(c.size);
+        const QSize size = c.size.expandedTo(MinimumClientSize);
+        EXPECT_EQ(places.panels.height(), c.panelsHeight) << c.size.height();
+        EXPECT_EQ(places.chartFrame.height(), c.chartFrameHeight) << c.size.height();
+        EXPECT_EQ(places.chartFrame.top(), c.panelsHeight + 16);
+        EXPECT_EQ(places.chart.size(), places.chartFrame.size() - QSize(24, 24));
+        for (const QRect& bottom : {places.screenshot, places.statusLine, places.recordCounter, places.recordSlider}) {
+            EXPECT_TRUE(QRect(QPoint(), size).contains(bottom)) << c.size.width() << "x" << c.size.height();
+            EXPECT_GE(bottom.top(), places.chartFrame.bottom()) << c.size.height();
+        }
+        EXPECT_EQ(places.recordSlider.right(), size.width() - 6);
+        EXPECT_EQ(places.statusLine.right() + 8, places.recordCounter.left());
+    }
+}
+
+TEST(ClientPlacesTest, AWindowIsMadeSmallerWhereTheScreenIsSmallerButNotBelowItsLeast)
+{
+    const QSize wanted(750, 790);
+    const QSize least(480, 382);
+    EXPECT_EQ(fittedWindowSize(wanted, least, LaptopArea, Decoration), QSize(750, 689));
+    EXPECT_EQ(fittedWindowSize(wanted, least, QSize(1920, 1040), Decoration), wanted);
+    EXPECT_EQ(fittedWindowSize(wanted, least, QSize(640, 400), Decoration), QSize(624, 382));
+    EXPECT_EQ(fittedWindowSize(wanted, least, QSize(320, 200), Decoration), least);
+}
+
+TEST_F(WindowSizeTest, TheDesignSizeIsTheStartSizeAndTheWindowCanBeResized)
+{
+    EXPECT_EQ(window.clientArea()->size(), DesignClientSize);
+    EXPECT_LT(window.minimumSizeHint().height(), window.sizeHint().height());
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    showAt(window.size());
+    // At the design size the panels need no scroll bar.
+    EXPECT_FALSE(window.panelArea()->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(window.panelArea()->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(window.tabs()->mapTo(window.clientArea(), QPoint()), QPoint(8, 8));
+}
+
+TEST_F(WindowSizeTest, OnALaptopScreenEveryControlShowsAndThePanelsScroll)
+{
+    showAt(fittedWindowSize(window.size(), window.minimumSizeHint(), LaptopArea, Decoration));
+    ASSERT_LE(window.height() + Decoration.height(), LaptopArea.height());
+    for (QWidget* control : alwaysShown())
+        EXPECT_TRUE(wholeInView(control)) << control->objectName().toStdString();
+    EXPECT_TRUE(wholeInView(window.tabs()->headers()));
+    // The chart keeps its design height; the panels give up theirs and scroll.
+    EXPECT_EQ(window.chart()->height(), 257);
+    QScrollBar* scroll = window.panelArea()->verticalScrollBar();
+    ASSERT_TRUE(scroll->isVisible());
+    EXPECT_EQ(scroll->value(), 0);
+
+    // The EPS panel's last row lies below the panels' area until the focus goes there.
+    QRadioButton* last = window.optionButton(53);
+    EXPECT_TRUE(last->visibleRegion().isEmpty());
+    last->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_GT(scroll->value(), 0);
+    EXPECT_FALSE(last->visibleRegion().isEmpty());
+    EXPECT_TRUE(wholeInView(window.recordSlider()));
+}
+
+TEST_F(WindowSizeTest, TheProgramFitsItsWindowToTheScreenItStartsOn)
+{
+    fitWindowToScreen(window);
+    window.show();
+    QApplication::processEvents();
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << window.frameGeometry().height() << " in " << available.height();
+    for (QWidget* control : alwaysShown())
+        EXPECT_TRUE(wholeInView(control)) << control->objectName().toStdString();
+}
+
+TEST_F(WindowSizeTest, ALargerWindowGivesTheRoomToTheChartAndStillHidesTheHiddenRows)
+{
+    const QSize before = window.chartFrame()->size();
+    showAt(window.size() + QSize(616, 232));
+    EXPECT_EQ(window.chartFrame()->size(), before + QSize(616, 232));
+    EXPECT_EQ(window.panelArea()->height(), 432);
+    EXPECT_EQ(window.statusLine()->width(), 513 + 616);
+    for (QWidget* control : alwaysShown())
+        EXPECT_TRUE(wholeInView(control)) << control->objectName().toStdString();
+    // Right of the design width the window now has room, but Flags' row, field 60's unit and the
+    // TCP listener's controls have no place in it.
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{window.optionButton(0), window.valueBox(0), window.unitLabel(TimestampField),
+                                         tcp->serverSwitch(), tcp->logBox()})
+        EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << hidden->objectName().toStdString();
+}
