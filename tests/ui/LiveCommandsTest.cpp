@@ -199,7 +199,7 @@ TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
     ASSERT_EQ(window.recordSlider()->value(), 10);
     FieldChart& chart = *window.chart();
     ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 10; }));
-    const QPoint row4(qRound(chart.xAxis->coordToPixel(4)), chart.axisRect()->rect().center().y());
+    const QPoint row4(qRound(chart.xAxis->coordToPixel(chart.rowKey(4))), chart.axisRect()->rect().center().y());
     QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row4);
     ASSERT_EQ(window.recordSlider()->value(), 4);
     send(10, 3);
@@ -208,7 +208,7 @@ TEST_F(LiveCommandsTest, AClickOnTheChartStopsFollowingTheNewest)
     EXPECT_EQ(window.timeLabel()->text(), session.store.record(4).timeText);
     // A click on the newest record, once charted, follows again, as the slider moved to its end does.
     ASSERT_TRUE(waitFor([&] { return chart.rowCount() == 13; }));
-    const QPoint row13(qRound(chart.xAxis->coordToPixel(13)), chart.axisRect()->rect().center().y());
+    const QPoint row13(qRound(chart.xAxis->coordToPixel(chart.rowKey(13))), chart.axisRect()->rect().center().y());
     QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, row13);
     ASSERT_EQ(window.recordSlider()->value(), 13);
     send(13, 2);
