@@ -29,6 +29,8 @@ namespace {
 
 // Four tab headers across the 737-pixel container.
 constexpr int FourTabWidth = 184;
+// Charted when nothing else was: "Boost Conv Volt #1".
+constexpr int ArchiveChartField = 21;
 // Room beside a pass zoomed into, as a share of its duration.
 constexpr double PassMargin = 0.05;
 
@@ -154,7 +156,9 @@ void ArchiveCommands::showArchive()
         slider->setValue(slider->maximum());
     else
         m_window.showSliderRecord();
-    m_window.drawFieldChart(m_window.view().chartedField);
+    // Flags say little over a mission: the first converter's voltage, as a KISS load charts it.
+    const int charted = m_window.view().chartedField;
+    m_window.drawFieldChart(charted == 0 ? ArchiveChartField : charted);
     m_window.chart()->showWholeLoad();
     m_heardBy->show();
     recordShown();
