@@ -41,8 +41,9 @@ struct CommandLine
     // takes, both included.
     std::optional<qint64> fromTime;
     std::optional<qint64> toTime;
-    QString influxUrl;     // --influx-url: the InfluxDB write endpoint; empty: none
-    QByteArray influxTags; // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
+    QString influxUrl;         // --influx-url: the InfluxDB write endpoint; empty: none
+    QByteArray influxTags;     // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
+    bool satnogsFetch = false; // --satnogs-fetch: fetch the satellite's frames from SatNOGS DB into the archive
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless.
@@ -51,7 +52,8 @@ struct CommandLine
 // symbolic links included), two exports to one OUT, two exports to standard output. --kiss-tcp takes the
 // place of FILEs: with an export option the headless run streams what the server sends.
 // --archive makes the run headless: FILEs are imported, exports read the archive, --kiss-tcp
-// stores what arrives. The archive is never a FILE, an OUT or the recording.
+// stores what arrives. The archive is never a FILE, an OUT or the recording. --satnogs-fetch needs
+// --archive and runs alone: no FILE, export or --kiss-tcp beside it.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // Loads the files as one load command and writes the requested exports (with --archive: imports

@@ -43,6 +43,12 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.kissServer = value;
         else if (key == QLatin1String("STATION"))
             config.station = value;
+        else if (key == QLatin1String("SATNOGS_NORAD"))
+            config.satnogsNorad = value;
+        else if (key == QLatin1String("SATNOGS_URL"))
+            config.satnogsUrl = value;
+        else if (key == QLatin1String("SATNOGS_TOKEN_FILE"))
+            config.satnogsTokenFile = value;
     }
 }
 

@@ -15,7 +15,13 @@ struct Config
     QString tcpAddress;                   // address the TCP listener binds; empty: loopback
     QString kissServer;                   // KISS TCP server the connect dialog offers, HOST[:PORT]
     QString station;                      // the station live beacons are stored as heard by
+    QString satnogsNorad;                 // the satellite's NORAD catalogue number in SatNOGS DB
+    QString satnogsUrl;                   // SatNOGS DB; empty: DefaultSatnogsUrl
+    QString satnogsTokenFile;             // the file that holds the SatNOGS DB API token
 };
+
+// SatNOGS DB when conf.ini names no other.
+inline constexpr char DefaultSatnogsUrl[] = "https://db.satnogs.org";
 
 // A server's address written HOST[:PORT] ("[::1]:8100" for an IPv6 address with a port).
 struct ServerAddress
@@ -45,7 +51,8 @@ inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
 // IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
-// TCP_ADDRESS, KISS_SERVER and STATION are kept as written.
+// TCP_ADDRESS, KISS_SERVER, STATION, SATNOGS_NORAD, SATNOGS_URL and SATNOGS_TOKEN_FILE are kept as
+// written.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.
