@@ -8,10 +8,9 @@
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
-#include "output/CsvExport.h"
 #include "output/Destination.h"
-#include "output/InfluxExport.h"
 #include "output/JsonExport.h"
+#include "output/LineExports.h"
 #include "output/RecordPipeline.h"
 
 #include <QFileInfo>
@@ -166,26 +165,9 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
     }
 
     // The archive's beacons, in beacon-time order, through the pipeline of the file exports.
-    std::vector<RecordPipeline::Output> outputs;
-    auto writer = [](Destination& out) { return [&out](const QByteArray& text) { out.write(text); }; };
-    if (csvOut) {
-        csvOut->write(csvHeading());
-        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat& format,
-                              QByteArray& text) { appendCsvLine(text, record, format); },
-                           writer(*csvOut)});
-    }
-    if (jsonOut)
-        outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
-                              QByteArray& text) { appendJsonLine(text, n, record, annex); },
-                           writer(*jsonOut)});
-    const QByteArray tags = commandLine.influxTags;
-    auto influxLine = [tags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&, QByteArray& text) {
-        appendInfluxLine(text, record, tags);
-    };
-    if (influxOut)
-        outputs.push_back({influxLine, writer(*influxOut)});
-    if (influxLines)
-        outputs.push_back({influxLine, influxLines});
+    std::vector<RecordPipeline::Output> outputs =
+        lineExportOutputs(csvOut ? &*csvOut : nullptr, jsonOut ? &*jsonOut : nullptr, influxOut ? &*influxOut : nullptr,
+                          commandLine.influxTags, influxLines);
     RecordPipeline pipeline(std::move(outputs), session.format);
     constexpr int Base = 2; // where a KISS reader places a beacon
     FrameBuffer& buffer = session.frameBuffer;

@@ -202,14 +202,14 @@ void Destination::write(QByteArrayView bytes)
 {
     if (m_held.capacity() < WritePiece)
         m_held.reserve(WritePiece);
-    // The held piece is filled up and handed over when full; whole pieces of what follows go to the
-    // system from where they stand. Nothing is moved within the buffer, and it never grows.
+    // Small texts are gathered in the held piece, which is handed over when full. A text of half a
+    // piece or more is a large piece of its own: it goes to the system from where it stands, which
+    // spares copying the bulk of an export whose writer hands over large blocks. Nothing is moved
+    // within the buffer, and it never grows.
     while (!bytes.isEmpty()) {
-        if (m_held.isEmpty() && bytes.size() >= WritePiece) {
-            const qsizetype whole = bytes.size() / WritePiece * WritePiece;
-            writeOut(bytes.first(whole));
-            bytes = bytes.sliced(whole);
-            continue;
+        if (m_held.isEmpty() && bytes.size() >= WritePiece / 2) {
+            writeOut(bytes);
+            return;
         }
         const qsizetype take = std::min(WritePiece - m_held.size(), bytes.size());
         m_held.append(bytes.first(take));

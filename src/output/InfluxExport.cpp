@@ -109,8 +109,12 @@ public:
     // the shortest text, as std::to_chars writes it, from the JSON export's number writer.
     void floatNumber(double value)
     {
-        if (value > -1e15 && value < 1e15 && value == std::trunc(value) && !(value == 0 && std::signbit(value)))
-            number(static_cast<qint64>(value));
+        // The round trip through an integer tells a whole number with two conversions, where
+        // std::trunc is a call on the baseline instruction set.
+        const bool inRange = value > -1e15 && value < 1e15;
+        const qint64 whole = inRange ? static_cast<qint64>(value) : 0;
+        if (inRange && static_cast<double>(whole) == value && (whole != 0 || !std::signbit(value)))
+            number(whole);
         else
             m_p = writeJsonNumber(m_p, value);
     }
