@@ -594,6 +594,27 @@ qint64 Archive::queuedRequestCount()
     return queryInteger(m_db, "SELECT count(*) FROM sids_queue").value_or(-1);
 }
 
+std::optional<qint64> Archive::newestReceptionTime(const QString& source)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT max(r.time) FROM receptions r JOIN sources s ON s.id = r.source "
+                           "WHERE s.name = ?1 AND r.time != 0",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        fail(QString());
+        return std::nullopt;
+    }
+    const QByteArray name = source.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    std::optional<qint64> newest;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        newest = sqlite3_column_type(statement, 0) == SQLITE_NULL ? UnknownTime : sqlite3_column_int64(statement, 0);
+    else
+        fail(QString());
+    sqlite3_finalize(statement);
+    return newest;
+}
+
 qint64 Archive::beaconCount()
 {
     return queryInteger(m_db, "SELECT count(*) FROM beacons").value_or(-1);

@@ -83,6 +83,11 @@ public:
     const QString& stationName(int id) const;
     const QString& sourceName(int id) const;
 
+    // The newest known reception time of the source named source: seconds since 1970, UnknownTime
+    // when the archive holds no reception of it with a time; nothing, with error(), when reading
+    // failed.
+    std::optional<qint64> newestReceptionTime(const QString& source);
+
     // Counts, for reports and tests.
     qint64 beaconCount();
     qint64 receptionCount();
