@@ -271,7 +271,9 @@ void SatnogsFetch::start()
         fail(m_sink->error());
         return;
     }
-    const std::optional<qint64> newest = m_archive.newestReceptionTime(source);
+    // From where the last fetch that ran to its end stopped: a fetch that was stopped holds only
+    // the newest of the frames it asked for, since pages come newest first.
+    const std::optional<qint64> newest = m_archive.completedFetch(fetchKey());
     if (!newest) {
         fail(QStringLiteral("%1 cannot be read: %2").arg(displayPath(m_archive.path()), m_archive.error()));
         return;
@@ -292,6 +294,11 @@ void SatnogsFetch::start()
     }
     m_pageUrl.setQuery(query);
     request();
+}
+
+QString SatnogsFetch::fetchKey() const
+{
+    return QStringLiteral("satnogs %1 %2").arg(m_settings.url.toString(QUrl::RemoveUserInfo), m_settings.norad);
 }
 
 void SatnogsFetch::cancel()
@@ -411,6 +418,11 @@ void SatnogsFetch::takePage(const QByteArray& body, const QByteArray& linkHeader
 
     const QString next = page->next.isEmpty() ? nextPageLink(linkHeader) : page->next;
     if (next.isEmpty()) {
+        const std::optional<qint64> newest = m_archive.newestReceptionTime(QLatin1String(SourceName));
+        if (!newest || (*newest != Archive::UnknownTime && !m_archive.setCompletedFetch(fetchKey(), *newest))) {
+            fail(QStringLiteral("%1 cannot be written: %2").arg(displayPath(m_archive.path()), m_archive.error()));
+            return;
+        }
         finish();
         return;
     }

@@ -117,6 +117,8 @@ signals:
 private:
     void request();
     void answered();
+    // The key of this satellite and server among the archive's completed fetches.
+    QString fetchKey() const;
     void takePage(const QByteArray& body, const QByteArray& linkHeader);
     void tryAgain(const QString& reason);
     void fail(const QString& text);

@@ -203,6 +203,37 @@ TEST_F(SatnogsFetchTest, ASecondRunStartsSixHoursBeforeTheNewestReception)
     EXPECT_EQ(archive->receptionCount(), 5);
 }
 
+// Pages come newest first, so a first fetch that stops halfway holds only the newest frames: the
+// next run asks for the whole history again, and only a run that reached the last page moves the
+// start on.
+TEST_F(SatnogsFetchTest, AStoppedFetchIsAskedForAgain)
+{
+    StandInHttp http;
+    const auto pass = samples::makePass(4);
+    const std::vector<samples::PassBeacon> newer(pass.begin() + 2, pass.end());
+    const std::vector<samples::PassBeacon> older(pass.begin(), pass.begin() + 2);
+    const QByteArray toOlder = "Link: </api/telemetry/?cursor=2>; rel=\"next\"\r\n";
+    http.answer(ok(samples::satnogsApiPage(newer, "Station_0"), toOlder));
+    http.answer({401, "Unauthorized", {}});
+    ASSERT_EQ(fetch(http.url()).exitCode, 1);
+    EXPECT_EQ(openArchive()->beaconCount(), 2);
+
+    http.answer(ok(samples::satnogsApiPage(newer, "Station_0"), toOlder));
+    http.answer(ok(samples::satnogsApiPage(older, "Station_1")));
+    const FetchRun second = fetch(http.url());
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    ASSERT_EQ(http.requests().size(), 4u);
+    EXPECT_FALSE(QUrlQuery(http.requests()[2].url).hasQueryItem("start"));
+    EXPECT_TRUE(second.err.endsWith(": 4 frames read in 2 pages; 2 new beacons, 2 new receptions\n"))
+        << second.err.toStdString();
+
+    http.answer(ok("[]"));
+    ASSERT_EQ(fetch(http.url()).exitCode, 0);
+    ASSERT_EQ(http.requests().size(), 5u);
+    EXPECT_EQ(QUrlQuery(http.requests()[4].url).queryItemValue("start"),
+              isoUtcText(pass.back().receptionSeconds - 6 * 3600));
+}
+
 // Throttling and faults on the way: a 429 waits as long as Retry-After asks, up to ten minutes;
 // a 5xx or a dropped connection is tried again, up to three times.
 TEST_F(SatnogsFetchTest, WaitsAndTriesAgain)
