@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 #include "net/InfluxRun.h"
 #include "net/LiveRun.h"
+#include "net/SatnogsFetch.h"
 #ifdef TAVRIK_WITH_GUI
 #include "ui/Application.h"
 #endif
@@ -79,6 +80,11 @@ int main(int argc, char** argv)
         // A live run waits on its connection: it needs an event loop.
         QCoreApplication app(argc, argv);
         return tavrik::runLive(commandLine, standardOutput, err);
+    }
+    if (commandLine.satnogsFetch) {
+        // Fetching waits on HTTP answers.
+        QCoreApplication app(argc, argv);
+        return tavrik::runSatnogsFetch(commandLine, err);
     }
     if (!commandLine.influxUrl.isEmpty()) {
         // Writing to InfluxDB waits on HTTP answers: it needs an event loop too.

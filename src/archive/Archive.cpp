@@ -612,6 +612,61 @@ qint64 Archive::queuedRequestCount()
     return queryInteger(m_db, "SELECT count(*) FROM sids_queue").value_or(-1);
 }
 
+std::optional<qint64> Archive::newestReceptionTime(const QString& source)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT max(r.time) FROM receptions r JOIN sources s ON s.id = r.source "
+                           "WHERE s.name = ?1 AND r.time != 0",
+                           -1, &statement, nullptr) != SQLITE_OK) {
+        fail(QString());
+        return std::nullopt;
+    }
+    const QByteArray name = source.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    std::optional<qint64> newest;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        newest = sqlite3_column_type(statement, 0) == SQLITE_NULL ? UnknownTime : sqlite3_column_int64(statement, 0);
+    else
+        fail(QString());
+    sqlite3_finalize(statement);
+    return newest;
+}
+
+std::optional<qint64> Archive::completedFetch(const QString& key)
+{
+    // A table beside those of version 1, like sids_queue.
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !exec("CREATE TABLE IF NOT EXISTS fetches(key TEXT PRIMARY KEY, completed INTEGER NOT NULL)") ||
+        !commit() || !prepare(statement, "SELECT completed FROM fetches WHERE key = ?1"))
+        return std::nullopt;
+    const QByteArray name = key.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    std::optional<qint64> completed;
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        completed = sqlite3_column_int64(statement, 0);
+    else if (rc == SQLITE_DONE)
+        completed = UnknownTime;
+    else
+        fail(QString());
+    sqlite3_finalize(statement);
+    return completed;
+}
+
+bool Archive::setCompletedFetch(const QString& key, qint64 time)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "INSERT OR REPLACE INTO fetches(key, completed) VALUES(?1, ?2)"))
+        return false;
+    const QByteArray name = key.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, time);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
 qint64 Archive::beaconCount()
 {
     return queryInteger(m_db, "SELECT count(*) FROM beacons").value_or(-1);

@@ -83,6 +83,18 @@ public:
     const QString& stationName(int id) const;
     const QString& sourceName(int id) const;
 
+    // The newest known reception time of the source named source: seconds since 1970, UnknownTime
+    // when the archive holds no reception of it with a time; nothing, with error(), when reading
+    // failed.
+    std::optional<qint64> newestReceptionTime(const QString& source);
+
+    // Where the last fetch of a satellite's frames from a server that ran to its end stopped (the
+    // table fetches, made when the archive has none): seconds since 1970, UnknownTime when no fetch
+    // of key ran to its end; nothing, with error(), when the archive cannot be read. A fetch that was
+    // stopped leaves it as it was, so that the next one asks for the same frames again.
+    std::optional<qint64> completedFetch(const QString& key);
+    bool setCompletedFetch(const QString& key, qint64 time);
+
     // Counts, for reports and tests.
     qint64 beaconCount();
     qint64 receptionCount();

@@ -70,6 +70,8 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
     ++m_beacons;
     if (added == Archive::Added::NewBeacon)
         ++m_new;
+    if (added != Archive::Added::Known)
+        ++m_newReceptions;
     if (++m_pending >= m_batch)
         return commit();
     return true;

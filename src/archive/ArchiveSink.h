@@ -39,10 +39,12 @@ public:
 
     bool ok() const { return m_ok; }
     const QString& error() const { return m_error; }
-    // Beacons taken and beacons new to the archive since resetCounts().
+    // Beacons taken, beacons new to the archive and receptions new to it (of new beacons or known
+    // ones) since resetCounts().
     int beacons() const { return m_beacons; }
     int newBeacons() const { return m_new; }
-    void resetCounts() { m_beacons = m_new = 0; }
+    int newReceptions() const { return m_newReceptions; }
+    void resetCounts() { m_beacons = m_new = m_newReceptions = 0; }
 
 private:
     bool fail();
@@ -59,6 +61,7 @@ private:
     int m_pending = 0; // added since the last commit
     int m_beacons = 0;
     int m_new = 0;
+    int m_newReceptions = 0;
     bool m_ok = true;
     QString m_error;
 };

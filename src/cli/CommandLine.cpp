@@ -79,6 +79,11 @@ struct Options
     QCommandLineOption sidsDryRun{"sids-dry-run",
                                   "As --sids, but print each request (URL and form body) to standard output instead "
                                   "of sending it."};
+    QCommandLineOption satnogsFetch{"satnogs-fetch",
+                                    "Fetch the frames of the satellite SATNOGS_NORAD of conf.ini from SatNOGS DB "
+                                    "into the --archive: all of them the first time, then those uploaded since. "
+                                    "The API token comes from the environment variable SATNOGS_DB_TOKEN or the "
+                                    "file SATNOGS_TOKEN_FILE of conf.ini."};
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
@@ -100,8 +105,8 @@ CommandLine usageError(const QString& message)
 QString unknownOptionText(const QStringList& arguments)
 {
     const QStringList longNames =
-        ValueOptions + QStringList{"add-timestamp", "kiss",         "text", "satnogs", "tcp-server",
-                                   "sids",          "sids-dry-run", "help", "version"};
+        ValueOptions + QStringList{"add-timestamp", "kiss",         "text",          "satnogs", "tcp-server",
+                                   "sids",          "sids-dry-run", "satnogs-fetch", "help",    "version"};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (argument == QLatin1String("--"))
@@ -161,6 +166,7 @@ void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine
     line.recordFile = parser.value(o.record);
     line.archiveFile = parser.value(o.archive);
     line.station = parser.value(o.station);
+    line.satnogsFetch = parser.isSet(o.satnogsFetch);
 }
 
 // The archive options, or what is wrong with them.
@@ -168,6 +174,8 @@ std::optional<QString> takeArchiveOptions(const QCommandLineParser& parser, cons
                                           bool exports)
 {
     const bool archive = parser.isSet(o.archive);
+    if (line.satnogsFetch && !archive)
+        return QStringLiteral("--satnogs-fetch needs --archive, the archive the frames are stored in.");
     if (parser.isSet(o.station) && !archive)
         return QStringLiteral("--station needs --archive.");
     if ((parser.isSet(o.from) || parser.isSet(o.to)) && !archive)
@@ -196,8 +204,16 @@ std::optional<QString> takeArchiveOptions(const QCommandLineParser& parser, cons
                               "stores.");
     if (line.fromTime && line.toTime && *line.fromTime > *line.toTime)
         return QStringLiteral("--from is after --to.");
-    if (!exports && line.files.isEmpty() && line.kissHost.isEmpty())
-        return QStringLiteral("--archive needs FILEs to import, an export option or --kiss-tcp.");
+    if (line.satnogsFetch) {
+        if (!line.files.isEmpty() || exports || !line.kissHost.isEmpty())
+            return QStringLiteral("--satnogs-fetch runs on its own: import FILEs, receive with --kiss-tcp or export "
+                                  "the archive in another run.");
+        if (parser.isSet(o.station))
+            return QStringLiteral("--station does not go with --satnogs-fetch: each frame is stored as heard by the "
+                                  "SatNOGS observer that uploaded it.");
+    }
+    if (!exports && line.files.isEmpty() && line.kissHost.isEmpty() && !line.satnogsFetch)
+        return QStringLiteral("--archive needs FILEs to import, an export option, --kiss-tcp or --satnogs-fetch.");
     // The archive is never read as a recording.
     for (const QString& file : line.files)
         if (sameFile(file, line.archiveFile))
@@ -286,10 +302,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv,       o.json,      o.hexdump, o.influx,     o.addTimestamp, o.kiss,
-                       o.text,      o.satnogs,   o.locale,  o.config,     o.limits,       o.tcp,
-                       o.kissTcp,   o.record,    o.archive, o.station,    o.from,         o.to,
-                       o.influxUrl, o.influxTag, o.sids,    o.sidsDryRun, o.help,         o.version});
+    parser.addOptions({o.csv,        o.json,         o.hexdump, o.influx, o.addTimestamp, o.kiss,      o.text,
+                       o.satnogs,    o.locale,       o.config,  o.limits, o.tcp,          o.kissTcp,   o.record,
+                       o.archive,    o.station,      o.from,    o.to,     o.influxUrl,    o.influxTag, o.sids,
+                       o.sidsDryRun, o.satnogsFetch, o.help,    o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     if (!parser.parse(arguments)) {

@@ -41,10 +41,11 @@ struct CommandLine
     // takes, both included.
     std::optional<qint64> fromTime;
     std::optional<qint64> toTime;
-    QString influxUrl;       // --influx-url: the InfluxDB write endpoint; empty: none
-    QByteArray influxTags;   // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
-    bool sids = false;       // --sids: forward every live beacon to SatNOGS DB (the SIDS_ keys of conf.ini)
-    bool sidsDryRun = false; // --sids-dry-run: print each request to standard output instead of sending it
+    QString influxUrl;         // --influx-url: the InfluxDB write endpoint; empty: none
+    QByteArray influxTags;     // --influx-tag: the tags of every line protocol line, escaped (see influxTags())
+    bool sids = false;         // --sids: forward every live beacon to SatNOGS DB (the SIDS_ keys of conf.ini)
+    bool sidsDryRun = false;   // --sids-dry-run: print each request to standard output instead of sending it
+    bool satnogsFetch = false; // --satnogs-fetch: fetch the satellite's frames from SatNOGS DB into the archive
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless.
@@ -55,6 +56,7 @@ struct CommandLine
 // --archive makes the run headless: FILEs are imported, exports read the archive, --kiss-tcp
 // stores what arrives. The archive is never a FILE, an OUT or the recording. --sids and
 // --sids-dry-run need --kiss-tcp and make the run headless; a dry run owns standard output.
+// --satnogs-fetch needs --archive and runs alone: no FILE, export or --kiss-tcp beside it.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 // Loads the files as one load command and writes the requested exports (with --archive: imports

@@ -209,8 +209,14 @@ void SatnogsStream::readPage()
         m_result.error = QStringLiteral("%1 is not a saved SatNOGS DB API page: %2").arg(m_name, why);
         return;
     }
+    takePage(*page);
+}
+
+void SatnogsStream::takePage(const TelemetryPage& page)
+{
+    m_result.apiPage = true;
     // The page lists the newest frame first.
-    for (auto frame = page->frames.rbegin(); frame != page->frames.rend(); ++frame)
+    for (auto frame = page.frames.rbegin(); frame != page.frames.rend(); ++frame)
         takeFrame(viewOf(frame->timestamp), viewOf(frame->frame), viewOf(frame->observer));
 }
 
@@ -283,6 +289,13 @@ LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, 
 {
     SatnogsStream stream(session, sink, options);
     stream.feed(data);
+    return stream.finish();
+}
+
+LoadResult readTelemetryPage(const TelemetryPage& page, Session& session, RecordSink& sink, const ReadOptions& options)
+{
+    SatnogsStream stream(session, sink, options);
+    stream.takePage(page);
     return stream.finish();
 }
 

@@ -34,6 +34,8 @@ namespace tavrik {
 // notBeacons. Beacons go to sink; the frame buffer is the session's.
 LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
 
+struct TelemetryPage;
+
 // readSatnogs on an export that arrives in pieces of any size; a line may span pieces. Holds one
 // line at most, so an export of any length reads at constant memory.
 class SatnogsStream
@@ -44,6 +46,8 @@ public:
     void feed(QByteArrayView piece);
     // The end of the export also ends its last line.
     LoadResult finish();
+    // Reads the frames of an API page already parsed, oldest first, as finish() reads a page fed.
+    void takePage(const TelemetryPage& page);
 
 private:
     void keepPartial(std::string_view part);
@@ -107,5 +111,9 @@ struct TelemetryPage
 // Reads an API page: a JSON array of objects, or an object with the array in "results", each
 // object with the strings "frame" and "timestamp". Nothing, with why, for anything else.
 std::optional<TelemetryPage> parseTelemetryPage(const QByteArray& json, QString& why);
+
+// The frames of a parsed API page as readSatnogs() reads a saved one: each beacon to sink, the
+// frame's time and observer in the session, the other frames counted in notBeacons.
+LoadResult readTelemetryPage(const TelemetryPage& page, Session& session, RecordSink& sink, const ReadOptions& options);
 
 } // namespace tavrik

@@ -133,6 +133,11 @@ void catchStopSignals()
     handleEndSignals(requestStop);
 }
 
+bool stopWasRequested()
+{
+    return stopRequested.load();
+}
+
 int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));

@@ -21,4 +21,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
 // back to the system's). Called by runLive(); tests raise the signal themselves.
 void catchStopSignals();
 
+// Whether one of those signals came since catchStopSignals(), for other runs that stop on them.
+bool stopWasRequested();
+
 } // namespace tavrik

@@ -58,6 +58,10 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             config.sidsLatitude = value;
         else if (key == QLatin1String("SIDS_LONGITUDE"))
             config.sidsLongitude = value;
+        else if (key == QLatin1String("SATNOGS_URL"))
+            config.satnogsUrl = value;
+        else if (key == QLatin1String("SATNOGS_TOKEN_FILE"))
+            config.satnogsTokenFile = value;
     }
 }
 

@@ -20,8 +20,13 @@ struct Config
     QString sidsCallsign;                 // the station's callsign in forwarded frames
     QString sidsLatitude;                 // the station's position in decimal degrees, north and east
     QString sidsLongitude;                //   positive, as written
+    QString satnogsUrl;                   // SatNOGS DB; empty: DefaultSatnogsUrl
+    QString satnogsTokenFile;             // the file that holds the SatNOGS DB API token
     int passGapMinutes = 10;              // a longer gap between two beacons ends a pass
 };
+
+// SatNOGS DB when conf.ini names no other.
+inline constexpr char DefaultSatnogsUrl[] = "https://db.satnogs.org";
 
 // A server's address written HOST[:PORT] ("[::1]:8100" for an IPv6 address with a port).
 struct ServerAddress
@@ -51,8 +56,9 @@ inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
 // case; the last line of a key wins; unknown keys and lines without "=" are ignored.
 // IMAGE_PATH is upper-cased where file names ignore case and kept as written where they do not
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
-// TCP_ADDRESS, KISS_SERVER, STATION, SATNOGS_NORAD and the SIDS_ keys are kept as written;
-// PASS_GAP_MINUTES takes a whole number from 1 to 1440 and ignores anything else.
+// TCP_ADDRESS, KISS_SERVER, STATION, SATNOGS_NORAD, SATNOGS_URL, SATNOGS_TOKEN_FILE and the SIDS_
+// keys are kept as written; PASS_GAP_MINUTES takes a whole number from 1 to 1440 and ignores
+// anything else.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.

@@ -116,6 +116,31 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
     EXPECT_EQ(satnogs.influxOut, "out.lp");
 }
 
+// --satnogs-fetch fills an archive and does nothing else in its run.
+TEST(CommandLine, SatnogsFetchNeedsAnArchiveAndRunsAlone)
+{
+    const CommandLine fetch = parse("--archive a.db --satnogs-fetch");
+    EXPECT_EQ(fetch.mode, CommandLine::Mode::Headless);
+    EXPECT_TRUE(fetch.satnogsFetch);
+    EXPECT_FALSE(parse("--archive a.db").satnogsFetch);
+    const struct
+    {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--satnogs-fetch", "--satnogs-fetch needs --archive"},
+        {"--archive a.db --satnogs-fetch a.kss", "--satnogs-fetch runs on its own"},
+        {"--archive a.db --satnogs-fetch --json -", "--satnogs-fetch runs on its own"},
+        {"--archive a.db --satnogs-fetch --kiss-tcp localhost", "--satnogs-fetch runs on its own"},
+        {"--archive a.db --satnogs-fetch --station QX0ZZ", "--station does not go with --satnogs-fetch"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.arguments);
+        EXPECT_EQ(line.mode, CommandLine::Mode::UsageError) << c.arguments;
+        EXPECT_TRUE(line.message.startsWith(QLatin1String(c.message))) << line.message.toStdString();
+    }
+}
+
 TEST(CommandLine, BundledSamplesDecodeToTheSameValuesInEveryFormat)
 {
     const QString samples = QStringLiteral(TAVRIK_SAMPLES);

@@ -15,7 +15,8 @@
 namespace tavrik::testing {
 
 // An HTTP server on a loopback port (a free one unless given) that keeps every request it gets and
-// answers each with the next of the answers it was given, 204 once they are used up.
+// answers each with the next of the answers it was given, 204 once they are used up. An answer may
+// bring header lines of its own, or drop the connection instead.
 class StandInHttp
 {
 public:
@@ -31,6 +32,14 @@ public:
         int status = 204;
         QByteArray reason = "No Content";
         QByteArray body;
+        QByteArray headers; // further header lines, each ending in CR LF
+        bool drop = false;  // close the connection without an answer
+
+        Answer() = default;
+        Answer(int status, QByteArray reason, QByteArray body = {}, QByteArray headers = {})
+            : status(status), reason(std::move(reason)), body(std::move(body)), headers(std::move(headers))
+        {
+        }
     };
 
     explicit StandInHttp(quint16 port = 0)
@@ -46,6 +55,7 @@ public:
     }
 
     quint16 port() const { return m_server.serverPort(); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     void answer(const Answer& answer) { m_answers.push_back(answer); }
     const std::vector<Request>& requests() const { return m_requests; }
 
@@ -79,9 +89,14 @@ private:
                 answer = m_answers.front();
                 m_answers.pop_front();
             }
+            if (answer.drop) {
+                data.clear();
+                socket.abort();
+                return;
+            }
             socket.write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
-                         "\r\nContent-Type: application/json\r\nContent-Length: " +
-                         QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+                         "\r\nContent-Type: application/json\r\n" + answer.headers +
+                         "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
         }
     }
 
