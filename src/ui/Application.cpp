@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "AlarmCommands.h"
 #include "ArchiveCommands.h"
 #include "ClientArea.h"
 #include "LiveCommands.h"
@@ -119,6 +120,7 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_archive = new ArchiveCommands(*m_window, *m_session, *m_loads, *m_live);
     m_archive->setPassGapMinutes(config.passGapMinutes);
     m_archive->setStation(config.station);
+    m_alarms = new AlarmCommands(*m_window, *m_live);
 }
 
 void WindowProgram::tell(const QStringList& notes, int count)

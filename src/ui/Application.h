@@ -7,6 +7,7 @@
 
 namespace tavrik {
 
+class AlarmCommands;
 class ArchiveCommands;
 class LiveCommands;
 class LoadCommands;
@@ -34,6 +35,7 @@ public:
     TcpPanel& tcpPanel() { return *m_tcp; }
     LiveCommands& liveCommands() { return *m_live; }
     ArchiveCommands& archiveCommands() { return *m_archive; }
+    AlarmCommands& alarmCommands() { return *m_alarms; }
     LoadCommands& loadCommands() { return *m_loads; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
@@ -53,6 +55,7 @@ private:
     TcpPanel* m_tcp;
     LiveCommands* m_live;
     ArchiveCommands* m_archive;
+    AlarmCommands* m_alarms;
     QStringList m_notes;
 };
 

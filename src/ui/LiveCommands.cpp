@@ -39,14 +39,17 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
 class FanOutSink : public RecordSink
 {
 public:
-    FanOutSink(RecordSink& store, const std::unique_ptr<SidsForwarder>& forwarder, const bool& forwarding)
-        : m_store(store), m_forwarder(forwarder), m_forwarding(forwarding)
+    FanOutSink(RecordSink& store, const std::unique_ptr<SidsForwarder>& forwarder, const bool& forwarding,
+               const LiveCommands::BeaconWatcher& watcher)
+        : m_store(store), m_forwarder(forwarder), m_forwarding(forwarding), m_watcher(watcher)
     {
     }
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override
     {
         constexpr int beaconBytes = 216;
+        if (m_watcher)
+            m_watcher(buffer, base, format);
         if (m_forwarding && m_forwarder && base >= 0 && base + beaconBytes <= FrameBuffer::Size + 1)
             m_forwarder->forward(QByteArrayView(buffer.data() + base, beaconBytes),
                                  QDateTime::currentMSecsSinceEpoch());
@@ -57,6 +60,7 @@ private:
     RecordSink& m_store;
     const std::unique_ptr<SidsForwarder>& m_forwarder;
     const bool& m_forwarding;
+    const LiveCommands::BeaconWatcher& m_watcher;
 };
 
 } // namespace
@@ -72,7 +76,7 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
         return dialog.request();
     };
     m_target.target = &m_sink;
-    m_fanOut = std::make_unique<FanOutSink>(m_target, m_forwarder, m_forwarding);
+    m_fanOut = std::make_unique<FanOutSink>(m_target, m_forwarder, m_forwarding, m_watcher);
     m_source = std::make_unique<KissTcpSource>(session, *m_fanOut, ReadOptions());
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);

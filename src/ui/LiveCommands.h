@@ -14,6 +14,8 @@
 
 namespace tavrik {
 
+class FrameBuffer;
+class LocaleFormat;
 class Destination;
 class KissTcpSource;
 class MainWindow;
@@ -77,6 +79,10 @@ public:
     // Brings the window up to date with what has arrived (the timer calls it).
     void refresh();
 
+    // Sees every beacon as it arrives, before the window stores it.
+    using BeaconWatcher = std::function<void(const FrameBuffer& buffer, int base, const LocaleFormat& format)>;
+    void setBeaconWatcher(BeaconWatcher watcher) { m_watcher = std::move(watcher); }
+
 signals:
     // refresh() has shown the newest records.
     void caughtUp();
@@ -109,7 +115,8 @@ private:
     std::unique_ptr<SidsSettings> m_sids; // nullptr: conf.ini does not allow forwarding
     QString m_sidsProblem;                // why not
     std::unique_ptr<SidsForwarder> m_forwarder;
-    bool m_forwarding = false;            // this connection forwards its beacons
+    bool m_forwarding = false; // this connection forwards its beacons
+    BeaconWatcher m_watcher;
     std::unique_ptr<RecordSink> m_fanOut; // the store, and the forwarder while forwarding
     std::unique_ptr<KissTcpSource> m_source;
     std::unique_ptr<Destination> m_recording; // the KISS recording while one is written
