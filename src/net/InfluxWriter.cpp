@@ -1,5 +1,7 @@
 #include "InfluxWriter.h"
 
+#include "ServerText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -23,25 +25,7 @@ QString serverErrorText(const QByteArray& body)
         text = object.value(QLatin1String("message")).toString();
     if (text.isEmpty())
         text = QString::fromUtf8(body);
-    text = text.simplified();
-    for (QChar& c : text)
-        if (!c.isPrint())
-            c = QLatin1Char('?');
-    if (text.size() > MaxErrorText)
-        text = text.left(MaxErrorText) + QStringLiteral("…");
-    return text;
-}
-
-QString networkErrorText(QNetworkReply::NetworkError error, int timeoutMs)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000);
-    default: return {};
-    }
+    return oneLineServerText(text, MaxErrorText);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SatnogsFetch.h"
 
 #include "LiveRun.h"
+#include "ServerText.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"
@@ -44,13 +45,7 @@ constexpr qsizetype MaxShownText = 200;
 // A server's text on one line of printable characters.
 QString shownServerText(const QString& text)
 {
-    QString shown = text.simplified();
-    for (QChar& c : shown)
-        if (!c.isPrint())
-            c = QLatin1Char('?');
-    if (shown.size() > MaxShownText)
-        shown = shown.left(MaxShownText) + QStringLiteral("…");
-    return shown;
+    return oneLineServerText(text, MaxShownText);
 }
 
 QString shownUrl(const QUrl& url)

@@ -1,5 +1,6 @@
 #include "SidsForwarder.h"
 
+#include "ServerText.h"
 #include "archive/Archive.h"
 #include "input/FileSafety.h"
 
@@ -19,25 +20,7 @@ constexpr qsizetype MaxAnswerText = 300;
 // The server's answer on one line of printable characters, cut to MaxAnswerText.
 QString answerText(const QByteArray& body)
 {
-    QString text = QString::fromUtf8(body.left(4 * MaxAnswerText)).simplified();
-    for (QChar& c : text)
-        if (!c.isPrint())
-            c = QLatin1Char('?');
-    if (text.size() > MaxAnswerText)
-        text = text.left(MaxAnswerText) + QStringLiteral("…");
-    return text;
-}
-
-QString networkErrorText(QNetworkReply::NetworkError error, int timeoutMs)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return QStringLiteral("no answer within %1 s").arg(timeoutMs / 1000);
-    default: return {};
-    }
+    return oneLineServerText(QString::fromUtf8(body.left(4 * MaxAnswerText)), MaxAnswerText);
 }
 
 // Answers worth waiting for: the server is down, busy or slow, not refusing the frame.
