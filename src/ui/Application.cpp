@@ -7,6 +7,7 @@
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
+#include "SatnogsCommands.h"
 #include "TcpPanel.h"
 #include "WindowLook.h"
 #include "cli/CommandLine.h"
@@ -121,6 +122,8 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_archive->setPassGapMinutes(config.passGapMinutes);
     m_archive->setStation(config.station);
     m_alarms = new AlarmCommands(*m_window, *m_live);
+    m_satnogs = new SatnogsCommands(*m_window, *m_archive, *m_live);
+    m_satnogs->setConfig(config);
 }
 
 void WindowProgram::tell(const QStringList& notes, int count)

@@ -13,6 +13,7 @@ class LiveCommands;
 class LoadCommands;
 class MainWindow;
 class OutputCommands;
+class SatnogsCommands;
 class TcpPanel;
 struct CommandLine;
 struct Session;
@@ -36,6 +37,7 @@ public:
     LiveCommands& liveCommands() { return *m_live; }
     ArchiveCommands& archiveCommands() { return *m_archive; }
     AlarmCommands& alarmCommands() { return *m_alarms; }
+    SatnogsCommands& satnogsCommands() { return *m_satnogs; }
     LoadCommands& loadCommands() { return *m_loads; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
@@ -56,6 +58,7 @@ private:
     LiveCommands* m_live;
     ArchiveCommands* m_archive;
     AlarmCommands* m_alarms;
+    SatnogsCommands* m_satnogs;
     QStringList m_notes;
 };
 
