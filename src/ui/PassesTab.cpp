@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -87,20 +88,26 @@ QString durationText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// The texts of a pass's line, by column, as the table shows them and the CSV export writes them.
+static std::array<QString, ColumnCount> lineCells(const PassLine& line, const LocaleFormat& format)
+{
+    return {utcText(line.start),
+            utcText(line.end),
+            durationText(line.end - line.start),
+            QString::number(line.pass.beacons()),
+            line.stations.join(QStringLiteral(", ")),
+            QString::number(line.missing),
+            rangeNumber(line.minimum, format),
+            rangeNumber(line.maximum, format)};
+}
+
 QByteArray passesCsvText(const std::vector<PassLine>& lines, int fieldIndex, const LocaleFormat& format)
 {
     const QString field = fieldChartCaption(fieldIndex);
     QByteArray text = "Start (UTC);End (UTC);Duration;Beacons;Stations;Missing;" + csvCell("Min " + field) + ';' +
                       csvCell("Max " + field) + ";\r\n";
     for (const PassLine& line : lines) {
-        const QString cells[] = {utcText(line.start),
-                                 utcText(line.end),
-                                 durationText(line.end - line.start),
-                                 QString::number(line.pass.beacons()),
-                                 line.stations.join(QStringLiteral(", ")),
-                                 QString::number(line.missing),
-                                 rangeNumber(line.minimum, format),
-                                 rangeNumber(line.maximum, format)};
+        const std::array<QString, ColumnCount> cells = lineCells(line, format);
         for (const QString& cell : cells)
             text += csvCell(cell) + ';';
         text += "\r\n";
@@ -145,14 +152,7 @@ void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const Loca
     m_table->horizontalHeaderItem(Maximum)->setToolTip(fieldChartCaption(fieldIndex));
     for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
         const PassLine& line = m_lines[static_cast<size_t>(i)];
-        const QString cells[] = {utcText(line.start),
-                                 utcText(line.end),
-                                 durationText(line.end - line.start),
-                                 QString::number(line.pass.beacons()),
-                                 line.stations.join(QStringLiteral(", ")),
-                                 QString::number(line.missing),
-                                 rangeNumber(line.minimum, format),
-                                 rangeNumber(line.maximum, format)};
+        const std::array<QString, ColumnCount> cells = lineCells(line, format);
         for (int c = 0; c < ColumnCount; ++c) {
             QTableWidgetItem* item = m_table->item(i, c);
             if (!item) {
