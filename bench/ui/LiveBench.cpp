@@ -8,6 +8,12 @@
 // loop (a 5 ms timer's largest lateness), the longest time from a beacon's arrival to the window
 // showing it, and the window process's CPU time as a share of one core.
 //
+//   live_bench --archive ARCHIVE [SECONDS [RATE]]
+//
+// The same pass into a mission archive open in the window (bench/window_archive.sh --live makes
+// one): every beacon is new, after the archive's last, so each is stored and charted on the time
+// axis with all the archive's others. Goal: no event loop stall over 100 ms.
+//
 //   live_bench --flood [SECONDS]       (default 20 s)
 //
 // A loopback flood instead: the server sends, as fast as the window takes them, 1 MB batches of
@@ -16,8 +22,10 @@
 // posts an event every 10 ms, and the time until the window handles it is measured, as is a 10 ms
 // timer's lateness. Goal: both under 100 ms.
 #include "SampleGenerator.h"
+#include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "ui/Application.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/WindowLook.h"
@@ -31,6 +39,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -45,8 +54,10 @@
 namespace {
 
 // The server side: waits for one client on a free port (printed on standard output), then sends
-// rate beacons a second in 5 ms batches for seconds seconds, and exits once all is sent.
-int serve(int seconds, int rate)
+// rate beacons a second in 5 ms batches for seconds seconds, and exits once all is sent. With a
+// startTime, every beacon is a new one, a second after the one before from startTime; else the
+// same 1000 beacons go round.
+int serve(int seconds, int rate, qint32 startTime)
 {
     QTcpServer server;
     if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0))
@@ -56,8 +67,9 @@ int serve(int seconds, int rate)
     if (!server.waitForNewConnection(30000))
         return 1;
     QTcpSocket* client = server.nextPendingConnection();
-    const auto pass = tavrik::samples::makePass(1000);
     const qint64 total = qint64(seconds) * rate;
+    const auto pass = startTime > 0 ? tavrik::samples::makePass(static_cast<int>(total), startTime, 1)
+                                    : tavrik::samples::makePass(1000);
     QElapsedTimer clock;
     clock.start();
     qint64 sent = 0;
@@ -67,7 +79,7 @@ int serve(int seconds, int rate)
         QByteArray frames;
         std::vector<tavrik::samples::PassBeacon> batch;
         for (; sent < due; ++sent) {
-            auto beacon = pass[static_cast<size_t>(sent % 1000)];
+            auto beacon = pass[static_cast<size_t>(sent % qint64(pass.size()))];
             beacon.receptionSeconds = QDateTime::currentSecsSinceEpoch();
             batch.push_back(beacon);
         }
@@ -223,36 +235,22 @@ int flood(QApplication& app, int seconds)
     return worst < 100 ? 0 : 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Runs a live pass of seconds at rate beacons/s into window through live, and prints the figures.
+// startTime: as serve() takes it.
+int measureLive(QApplication& app, tavrik::MainWindow& window, tavrik::LiveCommands& live, int seconds, int rate,
+                qint32 startTime)
 {
-    if (argc >= 4 && QByteArray(argv[1]) == "--serve")
-        return serve(std::atoi(argv[2]), std::atoi(argv[3]));
-    if (argc >= 3 && QByteArray(argv[1]) == "--flood-serve")
-        return serveFlood(std::atoi(argv[2]));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    tavrik::applyApplicationLook(app);
-    if (argc >= 2 && QByteArray(argv[1]) == "--flood")
-        return flood(app, argc > 2 ? std::atoi(argv[2]) : 20);
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
-
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {"--serve", QString::number(seconds), QString::number(rate)});
+    server.start(QCoreApplication::applicationFilePath(),
+                 {"--serve", QString::number(seconds), QString::number(rate), QString::number(startTime)});
     if (!server.waitForReadyRead(10000))
         return 1;
     const quint16 port = static_cast<quint16>(server.readLine().trimmed().toUInt());
-
-    tavrik::Session session;
-    tavrik::MainWindow window(session);
-    window.show();
-    auto* live = new tavrik::LiveCommands(window, session);
-    live->setConnectPrompt([port](const tavrik::ConnectRequest&) {
+    live.setConnectPrompt([port](const tavrik::ConnectRequest&) {
         return std::optional<tavrik::ConnectRequest>({"127.0.0.1", port, QString()});
     });
-    live->setSettingsFile(QDir::temp().filePath("tavrik-live-bench.ini"));
+    live.setSettingsFile(QDir::temp().filePath("tavrik-live-bench.ini"));
+    const int rowsBefore = window.rows().count();
 
     // Event loop stalls: how late a 5 ms timer fires.
     QElapsedTimer loopClock;
@@ -267,11 +265,11 @@ int main(int argc, char** argv)
     });
     // Arrival to screen: from the first beacon not yet shown to the window catching up.
     QElapsedTimer arrival;
-    QObject::connect(&live->source(), &tavrik::KissTcpSource::beaconsArrived, [&] {
+    QObject::connect(&live.source(), &tavrik::KissTcpSource::beaconsArrived, [&] {
         if (!arrival.isValid())
             arrival.start();
     });
-    QObject::connect(live, &tavrik::LiveCommands::caughtUp, [&] {
+    QObject::connect(&live, &tavrik::LiveCommands::caughtUp, [&] {
         if (arrival.isValid())
             latencies.push_back(arrival.elapsed());
         arrival.invalidate();
@@ -285,24 +283,73 @@ int main(int argc, char** argv)
     tick.start(5);
     window.connectKissAction()->trigger();
     app.exec();
+    tick.stop();
     const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double elapsed = wall.elapsed() / 1000.0;
 
     const qint64 sent = qint64(seconds) * rate;
-    std::printf("beacons sent %lld, decoded %d (%s)\n", static_cast<long long>(sent), live->source().beacons(),
-                live->source().beacons() == sent ? "none missing" : "MISSING");
+    const int decoded = live.source().beacons();
+    std::printf("beacons sent %lld, decoded %d (%s)\n", static_cast<long long>(sent), decoded,
+                decoded == sent ? "none missing" : "MISSING");
+    if (startTime > 0)
+        std::printf("rows %d before, %d after (%s)\n", rowsBefore, window.rows().count(),
+                    window.rows().count() - rowsBefore == sent ? "every beacon shown" : "ROWS MISSING");
     std::printf("event loop stall: %s\n", distribution(stalls).c_str());
     std::printf("arrival to screen: %s\n", distribution(latencies).c_str());
     std::printf("window process CPU %.1f s in %.1f s: %.0f %% of one core\n", cpu, elapsed, 100.0 * cpu / elapsed);
-    // Where a refresh's time goes, on the store as the run left it.
+    // Where a refresh's time goes, on the rows as the run left them.
     QElapsedTimer step;
     step.start();
     for (int i = 0; i < 10; ++i)
-        window.drawFieldChart(window.selectedField());
-    std::printf("one chart redraw of %d records %.1f ms\n", session.store.count(), step.nsecsElapsed() / 1e7);
+        window.drawFieldChart(window.selectedField() > 0 ? window.selectedField() : window.view().chartedField);
+    std::printf("one chart redraw of %d records %.1f ms\n", window.rows().count(), step.nsecsElapsed() / 1e7);
     step.restart();
     for (int i = 0; i < 10; ++i)
-        live->refresh();
+        live.refresh();
     std::printf("one refresh without new beacons %.1f ms\n", step.nsecsElapsed() / 1e7);
-    return live->source().beacons() == sent ? 0 : 1;
+    const bool allShown = startTime <= 0 || window.rows().count() - rowsBefore == sent;
+    const qint64 worst = stalls.empty() ? 0 : *std::max_element(stalls.begin(), stalls.end());
+    return decoded == sent && allShown && (startTime <= 0 || worst <= 100) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 4 && QByteArray(argv[1]) == "--serve")
+        return serve(std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 ? std::atoi(argv[4]) : 0);
+    if (argc >= 3 && QByteArray(argv[1]) == "--flood-serve")
+        return serveFlood(std::atoi(argv[2]));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    tavrik::applyApplicationLook(app);
+    if (argc >= 2 && QByteArray(argv[1]) == "--flood")
+        return flood(app, argc > 2 ? std::atoi(argv[2]) : 20);
+    if (argc >= 3 && QByteArray(argv[1]) == "--archive") {
+        const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+        const int rate = argc > 4 ? std::atoi(argv[4]) : 1000;
+        QTemporaryDir configFolder;
+        const tavrik::CommandLine line =
+            tavrik::parseCommandLine({QStringLiteral("tavrik-decoder"), QString::fromLocal8Bit(argv[2])});
+        tavrik::WindowProgram program(line, configFolder.path());
+        program.start();
+        QElapsedTimer opening;
+        opening.start();
+        while (program.window().rows().count() == 0 && opening.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        const int rows = program.window().rows().count();
+        if (rows == 0)
+            return 1;
+        // New beacons start a minute after the archive's last.
+        const qint32 startTime = program.window().rows().beaconTime(rows) + 60;
+        std::printf("archive of %d beacons open\n", rows);
+        return measureLive(app, program.window(), program.liveCommands(), seconds, rate, startTime);
+    }
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
+    tavrik::Session session;
+    tavrik::MainWindow window(session);
+    window.show();
+    auto* live = new tavrik::LiveCommands(window, session);
+    return measureLive(app, window, *live, seconds, rate, 0);
 }

@@ -22,6 +22,7 @@ ArchiveBeacons::~ArchiveBeacons() = default;
 
 void ArchiveBeacons::clear()
 {
+    ++m_revision;
     m_blocks.clear();
     m_entries.clear();
     m_stationPool.clear();
@@ -120,6 +121,8 @@ int ArchiveBeacons::add(const quint8* bytes, qint64 receptionTime, int station)
         Entry& entry = m_entries[m_order[static_cast<size_t>(row - 1)]];
         const std::span<const quint16> known = stations(row);
         if (std::find(known.begin(), known.end(), id) == known.end()) {
+            if (row < count())
+                ++m_revision;
             // The station list moves to the pool's end with the new station; the old one is left.
             std::vector<quint16> grown(known.begin(), known.end());
             grown.push_back(id);
@@ -140,6 +143,8 @@ int ArchiveBeacons::add(const quint8* bytes, qint64 receptionTime, int station)
         while (row <= count() && beaconTime(row) == time)
             ++row;
     }
+    if (row <= count())
+        ++m_revision;
     const quint16 one[] = {id};
     const quint32 index =
         store(bytes, receptionTime, station >= 0 ? std::span<const quint16>(one) : std::span<const quint16>());
@@ -149,19 +154,34 @@ int ArchiveBeacons::add(const quint8* bytes, qint64 receptionTime, int station)
 
 QVector<double> ArchiveBeacons::times() const
 {
-    QVector<double> out(count());
-    for (int row = 1; row <= count(); ++row)
-        out[row - 1] = beaconTime(row);
+    QVector<double> out;
+    appendTimes(out);
     return out;
 }
 
 QVector<double> ArchiveBeacons::fieldValues(int fieldIndex) const
 {
-    QVector<double> out(count());
-    double* values = out.data();
-    for (size_t r = 0; r < m_order.size(); ++r)
-        values[r] = beaconFieldValue(slot(m_order[r]), fieldIndex);
+    QVector<double> out;
+    appendFieldValues(fieldIndex, out);
     return out;
+}
+
+void ArchiveBeacons::appendTimes(QVector<double>& times) const
+{
+    const qsizetype from = std::min<qsizetype>(times.size(), count());
+    times.resize(count());
+    double* out = times.data();
+    for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)
+        out[r] = Archive::beaconTime(slot(m_order[r]));
+}
+
+void ArchiveBeacons::appendFieldValues(int fieldIndex, QVector<double>& values) const
+{
+    const qsizetype from = std::min<qsizetype>(values.size(), count());
+    values.resize(count());
+    double* out = values.data();
+    for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)
+        out[r] = beaconFieldValue(slot(m_order[r]), fieldIndex);
 }
 
 double ArchiveBeacons::value(int row, int fieldIndex) const

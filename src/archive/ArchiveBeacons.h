@@ -49,6 +49,15 @@ public:
     // The stored number of field fieldIndex in every beacon, as a decoded record holds it; a value
     // that is not finite becomes NaN.
     QVector<double> fieldValues(int fieldIndex) const;
+    // Extend times or values, which hold rows 1..size() as times() or fieldValues() gave them, to
+    // every row.
+    void appendTimes(QVector<double>& times) const;
+    void appendFieldValues(int fieldIndex, QVector<double>& values) const;
+
+    // Changes whenever a row other than the last changes: a load, a clear, a beacon placed before
+    // the last, a station added to one. Rows 1..n-1 read under one revision stay as they were while
+    // it lasts.
+    quint64 revision() const { return m_revision; }
     // The stored number of one field of one row.
     double value(int row, int fieldIndex) const;
     // Decodes row into record, as a load would have.
@@ -75,6 +84,7 @@ private:
     std::vector<Entry> m_entries;                 // by arrival
     std::vector<quint16> m_stationPool;
     std::vector<quint32> m_order; // arrival index of row r at r - 1, in beacon-time order
+    quint64 m_revision = 0;
 };
 
 // The stored number of field fieldIndex in a beacon's 216 bytes, scaled as the decoder scales it;

@@ -8,14 +8,19 @@ namespace tavrik {
 std::vector<Pass> splitPasses(const QVector<double>& times, double gapSeconds)
 {
     std::vector<Pass> passes;
+    extendPasses(passes, times, gapSeconds);
+    return passes;
+}
+
+void extendPasses(std::vector<Pass>& passes, const QVector<double>& times, double gapSeconds)
+{
     const auto rows = static_cast<int>(times.size());
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = passes.empty() ? 1 : passes.back().lastRow + 1; r <= rows; ++r) {
         if (passes.empty() || times[r - 1] - times[r - 2] > gapSeconds)
             passes.push_back({r, r});
         else
             passes.back().lastRow = r;
     }
-    return passes;
 }
 
 int passOfRow(const std::vector<Pass>& passes, int row)

@@ -22,6 +22,9 @@ struct Pass
 // The passes of beacon times in ascending order (row r at times[r - 1], seconds): a new pass begins
 // wherever a beacon follows the one before by more than gapSeconds.
 std::vector<Pass> splitPasses(const QVector<double>& times, double gapSeconds);
+// Brings passes, split from times' first rows, up to all of times: the last pass may grow and new
+// ones follow.
+void extendPasses(std::vector<Pass>& passes, const QVector<double>& times, double gapSeconds);
 
 // The index of the pass holding row, or -1.
 int passOfRow(const std::vector<Pass>& passes, int row);

@@ -116,6 +116,9 @@ bool ArchiveCommands::open(const QString& path)
         m_window.setStatus(path + QStringLiteral(" is no mission archive"));
         return false;
     }
+    // The archive open now is read anew: its own connection would keep a second one waiting.
+    if (m_archive && QFileInfo(m_archive->path()).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        close();
     QString error;
     std::unique_ptr<Archive> archive = Archive::open(path, error);
     if (!archive) {
@@ -235,23 +238,30 @@ QString ArchiveCommands::heardByText(int row) const
 
 const std::vector<Pass>& ArchiveCommands::passes()
 {
-    const BeaconRows& rows = m_window.rows();
-    const int count = rows.count();
-    const PassKey key{rows.isArchive(), count, count ? double(rows.beaconTime(1)) : 0.0,
-                      count ? double(rows.beaconTime(count)) : 0.0, m_gapSeconds};
-    if (!(key == m_passKey)) {
-        m_passKey = key;
-        m_times = rows.times();
-        m_passes = splitPasses(m_times, m_gapSeconds);
-    }
+    // Beacons added at the end of the archive only extend the passes; anything else splits anew.
+    if (!m_window.rows().updateTimes(m_timeColumn) || m_passesGapSeconds != m_gapSeconds)
+        m_passes.clear();
+    m_passesGapSeconds = m_gapSeconds;
+    extendPasses(m_passes, m_timeColumn.values, m_gapSeconds);
     return m_passes;
 }
 
 void ArchiveCommands::updatePassList()
 {
     const std::vector<Pass>& all = passes();
+    const BeaconRows& rows = m_window.rows();
     const int field = m_window.view().chartedField;
-    m_passesTab->setLines(passLines(m_window.rows(), m_times, all, field, m_archive.get()), field, m_session.format);
+    // While beacons are only added at the end, the lines before the last one listed stay as they
+    // are: only the last pass can have grown, and new ones follow it.
+    const bool valuesKept = rows.updateFieldValues(field, m_listColumn);
+    const Listed listed{m_timeColumn.archive, m_timeColumn.revision, m_gapSeconds, all.size()};
+    size_t firstLine = 0;
+    if (valuesKept && listed.archive && listed.archive == m_listed.archive && listed.revision == m_listed.revision &&
+        listed.gapSeconds == m_listed.gapSeconds && m_listed.passes > 0)
+        firstLine = std::min(m_listed.passes - 1, all.size());
+    m_listed = listed;
+    m_passesTab->setLines(passLines(rows, m_timeColumn.values, m_listColumn.values, all, m_archive.get(), firstLine),
+                          field, m_session.format, firstLine);
 }
 
 void ArchiveCommands::showPass(int index)
@@ -262,8 +272,8 @@ void ArchiveCommands::showPass(int index)
     const Pass& pass = all[static_cast<size_t>(index)];
     FieldChart* chart = m_window.chart();
     if (chart->axis() == FieldChart::Axis::Time) {
-        const double first = m_times[pass.firstRow - 1];
-        const double last = m_times[pass.lastRow - 1];
+        const double first = m_timeColumn.values[pass.firstRow - 1];
+        const double last = m_timeColumn.values[pass.lastRow - 1];
         const double margin = std::max(MinimumViewSeconds / 2, (last - first) * PassMargin);
         chart->setView({first - margin, last + margin});
     } else {

@@ -4,6 +4,7 @@
 #include "archive/ArchiveBeacons.h"
 #include "archive/Passes.h"
 #include "input/RecordSink.h"
+#include "ui/BeaconRows.h"
 
 #include <QObject>
 #include <QString>
@@ -112,17 +113,20 @@ private:
     double m_gapSeconds = DefaultPassGapMinutes * 60.0;
 
     // The passes and what they were split from: rows of this count, first and last time.
+    // The rows' passes, split from their times; while live beacons come into the archive, both
+    // grow at the end.
     std::vector<Pass> m_passes;
-    QVector<double> m_times;
-    struct PassKey
+    RowColumn m_timeColumn;
+    double m_passesGapSeconds = 0;
+    // What the pass list shows: the values of its field, and what its lines were made from.
+    RowColumn m_listColumn;
+    struct Listed
     {
-        bool archive = false;
-        int count = -1;
-        double first = 0;
-        double last = 0;
-        double gap = 0;
-        bool operator==(const PassKey&) const = default;
-    } m_passKey;
+        const ArchiveBeacons* archive = nullptr;
+        quint64 revision = 0;
+        double gapSeconds = 0;
+        size_t passes = 0;
+    } m_listed;
 };
 
 } // namespace tavrik

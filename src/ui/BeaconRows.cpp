@@ -78,4 +78,30 @@ QVector<double> BeaconRows::fieldValues(int fieldIndex) const
     return values;
 }
 
+bool BeaconRows::extends(const RowColumn& column, int field) const
+{
+    return m_archive && column.archive == m_archive && column.revision == m_archive->revision() &&
+           column.field == field && column.values.size() <= m_archive->count();
+}
+
+bool BeaconRows::updateTimes(RowColumn& column) const
+{
+    if (extends(column, -1)) {
+        m_archive->appendTimes(column.values);
+        return true;
+    }
+    column = {times(), m_archive, m_archive ? m_archive->revision() : 0, -1};
+    return false;
+}
+
+bool BeaconRows::updateFieldValues(int fieldIndex, RowColumn& column) const
+{
+    if (extends(column, fieldIndex)) {
+        m_archive->appendFieldValues(fieldIndex, column.values);
+        return true;
+    }
+    column = {fieldValues(fieldIndex), m_archive, m_archive ? m_archive->revision() : 0, fieldIndex};
+    return false;
+}
+
 } // namespace tavrik

@@ -191,6 +191,8 @@ QVector<int> FieldChart::fieldIndexes() const
 void FieldChart::draw(QVector<FieldSeries> fields, Style style)
 {
     const int oldRows = rowCount();
+    const RowRange oldWhole = keySpace().whole;
+    const double oldNewest = m_times.isEmpty() ? 0.0 : m_times.last();
     if (fields.size() > MaximumFields)
         fields.resize(MaximumFields);
     m_fields = std::move(fields);
@@ -198,9 +200,24 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
     const int rows = rowCount();
     // On the time axis the data follows the view and the plot's width (fitTimeData).
     const bool timeAxis = m_axis == Axis::Time;
-    m_times = timeAxis && m_store && m_store->count() == rows ? m_store->times() : QVector<double>(timeAxis ? rows : 0);
-    if (rows != oldRows)
+    m_times = {}; // shares no more with the kept column, which then grows in place
+    if (timeAxis && m_store && m_store->count() == rows) {
+        m_store->updateTimes(m_timeColumn);
+        m_times = m_timeColumn.values;
+    } else {
+        m_timeColumn = {};
+        m_times = QVector<double>(timeAxis ? rows : 0);
+    }
+    // New rows show the whole load, but a time range zoomed into stays as live beacons come, and
+    // one that shows the newest beacon moves along with the newest.
+    const bool zoomedInTime =
+        timeAxis && oldRows > 0 && rows > oldRows && (m_view.lower > oldWhole.lower || m_view.upper < oldWhole.upper);
+    if (zoomedInTime && m_view.upper >= oldNewest && !m_times.isEmpty()) {
+        const double shift = std::max(0.0, m_times.last() - oldNewest);
+        m_view = {m_view.lower + shift, m_view.upper + shift};
+    } else if (rows != oldRows && !zoomedInTime) {
         m_view = keySpace().whole;
+    }
 
     const QVector<double> keys = timeAxis ? QVector<double>() : rowKeys(rows);
     m_line->setVisible(style == Style::Line && !m_fields.isEmpty());
@@ -236,6 +253,14 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
     setHoverVisible(false);
     placeMarker(m_markedRow);
     applyView();
+}
+
+void FieldChart::showWholeLoad()
+{
+    // Called on every refresh while live: a view that is already whole is not laid out again.
+    const RowRange whole = clampedRange(keySpace().whole, keySpace());
+    if (!(m_view == whole))
+        setView(whole);
 }
 
 void FieldChart::setView(const RowRange& view)

@@ -65,7 +65,7 @@ public:
     // The rows in view, as keys; setView clamps.
     RowRange view() const { return m_view; }
     void setView(const RowRange& view);
-    void showWholeLoad() { setView(keySpace().whole); }
+    void showWholeLoad();
 
     // Draws against record numbers or UTC beacon times; a change shows the whole load.
     void setAxis(Axis axis);
@@ -204,6 +204,7 @@ private:
     Axis m_axis = Axis::Record;
     double m_gapSeconds = 600;
     QVector<double> m_times; // the rows' beacon times on the time axis
+    RowColumn m_timeColumn;  // m_times as read, kept to be extended while an archive grows
     RangePrompt m_rangePrompt;
 
     QCPGraph* m_line = nullptr;

@@ -15,12 +15,17 @@ constexpr int LabelPadding = 6; // pixels between neighbouring category labels
 
 } // namespace
 
-FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex)
+FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex, RowColumn* column)
 {
     FieldSeries series;
     series.fieldIndex = fieldIndex;
     const int rows = store.count();
-    series.values = store.fieldValues(fieldIndex);
+    if (column) {
+        store.updateFieldValues(fieldIndex, *column);
+        series.values = column->values;
+    } else {
+        series.values = store.fieldValues(fieldIndex);
+    }
     series.labelSpacing = categorySpacing(rows);
     const int step = std::max(series.labelSpacing, 1);
     for (int r = 1; r <= rows; r += step) {

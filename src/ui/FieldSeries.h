@@ -23,8 +23,9 @@ struct FieldSeries
 
 // The stored numbers of field fieldIndex (0..94) in records 1..store.count(), whatever the field's
 // display form (field 59 gives zeros, field 60 the raw seconds), and the row labels from each
-// record's beacon time.
-FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex);
+// record's beacon time. With a column of this field's values from an earlier series, the values
+// come from it, brought up to date (see BeaconRows::updateFieldValues).
+FieldSeries buildFieldSeries(const BeaconRows& store, int fieldIndex, RowColumn* column = nullptr);
 
 // Label and tick spacing of the category axis in rows: 0 (automatic) for 40 rows or fewer, else
 // rows / 40 rounded to the nearest integer with ties to the even neighbour: 41..59 give 1, 60..100

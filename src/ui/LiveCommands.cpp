@@ -228,7 +228,7 @@ void LiveCommands::refresh()
     QScrollBar* slider = m_window.recordSlider();
     const int count = m_window.rows().count();
     const bool follow = !m_sliderMoved || slider->value() >= slider->maximum();
-    m_window.setRecordCount(count);
+    m_window.growRecordCount(count);
     if (follow) {
         m_sliderMoved = false;
         if (slider->value() != count)

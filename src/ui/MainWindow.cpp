@@ -309,10 +309,16 @@ void MainWindow::clearValueBoxes()
 
 void MainWindow::setRecordCount(int count)
 {
+    growRecordCount(count);
+    m_chart->showWholeLoad();
+}
+
+void MainWindow::growRecordCount(int count)
+{
     m_recordMaximum = count;
     m_slider->setMaximum(std::max(count, m_slider->minimum()));
-    // A new count is a new load: its chart starts with the whole load in view.
-    m_chart->showWholeLoad();
+    if (m_chart->axis() == FieldChart::Axis::Record)
+        m_chart->showWholeLoad();
 }
 
 void MainWindow::updateRecordCounter()
@@ -417,10 +423,18 @@ void MainWindow::drawFieldChart(int fieldIndex)
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
     m_view.chartedField = fieldIndex;
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
-    QVector<FieldSeries> fields{buildFieldSeries(m_rows, fieldIndex)};
+    std::map<int, RowColumn> columns;
+    auto series = [&](int field) {
+        RowColumn& column = columns[field];
+        if (const auto kept = m_chartColumns.find(field); kept != m_chartColumns.end())
+            column = std::move(kept->second);
+        return buildFieldSeries(m_rows, field, &column);
+    };
+    QVector<FieldSeries> fields{series(fieldIndex)};
     for (int compared : m_view.comparedFields)
         if (compared != fieldIndex)
-            fields.append(buildFieldSeries(m_rows, compared));
+            fields.append(series(compared));
+    m_chartColumns = std::move(columns);
     m_chart->draw(std::move(fields), style);
 }
 

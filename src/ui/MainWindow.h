@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <map>
 #include <memory>
 
 class QAction;
@@ -102,8 +103,11 @@ public:
 
     // Sets the record slider's maximum to count (the slider cannot go below 1, so a count under 1
     // leaves it at 1 while the counter shows the count). A value above it moves down, which runs
-    // the slider change.
+    // the slider change. A new count is a new load: the chart shows the whole load.
     void setRecordCount(int count);
+    // As setRecordCount, for more records of a live reception: a chart on the time axis keeps the
+    // range zoomed into (see FieldChart::draw).
+    void growRecordCount(int count);
     // The record counter's text: "#", the slider's value, " / ", its maximum (#12 / 57).
     void updateRecordCounter();
     // What a change of the slider does: the counter is updated and the record at the slider shown.
@@ -168,6 +172,9 @@ private:
 
     Session& m_session;
     BeaconRows m_rows;
+    // The charted fields' values by field, kept so that a chart of a growing archive reads only
+    // the new beacons.
+    std::map<int, RowColumn> m_chartColumns;
     std::unique_ptr<FieldPanels> m_panels;
     int m_recordMaximum = InitialSliderMaximum;
     ViewState m_view;

@@ -43,14 +43,14 @@ QByteArray csvCell(const QString& text)
 
 } // namespace
 
-std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& times, const std::vector<Pass>& passes,
-                                int fieldIndex, const Archive* archive)
+std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& times, const QVector<double>& values,
+                                const std::vector<Pass>& passes, const Archive* archive, size_t firstPass)
 {
     std::vector<PassLine> lines;
-    lines.reserve(passes.size());
-    const QVector<double> values = rows.fieldValues(fieldIndex);
+    lines.reserve(passes.size() - std::min(firstPass, passes.size()));
     const ArchiveBeacons* beacons = rows.archive();
-    for (const Pass& pass : passes) {
+    for (size_t p = firstPass; p < passes.size(); ++p) {
+        const Pass& pass = passes[p];
         PassLine line;
         line.pass = pass;
         line.start = static_cast<qint64>(times[pass.firstRow - 1]);
@@ -141,16 +141,18 @@ PassesTab::PassesTab(QWidget* parent) : QWidget(parent)
     connect(m_export, &QPushButton::clicked, this, &PassesTab::exportRequested);
 }
 
-void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const LocaleFormat& format)
+void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const LocaleFormat& format, size_t firstLine)
 {
-    m_lines = std::move(lines);
+    firstLine = std::min(firstLine, m_lines.size());
+    m_lines.resize(firstLine);
+    m_lines.insert(m_lines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
     const int selected = m_table->currentRow();
     m_table->setRowCount(static_cast<int>(m_lines.size()));
     m_table->horizontalHeaderItem(Minimum)->setText(QStringLiteral("Min ") + fieldUnit(fieldIndex));
     m_table->horizontalHeaderItem(Maximum)->setText(QStringLiteral("Max ") + fieldUnit(fieldIndex));
     m_table->horizontalHeaderItem(Minimum)->setToolTip(fieldChartCaption(fieldIndex));
     m_table->horizontalHeaderItem(Maximum)->setToolTip(fieldChartCaption(fieldIndex));
-    for (int i = 0; i < static_cast<int>(m_lines.size()); ++i) {
+    for (int i = static_cast<int>(firstLine); i < static_cast<int>(m_lines.size()); ++i) {
         const PassLine& line = m_lines[static_cast<size_t>(i)];
         const std::array<QString, ColumnCount> cells = lineCells(line, format);
         for (int c = 0; c < ColumnCount; ++c) {
@@ -166,7 +168,18 @@ void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const Loca
     }
     if (selected >= 0 && selected < m_table->rowCount())
         m_table->setCurrentCell(selected, 0);
-    m_table->resizeColumnsToContents();
+    // Lines added to the end (live beacons into an archive) widen a column only as far as they need.
+    if (firstLine == 0) {
+        m_table->resizeColumnsToContents();
+        return;
+    }
+    for (int c = 0; c < ColumnCount; ++c) {
+        int width = m_table->columnWidth(c);
+        for (int i = static_cast<int>(firstLine); i < m_table->rowCount(); ++i)
+            width = std::max(width, m_table->sizeHintForIndex(m_table->model()->index(i, c)).width() +
+                                        (m_table->showGrid() ? 1 : 0));
+        m_table->setColumnWidth(c, width);
+    }
 }
 
 bool PassesTab::eventFilter(QObject* watched, QEvent* event)

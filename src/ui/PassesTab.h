@@ -29,10 +29,10 @@ struct PassLine
     double maximum = 0;
 };
 
-// The lines of passes over rows (times at index row - 1), with the stations named by archive
-// (none without one) and the range of field fieldIndex.
-std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& times, const std::vector<Pass>& passes,
-                                int fieldIndex, const Archive* archive);
+// The lines of passes[firstPass..] over rows (times and a field's values at index row - 1), with
+// the stations named by archive (none without one) and the range of the field's values.
+std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& times, const QVector<double>& values,
+                                const std::vector<Pass>& passes, const Archive* archive, size_t firstPass = 0);
 
 // The pass list as CSV: UTF-8, cells ended by ";", lines by CR LF; a heading, then one line per
 // pass: start and end (yyyy-MM-dd HH:mm:ss, UTC), duration (H:MM:SS), beacons, stations, missing,
@@ -50,7 +50,8 @@ class PassesTab : public QWidget
 public:
     explicit PassesTab(QWidget* parent = nullptr);
 
-    void setLines(std::vector<PassLine> lines, int fieldIndex, const LocaleFormat& format);
+    // Shows lines in place of those from firstLine on; the lines before it stay as they are.
+    void setLines(std::vector<PassLine> lines, int fieldIndex, const LocaleFormat& format, size_t firstLine = 0);
     const std::vector<PassLine>& lines() const { return m_lines; }
 
     QTableWidget* table() const { return m_table; }

@@ -92,6 +92,40 @@ TEST_F(ArchiveBeaconsTest, LiveBeaconsJoinInTimeOrderAndAKnownBeaconGainsItsStat
     EXPECT_EQ(beacons.firstReception(7), 50);
 }
 
+TEST_F(ArchiveBeaconsTest, ColumnsReadEarlierExtendWhileBeaconsOnlyComeAtTheEnd)
+{
+    QVector<double> times = beacons.times();
+    QVector<double> volts = beacons.fieldValues(21);
+    const quint64 loaded = beacons.revision();
+    const auto later = samples::makePass(3, Archive::beaconTime(pass[4].bytes.data()) + 60, 30, 7);
+    beacons.add(later[0].bytes.data(), 100, a);
+    beacons.add(later[1].bytes.data(), 100, a);
+    beacons.add(later[1].bytes.data(), 90, b); // the last row heard again
+    EXPECT_EQ(beacons.revision(), loaded);
+    beacons.appendTimes(times);
+    beacons.appendFieldValues(21, volts);
+    EXPECT_EQ(times, beacons.times());
+    EXPECT_EQ(volts, beacons.fieldValues(21));
+
+    // Any other change to a row before the last is a new revision.
+    const auto earlier = samples::makePass(1, Archive::beaconTime(pass[1].bytes.data()) + 5, 30, 9);
+    struct Change
+    {
+        const char* what;
+        const quint8* bytes;
+        int station;
+    };
+    for (const Change& change : {Change{"a beacon placed before the last", earlier[0].bytes.data(), a},
+                                 Change{"a row before the last heard by another station", pass[0].bytes.data(), b}}) {
+        const quint64 before = beacons.revision();
+        beacons.add(change.bytes, 100, change.station);
+        EXPECT_NE(beacons.revision(), before) << change.what;
+    }
+    const quint64 before = beacons.revision();
+    beacons.clear();
+    EXPECT_NE(beacons.revision(), before);
+}
+
 TEST(Passes, SplitAtGapsLongerThanTheThreshold)
 {
     // Three passes: 30 s apart within, 17 hours and exactly-the-threshold gaps between.
@@ -102,6 +136,12 @@ TEST(Passes, SplitAtGapsLongerThanTheThreshold)
     EXPECT_EQ(passes[1], (Pass{5, 9})); // 600 s is not longer than the threshold
     EXPECT_EQ(splitPasses(times, 599).size(), 3u);
     EXPECT_TRUE(splitPasses({}, 600).empty());
+    // Split as the times come: the last pass grows, then a new one begins.
+    for (int known = 0; known <= times.size(); ++known) {
+        std::vector<Pass> grown = splitPasses(times.first(known), 599);
+        extendPasses(grown, times, 599);
+        EXPECT_EQ(grown, splitPasses(times, 599)) << known;
+    }
     EXPECT_EQ(passOfRow(passes, 4), 0);
     EXPECT_EQ(passOfRow(passes, 5), 1);
     EXPECT_EQ(passOfRow(passes, 10), -1);

@@ -317,4 +317,55 @@ TEST_F(ArchiveWindowTest, LiveBeaconsGoIntoTheOpenArchiveAndShowAsTheyCome)
     EXPECT_EQ(reread->receptionCount(), 15 + 6 + 4);
 }
 
+TEST_F(ArchiveWindowTest, AZoomedRangeAndThePassListKeepUpWithLiveBeacons)
+{
+    startWindow();
+    window().tabs()->setCurrentIndex(3);
+    const int field = window().view().chartedField;
+    const LocaleFormat& format = program->session().format;
+    const QByteArray listBefore = passesCsvText(archive().passesTab()->lines(), field, format);
+    archive().showPass(1);
+    const RowRange secondPass = chart().view();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(program->liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const auto passD = samples::makePass(3, Start + 40 * Hour, 30, 4);
+    auto send = [&](size_t first, size_t last) {
+        QByteArray frames;
+        for (size_t i = first; i <= last; ++i)
+            frames += samples::kissBeaconFrame(passD[i].bytes);
+        peer->write(frames);
+        ASSERT_TRUE(waitFor([&] { return chart().rowCount() == 16 + static_cast<int>(last); }));
+    };
+
+    // A range zoomed into stays put as beacons come after it; the pass list gains their pass.
+    send(0, 1);
+    EXPECT_EQ(chart().view(), secondPass);
+    QTableWidget* table = archive().passesTab()->table();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->item(3, 0)->text(), "2017-12-18 20:40:02");
+    EXPECT_EQ(table->item(3, 3)->text(), "2");
+    EXPECT_TRUE(passesCsvText(archive().passesTab()->lines(), field, format).startsWith(listBefore));
+
+    // A range showing the newest beacon moves along with it.
+    chart().showQuickRange(FieldChart::QuickRange::LastPass);
+    const RowRange lastPass = chart().view();
+    send(2, 2);
+    EXPECT_DOUBLE_EQ(chart().view().lower, lastPass.lower + 30);
+    EXPECT_DOUBLE_EQ(chart().view().upper, lastPass.upper + 30);
+    EXPECT_EQ(chart().shownRows().last, 18);
+    program->liveCommands().refresh();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->item(3, 3)->text(), "3");
+
+    // The list kept up line by line is the list made anew from the archive.
+    const QByteArray kept = passesCsvText(archive().passesTab()->lines(), field, format);
+    program->liveCommands().disconnectFromServer();
+    ASSERT_TRUE(archive().open(path));
+    archive().updatePassList();
+    EXPECT_EQ(passesCsvText(archive().passesTab()->lines(), field, format), kept);
+}
+
 } // namespace
