@@ -9,6 +9,7 @@
 #include <QFormLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace tavrik {
 
@@ -199,16 +200,23 @@ void FieldChart::showQuickRange(QuickRange range)
         return showWholeLoad();
     const double last = m_times.last();
     double first = last;
+    double before = -std::numeric_limits<double>::infinity(); // the beacon before the last pass
     switch (range) {
-    case QuickRange::LastPass:
-        for (qsizetype r = m_times.size() - 1; r > 0 && m_times[r] - m_times[r - 1] <= m_gapSeconds; --r)
-            first = m_times[r - 1];
+    case QuickRange::LastPass: {
+        qsizetype r = m_times.size() - 1;
+        while (r > 0 && m_times[r] - m_times[r - 1] <= m_gapSeconds)
+            --r;
+        first = m_times[r];
+        if (r > 0)
+            before = m_times[r - 1];
         break;
+    }
     case QuickRange::LastDay: first = last - SecondsPerDay; break;
     case QuickRange::LastWeek: first = last - 7 * SecondsPerDay; break;
     case QuickRange::All: break;
     }
-    const double margin = std::max(MinimumViewSeconds / 2, (last - first) * 0.02);
+    // A long pass's margin stays short of the pass before it.
+    const double margin = std::min(std::max(MinimumViewSeconds / 2, (last - first) * 0.02), (first - before) / 2);
     setView({first - margin, last + margin});
 }
 
