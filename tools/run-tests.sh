@@ -3,12 +3,14 @@
 # test once: the program, its benchmarks and its Debian package with warnings as errors; the core
 # alone, without the window; and every test in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings as errors too). Installs missing Debian packages (influxdb:
-# the net tests start a server of their own). Run one layer's tests with ctest -L core, -L net or
+# the net tests start a server of their own; dbus-daemon: the desktop notifications are tested on a
+# message bus of the test's own). Run one layer's tests with ctest -L core, -L net or
 # -L ui.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-packages.sh g++ make cmake pkg-config ccache qt6-base-dev libsqlite3-dev libqcustomplot-dev \
-    qt6-svg-dev libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils clang-format influxdb
+    qt6-svg-dev libgtest-dev libbenchmark-dev fonts-liberation2 dpkg-dev file desktop-file-utils clang-format influxdb \
+    dbus-daemon
 
 # The readers are also tested under a comma-decimal C locale.
 if ! locale -a 2>/dev/null | grep -qx 'de_DE.utf8'; then
