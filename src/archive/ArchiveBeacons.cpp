@@ -36,7 +36,9 @@ void ArchiveBeacons::clear()
 bool ArchiveBeacons::load(Archive& archive, QString& error)
 {
     clear();
-    const auto expected = static_cast<size_t>(std::max<qint64>(archive.beaconCount(), 0));
+    // Room for live beacons to come: growing a million entries would hold the window up.
+    const auto archived = static_cast<size_t>(std::max<qint64>(archive.beaconCount(), 0));
+    const size_t expected = archived + archived / 8 + BlockBeacons;
     m_entries.reserve(expected);
     m_order.reserve(expected);
     m_stationPool.reserve(expected);
@@ -152,6 +154,13 @@ int ArchiveBeacons::add(const quint8* bytes, qint64 receptionTime, int station)
     return row;
 }
 
+void ArchiveBeacons::reserveRoom(QVector<double>& column) const
+{
+    // A column of every row grows as beacons come live: with room for them, not each time.
+    if (column.capacity() < count())
+        column.reserve(count() + count() / 8 + BlockBeacons);
+}
+
 QVector<double> ArchiveBeacons::times() const
 {
     QVector<double> out;
@@ -169,6 +178,9 @@ QVector<double> ArchiveBeacons::fieldValues(int fieldIndex) const
 void ArchiveBeacons::appendTimes(QVector<double>& times) const
 {
     const qsizetype from = std::min<qsizetype>(times.size(), count());
+    if (from == count())
+        return; // nothing new, and a column shared with a chart stays shared
+    reserveRoom(times);
     times.resize(count());
     double* out = times.data();
     for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)
@@ -178,6 +190,9 @@ void ArchiveBeacons::appendTimes(QVector<double>& times) const
 void ArchiveBeacons::appendFieldValues(int fieldIndex, QVector<double>& values) const
 {
     const qsizetype from = std::min<qsizetype>(values.size(), count());
+    if (from == count())
+        return;
+    reserveRoom(values);
     values.resize(count());
     double* out = values.data();
     for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)

@@ -79,6 +79,7 @@ private:
     quint8* slot(quint32 index) const;
     quint32 store(const quint8* bytes, qint64 receptionTime, std::span<const quint16> stations);
     int findRow(const quint8* bytes) const;
+    void reserveRoom(QVector<double>& column) const;
 
     std::vector<std::unique_ptr<Block>> m_blocks; // bytes by arrival, never moved
     std::vector<Entry> m_entries;                 // by arrival

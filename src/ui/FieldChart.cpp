@@ -197,6 +197,7 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
         fields.resize(MaximumFields);
     m_fields = std::move(fields);
     m_style = style;
+    m_rowCount = m_fields.isEmpty() ? 0 : static_cast<int>(m_fields.first().values.size());
     const int rows = rowCount();
     // On the time axis the data follows the view and the plot's width (fitTimeData).
     const bool timeAxis = m_axis == Axis::Time;
@@ -253,6 +254,12 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
     setHoverVisible(false);
     placeMarker(m_markedRow);
     applyView();
+}
+
+void FieldChart::releaseValues()
+{
+    for (FieldSeries& field : m_fields)
+        field.values = {};
 }
 
 void FieldChart::showWholeLoad()

@@ -53,12 +53,17 @@ public:
     void setLimits(const Limits* limits);
 
     // Draws the fields (the first as style, the others as lines; at most MaximumFields) and
-    // repaints. The view stays while the row count stays, else it shows the whole load.
+    // repaints. The view stays while the row count stays, else it shows the whole load; on the
+    // time axis, a range zoomed into stays as rows are added, moving along with the newest row
+    // when it shows that.
     void draw(QVector<FieldSeries> fields, Style style);
     void draw(FieldSeries series, Style style) { draw(QVector<FieldSeries>{std::move(series)}, style); }
 
     Style style() const { return m_style; }
-    int rowCount() const { return m_fields.isEmpty() ? 0 : static_cast<int>(m_fields.first().values.size()); }
+    int rowCount() const { return m_rowCount; }
+    // Lets go of the values drawn last, so that the caller's own copy of them can grow in place
+    // rather than be copied; draw() must follow before anything else.
+    void releaseValues();
     // The charted field indexes, the first one first.
     QVector<int> fieldIndexes() const;
 
@@ -198,6 +203,7 @@ private:
     const LocaleFormat* m_format = nullptr;
     const Limits* m_limits = nullptr;
     QVector<FieldSeries> m_fields;
+    int m_rowCount = 0; // of the fields drawn last
     Style m_style = Style::Bar;
     RowRange m_view = wholeRange(0);
     AxisTicks m_ticks;

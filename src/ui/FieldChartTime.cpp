@@ -86,6 +86,7 @@ void FieldChart::setAxis(Axis axis)
     // The data is laid out anew on the other axis, with the whole load in view.
     QVector<FieldSeries> fields = m_fields;
     m_fields.clear();
+    m_rowCount = 0;
     draw(std::move(fields), m_style);
     emit axisChanged(axis);
 }

@@ -423,6 +423,7 @@ void MainWindow::drawFieldChart(int fieldIndex)
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
     m_view.chartedField = fieldIndex;
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
+    m_chart->releaseValues();
     std::map<int, RowColumn> columns;
     auto series = [&](int field) {
         RowColumn& column = columns[field];
