@@ -2,23 +2,17 @@
 
 #include "CommandLine.h"
 #include "archive/ArchiveSink.h"
-#include "decode/UtcTime.h"
 #include "input/FileSafety.h"
-#include "input/HexLine.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
+#include "output/ArchiveExport.h"
 #include "output/Destination.h"
-#include "output/JsonExport.h"
-#include "output/LineExports.h"
-#include "output/RecordPipeline.h"
 
 #include <QFileInfo>
 #include <QHash>
 #include <QTextStream>
 
-#include <charconv>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -75,52 +69,6 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
 
 } // namespace
 
-void ReceptionsJson::append(QByteArray& text, std::span<const Archive::Reception> receptions)
-{
-    std::vector<QByteArray>& openings = m_openings;
-    const Archive& archive = m_archive;
-    text += "\"receptions\":[";
-    for (size_t i = 0; i < receptions.size(); ++i) {
-        const Archive::Reception& r = receptions[i];
-        const size_t station = r.station > 0 ? size_t(r.station) : 0;
-        if (openings.size() <= station)
-            openings.resize(station + 1);
-        if (openings[station].isEmpty()) {
-            openings[station] = "{\"station\":";
-            appendJsonString(openings[station], archive.stationName(r.station));
-            openings[station] += ",\"time\":";
-        }
-        if (i > 0)
-            text += ',';
-        text += openings[station];
-        if (r.time == Archive::UnknownTime) {
-            text += "null}";
-            continue;
-        }
-        const CivilTime t = civilTime(r.time);
-        char time[32];
-        char* p = time;
-        *p++ = '"';
-        if (t.year < 0 || t.year > 9999) {
-            p = std::to_chars(p, time + sizeof time, t.year).ptr;
-        } else {
-            for (int d : {1000, 100, 10, 1})
-                *p++ = char('0' + t.year / d % 10);
-        }
-        for (auto [separator, value] : {std::pair{'-', t.month}, std::pair{'-', t.day}, std::pair{'T', t.hour},
-                                        std::pair{':', t.minute}, std::pair{':', t.second}}) {
-            *p++ = separator;
-            *p++ = char('0' + value / 10);
-            *p++ = char('0' + value % 10);
-        }
-        *p++ = 'Z';
-        *p++ = '"';
-        *p++ = '}';
-        text.append(time, p - time);
-    }
-    text += ']';
-}
-
 int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
                const std::function<void(const QByteArray& lines)>& influxLines)
 {
@@ -165,36 +113,16 @@ int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextS
     }
 
     // The archive's beacons, in beacon-time order, through the pipeline of the file exports.
-    std::vector<RecordPipeline::Output> outputs =
-        lineExportOutputs(csvOut ? &*csvOut : nullptr, jsonOut ? &*jsonOut : nullptr, influxOut ? &*influxOut : nullptr,
-                          commandLine.influxTags, influxLines);
-    RecordPipeline pipeline(std::move(outputs), session.format);
-    constexpr int Base = 2; // where a KISS reader places a beacon
-    FrameBuffer& buffer = session.frameBuffer;
-    QByteArray annex;
-    ReceptionsJson receptionsJson(*archive);
-    QByteArray hexLine;
-    QString timePrefix;
-    int number = 0;
-    const bool read = archive->forEachBeacon(
-        commandLine.fromTime.value_or(INT32_MIN), commandLine.toTime.value_or(INT32_MAX),
-        [&](const quint8* bytes, std::span<const Archive::Reception> receptions) {
-            std::memcpy(buffer.data() + Base, bytes, Archive::BeaconBytes);
-            static const QString none;
-            const QString& source = receptions.empty() ? none : archive->sourceName(receptions.front().source);
-            annex.resize(0);
-            if (jsonOut)
-                receptionsJson.append(annex, receptions);
-            pipeline.addBeacon(buffer, Base, source, ++number, annex);
-            if (hexdumpOut) {
-                const bool known = !receptions.empty() && receptions.front().time != Archive::UnknownTime;
-                timePrefix = known ? utcMillisecondsText(quint64(receptions.front().time) * 1000) : QString();
-                writeHexLine(hexLine, bytes, Archive::BeaconBytes, commandLine.addTimestamp ? &timePrefix : nullptr);
-                hexdumpOut->write(hexLine);
-            }
-            return true;
-        });
-    pipeline.finish();
+    ArchiveExports exports;
+    exports.csv = csvOut ? &*csvOut : nullptr;
+    exports.json = jsonOut ? &*jsonOut : nullptr;
+    exports.influx = influxOut ? &*influxOut : nullptr;
+    exports.influxTags = commandLine.influxTags;
+    exports.influxLines = influxLines;
+    exports.hexdump = hexdumpOut ? &*hexdumpOut : nullptr;
+    exports.hexTimestamps = commandLine.addTimestamp;
+    const bool read = writeArchiveExports(*archive, commandLine.fromTime.value_or(INT32_MIN),
+                                          commandLine.toTime.value_or(INT32_MAX), session.format, exports);
     if (!read) {
         err << displayPath(commandLine.archiveFile) << " cannot be read: " << archive->error() << '\n';
         exitCode = 1;

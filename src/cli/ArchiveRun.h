@@ -1,12 +1,8 @@
 #pragma once
 
-#include "archive/Archive.h"
-
 #include <QByteArray>
 
 #include <functional>
-#include <span>
-#include <vector>
 
 class QIODevice;
 class QTextStream;
@@ -22,19 +18,5 @@ struct CommandLine;
 // influxLines, when given, takes the InfluxDB lines as runHeadless() hands them on.
 int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
                const std::function<void(const QByteArray& lines)>& influxLines = {});
-
-// The JSON member "receptions":[{"station":"…","time":"2017-12-17T04:40:02Z"},…] of a beacon's
-// receptions, null for an unknown time, for the stations of one archive read by forEachBeacon().
-class ReceptionsJson
-{
-public:
-    explicit ReceptionsJson(const Archive& archive) : m_archive(archive) {}
-    // Appends the member to text.
-    void append(QByteArray& text, std::span<const Archive::Reception> receptions);
-
-private:
-    const Archive& m_archive;
-    std::vector<QByteArray> m_openings; // by station id: {"station":"…","time":
-};
 
 } // namespace tavrik

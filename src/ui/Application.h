@@ -39,6 +39,7 @@ public:
     AlarmCommands& alarmCommands() { return *m_alarms; }
     SatnogsCommands& satnogsCommands() { return *m_satnogs; }
     LoadCommands& loadCommands() { return *m_loads; }
+    OutputCommands& outputCommands() { return *m_outputs; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
     // refused, the TCP listener listening on every interface.

@@ -2,13 +2,16 @@
 
 #include "FieldChart.h"
 #include "MainWindow.h"
+#include "archive/Archive.h"
 #include "decode/FieldText.h"
 #include "input/Session.h"
+#include "output/ArchiveExport.h"
 #include "output/CsvExport.h"
 #include "output/ExportFiles.h"
 #include "output/JsonExport.h"
 #include "output/Screenshot.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+#include <climits>
 
 namespace tavrik {
 
@@ -76,7 +81,7 @@ void OutputCommands::writeCsvFile()
 {
     if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
-    save(exportPath(m_session.currentPath, QStringLiteral(".csv")), csvText(m_session.store, m_session.format));
+    saveBeacons(exportPath(m_session.currentPath, QStringLiteral(".csv")), LineExport::Csv);
 }
 
 void OutputCommands::writeTlmFile()
@@ -128,19 +133,27 @@ void OutputCommands::saveScreenshot()
     status(files.png + QStringLiteral(" converted and saved"));
 }
 
+QString OutputCommands::askPath(const QString& title, const QString& suffix, const QString& filter)
+{
+    if (m_session.currentPath.isEmpty()) {
+        status(NoInputFile);
+        return QString();
+    }
+    return m_saveDialog(title, proposedExportPath(m_session.currentPath, suffix, readFiles()), filter);
+}
+
 void OutputCommands::saveAs(const QString& title, const QString& suffix, const QString& filter,
                             const std::function<QByteArray()>& bytes)
 {
-    if (m_session.currentPath.isEmpty())
-        return status(NoInputFile);
-    const QString path = m_saveDialog(title, proposedExportPath(m_session.currentPath, suffix, readFiles()), filter);
+    const QString path = askPath(title, suffix, filter);
     if (!path.isEmpty())
         save(path, bytes());
 }
 
 ReadFiles OutputCommands::readFiles() const
 {
-    return {m_session.loadedPaths, m_session.recordingPath, QString()};
+    const Archive* archive = openArchive();
+    return {m_session.loadedPaths, m_session.recordingPath, archive ? archive->path() : QString()};
 }
 
 void OutputCommands::save(const QString& path, const QByteArray& bytes)
@@ -149,17 +162,44 @@ void OutputCommands::save(const QString& path, const QByteArray& bytes)
     status(problem ? *problem : path + QStringLiteral(" has been written"));
 }
 
+void OutputCommands::saveBeacons(const QString& path, LineExport kind)
+{
+    Archive* archive = openArchive();
+    if (!archive)
+        return save(path, kind == LineExport::Csv ? csvText(m_session.store, m_session.format)
+                                                  : jsonLinesText(m_session.store));
+    // A million beacons pass through the file a block at a time, never held whole.
+    Destination out(path, WriteMode::Replace, nullptr, Streams::Refused);
+    if (!out.open(readFiles()) || !out.start())
+        return status(out.error());
+    ArchiveExports exports;
+    (kind == LineExport::Csv ? exports.csv : exports.json) = &out;
+    status(path + QStringLiteral(": writing the archive\u2026"));
+    m_window.statusLine()->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = writeArchiveExports(*archive, INT32_MIN, INT32_MAX, m_session.format, exports);
+    QApplication::restoreOverrideCursor();
+    if (!read) {
+        out.finish(false);
+        return status(QStringLiteral("%1 cannot be read: %2").arg(displayPath(archive->path()), archive->error()));
+    }
+    status(out.finish() ? path + QStringLiteral(" has been written") : out.error());
+}
+
 void OutputCommands::exportCsv()
 {
-    saveAs(QStringLiteral("Export CSV"), QStringLiteral(".csv"), QStringLiteral("CSV Files (*.csv);;All Files (*)"),
-           [this] { return csvText(m_session.store, m_session.format); });
+    const QString path = askPath(QStringLiteral("Export CSV"), QStringLiteral(".csv"),
+                                 QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    if (!path.isEmpty())
+        saveBeacons(path, LineExport::Csv);
 }
 
 void OutputCommands::exportJsonLines()
 {
-    saveAs(QStringLiteral("Export JSON Lines"), QStringLiteral(".jsonl"),
-           QStringLiteral("JSON Lines Files (*.jsonl);;All Files (*)"),
-           [this] { return jsonLinesText(m_session.store); });
+    const QString path = askPath(QStringLiteral("Export JSON Lines"), QStringLiteral(".jsonl"),
+                                 QStringLiteral("JSON Lines Files (*.jsonl);;All Files (*)"));
+    if (!path.isEmpty())
+        saveBeacons(path, LineExport::JsonLines);
 }
 
 void OutputCommands::saveChartPng()

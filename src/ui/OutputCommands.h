@@ -10,14 +10,16 @@
 
 namespace tavrik {
 
+class Archive;
 class MainWindow;
 struct Session;
 
 // The commands that write files from what is loaded: WriteCSVFile and WriteTLMFile beside the
 // recording, the screenshot button with its converter, File › "Export CSV…" and "Export JSON
 // Lines…", and the chart's "Save Chart as PNG…" and "… as SVG…". The exports and chart pictures
-// go to a file the user picks, starting in the folder of the last recording. Each command reports
-// in the status line.
+// go to a file the user picks, starting in the folder of the last recording. While a mission archive
+// is open, the CSV and JSON Lines files hold every beacon of the archive, as the command line's
+// --archive writes them. Each command reports in the status line.
 class OutputCommands : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     // Asks for a file to write, suggesting suggestedPath; empty when the dialog was cancelled.
     using SaveDialog =
         std::function<QString(const QString& title, const QString& suggestedPath, const QString& filter)>;
+    // The mission archive the window shows, or null.
+    using OpenArchive = std::function<Archive*()>;
 
     OutputCommands(MainWindow& window, Session& session);
 
@@ -34,6 +38,7 @@ public:
     void applyConfig(const Config& config);
     void setConverterMissing(ConverterMissing handler) { m_converterMissing = std::move(handler); }
     void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
+    void setOpenArchive(OpenArchive archive) { m_openArchive = std::move(archive); }
 
     void writeCsvFile();
     void writeTlmFile();
@@ -44,14 +49,22 @@ public:
     void saveChartSvg();
 
 private:
+    enum class LineExport { Csv, JsonLines };
+
     // The status line text, replacing what it held.
     void status(const QString& text);
-    // The files never written: those loaded and the recording.
+    Archive* openArchive() const { return m_openArchive ? m_openArchive() : nullptr; }
+    // The files never written: those loaded, the recording and the open archive.
     ReadFiles readFiles() const;
     // Writes bytes in place of what path held and says so, or why not, in the status line.
     void save(const QString& path, const QByteArray& bytes);
-    // Asks for a file named after the last recording with suffix (never one of readFiles()), and
-    // writes what bytes() gives to it. Nothing happens when the dialog is cancelled.
+    // Writes the export of the beacons the window shows to path, as save() does: the store's
+    // records, or every beacon of the open archive, streamed from it.
+    void saveBeacons(const QString& path, LineExport kind);
+    // Asks for a file named after the last recording with suffix (never one of readFiles()); empty
+    // when the dialog is cancelled or nothing is loaded.
+    QString askPath(const QString& title, const QString& suffix, const QString& filter);
+    // Asks as askPath() does and writes what bytes() gives to the file.
     void saveAs(const QString& title, const QString& suffix, const QString& filter,
                 const std::function<QByteArray()>& bytes);
 
@@ -59,6 +72,7 @@ private:
     Session& m_session;
     ConverterMissing m_converterMissing;
     SaveDialog m_saveDialog;
+    OpenArchive m_openArchive;
 };
 
 } // namespace tavrik

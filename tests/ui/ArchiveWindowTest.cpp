@@ -13,10 +13,13 @@
 #include "ui/LiveCommands.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/OutputCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
 #include "ui/TimeAxis.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -26,6 +29,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 
 using namespace tavrik;
 using namespace tavrik::testing;
+using tavrik::test::readFile;
 using tavrik::test::writeFile;
 
 namespace {
@@ -279,6 +284,61 @@ TEST_F(ArchiveWindowTest, PassListShowsThreePassesAndZoomsIntoTheChosenOne)
     EXPECT_TRUE(lines[3].startsWith("2017-12-18 10:40:02;2017-12-18 10:42:02;0:02:00;4;QX0ZZ;1;"))
         << lines[3].toStdString();
     EXPECT_TRUE(lines[1].endsWith(";\r"));
+}
+
+// With the archive open, the file exports hold every beacon of it, as `--archive` writes them on
+// the command line, whatever the store holds; the archive itself is never their target.
+TEST_F(ArchiveWindowTest, FileExportsWriteTheArchiveAsTheCommandLineDoes)
+{
+    startWindow();
+    const QByteArray archiveBytes = readFile(path);
+    auto commandLineExport = [&](const char* option) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString err;
+        QTextStream errStream(&err);
+        EXPECT_EQ(runHeadless(parseCommandLine({"tavrik-decoder", "--locale", "de_DE", "--archive", path, option, "-"}),
+                              out, errStream),
+                  0)
+            << err.toStdString();
+        return out.data();
+    };
+    QString answer;
+    program->outputCommands().setSaveDialog([&](const QString&, const QString&, const QString&) { return answer; });
+    auto status = [&] { return window().statusLine()->text(); };
+
+    answer = dir.filePath("all.csv");
+    window().exportCsvAction()->trigger();
+    EXPECT_EQ(status(), answer + " has been written");
+    const QByteArray csv = readFile(answer);
+    EXPECT_EQ(csv, commandLineExport("--csv"));
+    EXPECT_EQ(csv.count("\r\n"), 16); // the heading and 15 beacons
+
+    answer = dir.filePath("all.jsonl");
+    window().exportJsonAction()->trigger();
+    EXPECT_EQ(status(), answer + " has been written");
+    const QByteArray json = readFile(answer);
+    EXPECT_EQ(json, commandLineExport("--json"));
+    EXPECT_EQ(json.count('\n'), 15);
+    EXPECT_TRUE(json.contains("\"station\":\"Station_22\"")) << json.toStdString();
+
+    // "Write CSV" beside the archive.
+    window().writeCsvAction()->trigger();
+    EXPECT_EQ(status(), dir.filePath("mission.csv") + " has been written");
+    EXPECT_EQ(readFile(dir.filePath("mission.csv")), csv);
+
+    // The archive, by its name or through a link, is refused and stays as it was.
+    const QString link = dir.filePath("link.sqlite");
+    ASSERT_TRUE(QFile::link(path, link));
+    for (const QString& target : {path, link}) {
+        answer = target;
+        for (QAction* action : {window().exportCsvAction(), window().exportJsonAction()}) {
+            action->trigger();
+            EXPECT_EQ(status(), target + " is the archive and is never written as an export");
+        }
+    }
+    EXPECT_EQ(readFile(path), archiveBytes);
+    EXPECT_TRUE(archive().isOpen());
 }
 
 TEST_F(ArchiveWindowTest, LiveBeaconsGoIntoTheOpenArchiveAndShowAsTheyCome)
