@@ -22,5 +22,8 @@ QT_QPA_PLATFORM=offscreen /usr/bin/time -v -o "$work/time.txt" \
 awk -F': ' '/Maximum resident set size/ {printf "peak memory %d MB\n", $2 / 1024}' "$work/time.txt"
 if [ "$live_seconds" -gt 0 ]; then
     echo "live at 1000 beacons/s for $live_seconds s into the open archive:"
+    # The archive written just now reaches the disk first, as an archive of a mission has: its
+    # first write would otherwise wait for the import's pages.
+    sync
     "$build/bench/ui/live_bench" --archive "$work/mission.sqlite" "$live_seconds" 1000
 fi

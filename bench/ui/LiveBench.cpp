@@ -8,11 +8,12 @@
 // loop (a 5 ms timer's largest lateness), the longest time from a beacon's arrival to the window
 // showing it, and the window process's CPU time as a share of one core.
 //
-//   live_bench --archive ARCHIVE [SECONDS [RATE]]
+//   live_bench --archive ARCHIVE [SECONDS [RATE [passes]]]
 //
 // The same pass into a mission archive open in the window (bench/window_archive.sh --live makes
 // one): every beacon is new, after the archive's last, so each is stored and charted on the time
-// axis with all the archive's others. Goal: no event loop stall over 100 ms.
+// axis with all the archive's others; with "passes", the Passes tab is shown and kept up to date
+// meanwhile. Goal: no event loop stall over 100 ms.
 //
 //   live_bench --flood [SECONDS]       (default 20 s)
 //
@@ -28,6 +29,7 @@
 #include "ui/Application.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
 
 #include <QAction>
@@ -258,9 +260,12 @@ int measureLive(QApplication& app, tavrik::MainWindow& window, tavrik::LiveComma
     std::vector<qint64> stalls, latencies;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
+    std::string longStalls; // when each stall over 50 ms ended, ms from the start
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = loopClock.elapsed();
         stalls.push_back(std::max<qint64>(0, now - lastTick - 5));
+        if (stalls.back() > 50)
+            longStalls += " " + std::to_string(stalls.back()) + " ms at " + std::to_string(now) + " ms;";
         lastTick = now;
     });
     // Arrival to screen: from the first beacon not yet shown to the window catching up.
@@ -295,6 +300,8 @@ int measureLive(QApplication& app, tavrik::MainWindow& window, tavrik::LiveComma
         std::printf("rows %d before, %d after (%s)\n", rowsBefore, window.rows().count(),
                     window.rows().count() - rowsBefore == sent ? "every beacon shown" : "ROWS MISSING");
     std::printf("event loop stall: %s\n", distribution(stalls).c_str());
+    if (!longStalls.empty())
+        std::printf("stalls over 50 ms:%s\n", longStalls.c_str());
     std::printf("arrival to screen: %s\n", distribution(latencies).c_str());
     std::printf("window process CPU %.1f s in %.1f s: %.0f %% of one core\n", cpu, elapsed, 100.0 * cpu / elapsed);
     // Where a refresh's time goes, on the rows as the run left them.
@@ -342,7 +349,19 @@ int main(int argc, char** argv)
             return 1;
         // New beacons start a minute after the archive's last.
         const qint32 startTime = program.window().rows().beaconTime(rows) + 60;
-        std::printf("archive of %d beacons open\n", rows);
+        if (argc > 5 && QByteArray(argv[5]) == "passes") {
+            QTabWidget* tabs = program.window().tabs();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("Passes"))
+                    tabs->setCurrentIndex(i);
+        }
+        // The window is painted as it stands before the pass begins.
+        program.window().repaint();
+        QApplication::processEvents();
+        std::printf("archive of %d beacons open%s\n", rows,
+                    program.window().tabs()->tabText(program.window().tabs()->currentIndex()) == "Passes"
+                        ? ", the Passes tab shown"
+                        : "");
         return measureLive(app, program.window(), program.liveCommands(), seconds, rate, startTime);
     }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
