@@ -85,6 +85,17 @@ protected:
         ASSERT_TRUE(waitFor([&] { return program->window().rows().count() == 15; }));
     }
 
+    // Connects the window live to server, listening on loopback as a KISS server; its side of the
+    // connection, or nullptr.
+    std::unique_ptr<QTcpSocket> connectLive(QTcpServer& server)
+    {
+        if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0) ||
+            !program->liveCommands().start({"127.0.0.1", server.serverPort(), QString()}) ||
+            !waitFor([&] { return server.hasPendingConnections(); }))
+            return nullptr;
+        return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
+    }
+
     MainWindow& window() { return program->window(); }
     FieldChart& chart() { return *window().chart(); }
     ArchiveCommands& archive() { return program->archiveCommands(); }
@@ -345,10 +356,8 @@ TEST_F(ArchiveWindowTest, LiveBeaconsGoIntoTheOpenArchiveAndShowAsTheyCome)
 {
     startWindow();
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    ASSERT_TRUE(program->liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
-    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const std::unique_ptr<QTcpSocket> peer = connectLive(server);
+    ASSERT_TRUE(peer);
     // A new pass of three, and a beacon of the first pass heard again.
     const auto passD = samples::makePass(3, Start + 40 * Hour, 30, 4);
     QByteArray frames;
@@ -387,10 +396,8 @@ TEST_F(ArchiveWindowTest, AZoomedRangeAndThePassListKeepUpWithLiveBeacons)
     archive().showPass(1);
     const RowRange secondPass = chart().view();
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    ASSERT_TRUE(program->liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
-    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
-    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const std::unique_ptr<QTcpSocket> peer = connectLive(server);
+    ASSERT_TRUE(peer);
     const auto passD = samples::makePass(3, Start + 40 * Hour, 30, 4);
     auto send = [&](size_t first, size_t last) {
         QByteArray frames;
