@@ -209,14 +209,16 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
         m_timeColumn = {};
         m_times = QVector<double>(timeAxis ? rows : 0);
     }
-    // New rows show the whole load, but a time range zoomed into stays as live beacons come, and
-    // one that shows the newest beacon moves along with the newest.
-    const bool zoomedInTime =
-        timeAxis && oldRows > 0 && rows > oldRows && (m_view.lower > oldWhole.lower || m_view.upper < oldWhole.upper);
-    if (zoomedInTime && m_view.upper >= oldNewest && !m_times.isEmpty()) {
-        const double shift = std::max(0.0, m_times.last() - oldNewest);
-        m_view = {m_view.lower + shift, m_view.upper + shift};
-    } else if (rows != oldRows && !zoomedInTime) {
+    // New rows show the whole load. On the time axis a whole view stays whole as live beacons come
+    // (the store's oldest make way for them at 15000), a range zoomed into stays, and one that
+    // shows the newest beacon moves along with it.
+    const bool wasWhole = m_view.lower <= oldWhole.lower && m_view.upper >= oldWhole.upper;
+    if (timeAxis && oldRows > 0 && rows > 0 && !wasWhole) {
+        if (m_view.upper >= oldNewest) {
+            const double shift = std::max(0.0, m_times.last() - oldNewest);
+            m_view = {m_view.lower + shift, m_view.upper + shift};
+        }
+    } else if (rows != oldRows || (timeAxis && wasWhole)) {
         m_view = keySpace().whole;
     }
 

@@ -146,6 +146,22 @@ TEST_F(LiveCommandsTest, AFullStoreKeepsTheNewestRecords)
     EXPECT_EQ(window.recordSlider()->value(), BeaconStore::Capacity);
 }
 
+TEST_F(LiveCommandsTest, AWholeTimeViewKeepsTheNewestInViewOnceTheStoreIsFull)
+{
+    pass = samples::makePass(BeaconStore::Capacity + 30); // every beacon 30 s after the one before
+    connectWindow();
+    ASSERT_EQ(window.chart()->axis(), FieldChart::Axis::Time);
+    for (int sent = 0; sent < BeaconStore::Capacity; sent += 1000)
+        send(sent, std::min(1000, BeaconStore::Capacity - sent));
+    window.redrawChart();
+    EXPECT_EQ(window.chart()->shownRows(), (RowSpan{1, BeaconStore::Capacity}));
+    // The oldest 30 make way for 15 minutes more: the view moves on with them.
+    send(BeaconStore::Capacity, 30);
+    window.redrawChart();
+    EXPECT_EQ(window.chart()->shownRows(), (RowSpan{1, BeaconStore::Capacity}));
+    EXPECT_GE(window.chart()->view().upper, double(session.store.record(BeaconStore::Capacity).beaconTime));
+}
+
 // After live reception the store exports like a loaded file, named after the recording (or the
 // server), and the recording is never written over.
 TEST_F(LiveCommandsTest, RecordsReceivedLiveExportButNeverOverTheRecording)
