@@ -1,5 +1,6 @@
 #include "ArchiveCommands.h"
 
+#include "ClientArea.h"
 #include "FieldChart.h"
 #include "LiveCommands.h"
 #include "LoadCommands.h"
@@ -50,8 +51,9 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, Session& session, LoadComma
     // Between "Beacon A" and the beacon's time.
     m_heardBy = new QLabel(window.clientArea());
     m_heardBy->setObjectName(QStringLiteral("HeardBy"));
-    m_heardBy->setGeometry(96, 432, 456, 17);
     m_heardBy->hide();
+    if (auto* area = qobject_cast<ClientArea*>(window.clientArea()))
+        area->setBeaconNote(m_heardBy);
 
     m_passesTab = new PassesTab;
     TabContainer* tabs = window.tabs();

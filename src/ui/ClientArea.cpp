@@ -34,6 +34,7 @@ ClientPlaces clientPlaces(QSize size)
     places.panels = QRect(0, 0, width, panelsHeight);
     places.beaconLabel = QRect(16, panelsHeight, 73, 17);
     places.timeLabel = QRect(width - 190, panelsHeight, 185, 17);
+    places.beaconNote = QRect(96, panelsHeight, width - 294, 17);
     places.chartFrame = QRect(8, panelsHeight + BeaconRowHeight, frameWidth, chartHeight);
     places.chart = QRect(8, 16, frameWidth - 24, chartHeight - 24);
     places.barCheck = QRect(frameWidth - 49, chartHeight - 25, 25, 17);
@@ -69,6 +70,12 @@ void ClientArea::setParts(const Parts& parts)
     placeParts();
 }
 
+void ClientArea::setBeaconNote(QWidget* note)
+{
+    m_parts.beaconNote = note;
+    placeParts();
+}
+
 void ClientArea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -83,8 +90,9 @@ void ClientArea::showEvent(QShowEvent* event)
 
 bool ClientArea::isPart(const QWidget* widget) const
 {
-    const QWidget* parts[] = {m_parts.panels,     m_parts.beaconLabel, m_parts.timeLabel,     m_parts.chartFrame,
-                              m_parts.screenshot, m_parts.statusLine,  m_parts.recordCounter, m_parts.recordSlider};
+    const QWidget* parts[] = {m_parts.panels,     m_parts.beaconLabel,   m_parts.timeLabel,
+                              m_parts.beaconNote, m_parts.chartFrame,    m_parts.screenshot,
+                              m_parts.statusLine, m_parts.recordCounter, m_parts.recordSlider};
     return std::find(std::begin(parts), std::end(parts), widget) != std::end(parts);
 }
 
@@ -107,6 +115,7 @@ void ClientArea::placeParts()
     place(m_parts.panels, places.panels);
     place(m_parts.beaconLabel, places.beaconLabel);
     place(m_parts.timeLabel, places.timeLabel);
+    place(m_parts.beaconNote, places.beaconNote);
     place(m_parts.chartFrame, places.chartFrame);
     place(m_parts.chart, places.chart);
     place(m_parts.barCheck, places.barCheck);

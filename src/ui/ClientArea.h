@@ -18,6 +18,7 @@ struct ClientPlaces
     QRect panels;      // the scrolling area of the tab container
     QRect beaconLabel; // "Beacon A"
     QRect timeLabel;   // the shown record's time
+    QRect beaconNote;  // between the two: who heard the beacon of an archive
     QRect chartFrame;
     QRect chart;    // in the chart frame
     QRect barCheck; // "B", in the chart frame, over the chart's lower right corner
@@ -54,6 +55,7 @@ public:
         QScrollArea* panels = nullptr;
         QWidget* beaconLabel = nullptr;
         QWidget* timeLabel = nullptr;
+        QWidget* beaconNote = nullptr;
         QWidget* chartFrame = nullptr;
         QWidget* chart = nullptr;
         QWidget* barCheck = nullptr;
@@ -66,6 +68,8 @@ public:
     explicit ClientArea(QWidget* parent = nullptr);
 
     void setParts(const Parts& parts);
+    // A part added later (the window's parts are set before the archive's commands exist).
+    void setBeaconNote(QWidget* note);
     QScrollArea* panelArea() const { return m_parts.panels; }
 
     QSize sizeHint() const override { return DesignClientSize; }

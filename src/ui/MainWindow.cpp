@@ -92,8 +92,16 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
     // The design's size is the window's size at start; it may be made smaller or larger.
     resize(DesignClientSize + QSize(0, menuBar()->sizeHint().height()));
     layout()->activate();
-    client->setParts({m_panelArea, m_beaconLabel, m_timeLabel, m_chartFrame, m_chart, m_barCheck, m_screenshot,
-                      m_statusLine, m_recordCounter, m_slider});
+    client->setParts({.panels = m_panelArea,
+                      .beaconLabel = m_beaconLabel,
+                      .timeLabel = m_timeLabel,
+                      .chartFrame = m_chartFrame,
+                      .chart = m_chart,
+                      .barCheck = m_barCheck,
+                      .screenshot = m_screenshot,
+                      .statusLine = m_statusLine,
+                      .recordCounter = m_recordCounter,
+                      .recordSlider = m_slider});
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

@@ -9,6 +9,7 @@
 #include "net/KissTcpSource.h"
 #include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
+#include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
 #include "ui/LiveCommands.h"
 #include "ui/LoadCommands.h"
@@ -135,6 +136,11 @@ TEST_F(ArchiveWindowTest, OpensByContentAndBrowsesEveryBeaconWithWhoHeardIt)
               "heard by QX0ZZ, Station_22 \u00b7 first " + timeText(passB[1]) + " UTC");
     slider().setValue(2);
     EXPECT_EQ(archive().heardByLabel()->text(), "heard by QX0ZZ \u00b7 first " + timeText(passA[1]) + " UTC");
+    // In a lower window the line moves up with the beacon row, off the chart.
+    window().resize(750, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(archive().heardByLabel()->y(), window().beaconLabel()->y());
+    EXPECT_LE(archive().heardByLabel()->geometry().bottom(), window().chartFrame()->y());
 
     // Page Down and Page Up go from pass to pass.
     slider().setValue(7);

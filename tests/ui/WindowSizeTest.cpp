@@ -71,6 +71,7 @@ TEST(ClientPlacesTest, TheDesignSizeGivesTheDesignsRectanglesAndAnySizeKeepsTheB
     EXPECT_EQ(design.panels, QRect(0, 0, 750, 432));
     EXPECT_EQ(design.beaconLabel, QRect(16, 432, 73, 17));
     EXPECT_EQ(design.timeLabel, QRect(560, 432, 185, 17));
+    EXPECT_EQ(design.beaconNote, QRect(96, 432, 456, 17));
     EXPECT_EQ(design.chartFrame, QRect(8, 448, 737, 281));
     EXPECT_EQ(design.chart, QRect(8, 16, 713, 257));
     EXPECT_EQ(design.barCheck, QRect(688, 256, 25, 17));
@@ -96,6 +97,9 @@ TEST(ClientPlacesTest, TheDesignSizeGivesTheDesignsRectanglesAndAnySizeKeepsTheB
         EXPECT_EQ(places.panels.height(), c.panelsHeight) << c.size.height();
         EXPECT_EQ(places.chartFrame.height(), c.chartFrameHeight) << c.size.height();
         EXPECT_EQ(places.chartFrame.top(), c.panelsHeight + 16);
+        for (const QRect& beaconRow : {places.beaconLabel, places.beaconNote, places.timeLabel})
+            EXPECT_EQ(beaconRow.top(), c.panelsHeight) << c.size.height();
+        EXPECT_LT(places.beaconNote.right(), places.timeLabel.left()) << c.size.width();
         EXPECT_EQ(places.chart.size(), places.chartFrame.size() - QSize(24, 24));
         for (const QRect& bottom : {places.screenshot, places.statusLine, places.recordCounter, places.recordSlider}) {
             EXPECT_TRUE(QRect(QPoint(), size).contains(bottom)) << c.size.width() << "x" << c.size.height();
