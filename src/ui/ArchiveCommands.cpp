@@ -12,6 +12,8 @@
 #include "archive/ArchiveSink.h"
 #include "decode/FieldText.h"
 #include "decode/FrameBuffer.h"
+#include "decode/UtcTime.h"
+#include "input/HexLine.h"
 #include "input/Session.h"
 #include "output/Destination.h"
 
@@ -34,6 +36,8 @@ constexpr int FourTabWidth = 184;
 constexpr int ArchiveChartField = 21;
 // Room beside a pass zoomed into, as a share of its duration.
 constexpr double PassMargin = 0.05;
+// The most beacons of a pass the Hexdump tab shows.
+constexpr int HexDumpBeacons = 1000;
 
 } // namespace
 
@@ -185,6 +189,8 @@ void ArchiveCommands::close()
     m_beacons.clear();
     m_heardBy->hide();
     m_heardBy->clear();
+    m_hexRows = {};
+    m_window.setHexDumpText(m_session.hexDumpText);
 }
 
 void ArchiveCommands::commit()
@@ -222,7 +228,37 @@ void ArchiveCommands::recordShown()
 {
     if (!m_archive)
         return;
-    m_heardBy->setText(heardByText(m_window.recordSlider()->value()));
+    const int row = m_window.recordSlider()->value();
+    m_heardBy->setText(heardByText(row));
+    showHexDump(row);
+}
+
+void ArchiveCommands::showHexDump(int row)
+{
+    // The beacons of the shown beacon's pass, at most HexDumpBeacons around it, as --hexdump writes
+    // them: a whole archive would be hundreds of megabytes of text.
+    const std::vector<Pass>& all = passes();
+    const int index = passOfRow(all, row);
+    HexRows shown{0, -1, m_timeColumn.revision, m_window.addTimestamp()};
+    if (index >= 0) {
+        const Pass& pass = all[static_cast<size_t>(index)];
+        shown.first = std::clamp(row - HexDumpBeacons / 2, pass.firstRow,
+                                 std::max(pass.firstRow, pass.lastRow - HexDumpBeacons + 1));
+        shown.last = std::min(pass.lastRow, shown.first + HexDumpBeacons - 1);
+    }
+    if (shown == m_hexRows)
+        return;
+    m_hexRows = shown;
+    QByteArray text;
+    QByteArray line;
+    QString time;
+    for (int r = shown.first; r <= shown.last; ++r) {
+        const qint64 first = m_beacons.firstReception(r);
+        time = first == Archive::UnknownTime ? QString() : utcMillisecondsText(quint64(first) * 1000);
+        writeHexLine(line, m_beacons.bytes(r), Archive::BeaconBytes, shown.timestamps ? &time : nullptr);
+        text += line;
+    }
+    m_window.setHexDumpText(text);
 }
 
 QString ArchiveCommands::heardByText(int row) const

@@ -93,6 +93,7 @@ private:
     void showArchive();
     void liveStarted(const QString& server);
     void recordShown();
+    void showHexDump(int row);
     void commit();
 
     MainWindow& m_window;
@@ -118,6 +119,15 @@ private:
     std::vector<Pass> m_passes;
     RowColumn m_timeColumn;
     double m_passesGapSeconds = 0;
+    // The rows the Hexdump tab shows, with the revision they were read under.
+    struct HexRows
+    {
+        int first = 0;
+        int last = -1;
+        quint64 revision = 0;
+        bool timestamps = false;
+        bool operator==(const HexRows&) const = default;
+    } m_hexRows;
     // What the pass list shows: the values of its field, and what its lines were made from.
     RowColumn m_listColumn;
     struct Listed

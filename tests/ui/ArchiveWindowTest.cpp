@@ -5,12 +5,15 @@
 #include "cli/CommandLine.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
+#include "decode/UtcTime.h"
+#include "input/HexLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/LiveCommands.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
@@ -134,8 +137,16 @@ TEST_F(ArchiveWindowTest, OpensByContentAndBrowsesEveryBeaconWithWhoHeardIt)
     EXPECT_EQ(window().valueBox(21)->text(), program->session().format.numberText(loaded.values[21]));
     EXPECT_EQ(archive().heardByLabel()->text(),
               "heard by QX0ZZ, Station_22 \u00b7 first " + timeText(passB[1]) + " UTC");
+    // The Hexdump tab holds the shown beacon's pass, as --hexdump writes it.
+    const HexDumpView* hex = window().hexDumpBox();
+    ASSERT_EQ(hex->lineCount(), 6 + 1); // and the empty line after the last line end
+    QByteArray line;
+    const QString time = utcMillisecondsText(quint64(passB[1].receptionSeconds) * 1000);
+    writeHexLine(line, passB[1].bytes.data(), 216, window().addTimestamp() ? &time : nullptr);
+    EXPECT_EQ(hex->line(1), QString::fromLatin1(line.chopped(2)));
     slider().setValue(2);
     EXPECT_EQ(archive().heardByLabel()->text(), "heard by QX0ZZ \u00b7 first " + timeText(passA[1]) + " UTC");
+    EXPECT_EQ(hex->lineCount(), 5 + 1);
     // In a lower window the line moves up with the beacon row, off the chart.
     window().resize(750, 600);
     QApplication::processEvents();
