@@ -265,7 +265,7 @@ int measureLive(QApplication& app, tavrik::MainWindow& window, tavrik::LiveComma
         const qint64 now = loopClock.elapsed();
         stalls.push_back(std::max<qint64>(0, now - lastTick - 5));
         if (stalls.back() > 50)
-            longStalls += " " + std::to_string(stalls.back()) + " ms at " + std::to_string(now) + " ms;";
+            longStalls += QStringLiteral(" %1 ms at %2 ms;").arg(stalls.back()).arg(now).toStdString();
         lastTick = now;
     });
     // Arrival to screen: from the first beacon not yet shown to the window catching up.
