@@ -154,13 +154,6 @@ int ArchiveBeacons::add(const quint8* bytes, qint64 receptionTime, int station)
     return row;
 }
 
-void ArchiveBeacons::reserveRoom(QVector<double>& column) const
-{
-    // A column of every row grows as beacons come live: with room for them, not each time.
-    if (column.capacity() < count())
-        column.reserve(count() + count() / 8 + BlockBeacons);
-}
-
 QVector<double> ArchiveBeacons::times() const
 {
     QVector<double> out;
@@ -177,26 +170,28 @@ QVector<double> ArchiveBeacons::fieldValues(int fieldIndex) const
 
 void ArchiveBeacons::appendTimes(QVector<double>& times) const
 {
-    const qsizetype from = std::min<qsizetype>(times.size(), count());
-    if (from == count())
-        return; // nothing new, and a column shared with a chart stays shared
-    reserveRoom(times);
-    times.resize(count());
-    double* out = times.data();
-    for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)
-        out[r] = Archive::beaconTime(slot(m_order[r]));
+    appendColumn(times, -1);
 }
 
 void ArchiveBeacons::appendFieldValues(int fieldIndex, QVector<double>& values) const
 {
-    const qsizetype from = std::min<qsizetype>(values.size(), count());
+    appendColumn(values, fieldIndex);
+}
+
+void ArchiveBeacons::appendColumn(QVector<double>& column, int fieldIndex) const
+{
+    const qsizetype from = std::min<qsizetype>(column.size(), count());
     if (from == count())
-        return;
-    reserveRoom(values);
-    values.resize(count());
-    double* out = values.data();
-    for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r)
-        out[r] = beaconFieldValue(slot(m_order[r]), fieldIndex);
+        return; // nothing new, and a column shared with a chart stays shared
+    // A column of every row grows as beacons come live: with room for them, not each time.
+    if (column.capacity() < count())
+        column.reserve(count() + count() / 8 + BlockBeacons);
+    column.resize(count());
+    double* out = column.data();
+    for (auto r = static_cast<size_t>(from); r < m_order.size(); ++r) {
+        const quint8* bytes = slot(m_order[r]);
+        out[r] = fieldIndex < 0 ? Archive::beaconTime(bytes) : beaconFieldValue(bytes, fieldIndex);
+    }
 }
 
 double ArchiveBeacons::value(int row, int fieldIndex) const

@@ -79,7 +79,8 @@ private:
     quint8* slot(quint32 index) const;
     quint32 store(const quint8* bytes, qint64 receptionTime, std::span<const quint16> stations);
     int findRow(const quint8* bytes) const;
-    void reserveRoom(QVector<double>& column) const;
+    // Extends column to every row: the beacon times for a fieldIndex below 0, else that field.
+    void appendColumn(QVector<double>& column, int fieldIndex) const;
 
     std::vector<std::unique_ptr<Block>> m_blocks; // bytes by arrival, never moved
     std::vector<Entry> m_entries;                 // by arrival

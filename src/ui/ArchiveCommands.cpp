@@ -289,15 +289,14 @@ void ArchiveCommands::updatePassList()
     const std::vector<Pass>& all = passes();
     const BeaconRows& rows = m_window.rows();
     const int field = m_window.view().chartedField;
-    // While beacons are only added at the end, the lines before the last one listed stay as they
-    // are: only the last pass can have grown, and new ones follow it.
+    // While beacons are only added at the end (the field's values were kept), the lines before
+    // the last one listed stay as they are: only the last pass can have grown, and new ones follow.
     const bool valuesKept = rows.updateFieldValues(field, m_listColumn);
-    const Listed listed{m_timeColumn.archive, m_timeColumn.revision, m_gapSeconds, all.size()};
     size_t firstLine = 0;
-    if (valuesKept && listed.archive && listed.archive == m_listed.archive && listed.revision == m_listed.revision &&
-        listed.gapSeconds == m_listed.gapSeconds && m_listed.passes > 0)
-        firstLine = std::min(m_listed.passes - 1, all.size());
-    m_listed = listed;
+    if (valuesKept && m_listedGapSeconds == m_gapSeconds && m_listedPasses > 0)
+        firstLine = std::min(m_listedPasses - 1, all.size());
+    m_listedGapSeconds = m_gapSeconds;
+    m_listedPasses = all.size();
     m_passesTab->setLines(passLines(rows, m_timeColumn.values, m_listColumn.values, all, m_archive.get(), firstLine),
                           field, m_session.format, firstLine);
 }

@@ -113,7 +113,6 @@ private:
     int m_passesTabIndex = -1;
     double m_gapSeconds = DefaultPassGapMinutes * 60.0;
 
-    // The passes and what they were split from: rows of this count, first and last time.
     // The rows' passes, split from their times; while live beacons come into the archive, both
     // grow at the end.
     std::vector<Pass> m_passes;
@@ -128,15 +127,10 @@ private:
         bool timestamps = false;
         bool operator==(const HexRows&) const = default;
     } m_hexRows;
-    // What the pass list shows: the values of its field, and what its lines were made from.
+    // The values of the pass list's field, and the gap and number of the passes it lists.
     RowColumn m_listColumn;
-    struct Listed
-    {
-        const ArchiveBeacons* archive = nullptr;
-        quint64 revision = 0;
-        double gapSeconds = 0;
-        size_t passes = 0;
-    } m_listed;
+    double m_listedGapSeconds = 0;
+    size_t m_listedPasses = 0;
 };
 
 } // namespace tavrik
