@@ -16,12 +16,15 @@
 
 namespace tavrik::testing {
 
-// A free TCP port on 127.0.0.1, free at least when this returns.
-inline quint16 freeLoopbackPort()
+// Two different TCP ports on 127.0.0.1, free at least when this returns. Both probes listen at
+// once: a port let go by the first could otherwise come back as the second.
+inline std::pair<quint16, quint16> freeLoopbackPorts()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.serverPort();
+    QTcpServer first;
+    QTcpServer second;
+    first.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    second.listen(QHostAddress(QHostAddress::LocalHost), 0);
+    return {first.serverPort(), second.serverPort()};
 }
 
 // A real InfluxDB 1 server (influxd), on free loopback ports with its data in a temporary folder,
@@ -42,39 +45,21 @@ public:
             return QStringLiteral("influxd is not installed (Debian package influxdb)");
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
-        const bool first = m_port == 0;
-        if (first) {
-            m_port = freeLoopbackPort();
-            const quint16 rpcPort = freeLoopbackPort();
-            QFile config(m_dir.filePath(QStringLiteral("influxdb.conf")));
-            if (!config.open(QIODevice::WriteOnly))
+        if (m_port != 0)
+            return run(influxd, false);
+        // Another program may take a chosen port before influxd binds it: then new ones are
+        // chosen. A restart keeps its port, as the program under test writes to it.
+        QString problem;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto [httpPort, rpcPort] = freeLoopbackPorts();
+            m_port = httpPort;
+            if (!writeConfiguration(rpcPort))
                 return QStringLiteral("cannot write the configuration");
-            config.write(QStringLiteral("reporting-disabled = true\n"
-                                        "bind-address = \"127.0.0.1:%1\"\n"
-                                        "[meta]\n  dir = \"%2/meta\"\n"
-                                        "[data]\n  dir = \"%2/data\"\n  wal-dir = \"%2/wal\"\n"
-                                        "  query-log-enabled = false\n"
-                                        "[monitor]\n  store-enabled = false\n"
-                                        "[subscriber]\n  enabled = false\n"
-                                        "[continuous_queries]\n  enabled = false\n"
-                                        "[http]\n  bind-address = \"127.0.0.1:%3\"\n  log-enabled = false\n"
-                                        "[logging]\n  level = \"warn\"\n")
-                             .arg(rpcPort)
-                             .arg(m_dir.path())
-                             .arg(m_port)
-                             .toUtf8());
+            problem = run(influxd, true);
+            if (!problem.contains(QLatin1String("address already in use")))
+                break;
         }
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(influxd, {QStringLiteral("-config"), m_dir.filePath(QStringLiteral("influxdb.conf"))});
-        if (!m_process.waitForStarted(WaitMs))
-            return QStringLiteral("influxd did not start: ") + m_process.errorString();
-        const bool up = waitFor(
-            [this] { return get("/ping").first == 204 || m_process.state() == QProcess::NotRunning; }, 6 * WaitMs);
-        if (!up || m_process.state() == QProcess::NotRunning)
-            return QStringLiteral("influxd did not answer /ping: ") + QString::fromUtf8(m_process.readAll());
-        if (first && query(QStringLiteral("CREATE DATABASE ") + Database).isEmpty())
-            return QStringLiteral("could not create the database");
-        return {};
+        return problem;
     }
 
     // Ends the server, the way a service manager stops it.
@@ -122,6 +107,43 @@ public:
     }
 
 private:
+    bool writeConfiguration(quint16 rpcPort)
+    {
+        QFile config(m_dir.filePath(QStringLiteral("influxdb.conf")));
+        return config.open(QIODevice::WriteOnly) &&
+               config.write(QStringLiteral("reporting-disabled = true\n"
+                                           "bind-address = \"127.0.0.1:%1\"\n"
+                                           "[meta]\n  dir = \"%2/meta\"\n"
+                                           "[data]\n  dir = \"%2/data\"\n  wal-dir = \"%2/wal\"\n"
+                                           "  query-log-enabled = false\n"
+                                           "[monitor]\n  store-enabled = false\n"
+                                           "[subscriber]\n  enabled = false\n"
+                                           "[continuous_queries]\n  enabled = false\n"
+                                           "[http]\n  bind-address = \"127.0.0.1:%3\"\n  log-enabled = false\n"
+                                           "[logging]\n  level = \"warn\"\n")
+                                .arg(rpcPort)
+                                .arg(m_dir.path())
+                                .arg(m_port)
+                                .toUtf8()) > 0;
+    }
+
+    QString run(const QString& influxd, bool first)
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(influxd, {QStringLiteral("-config"), m_dir.filePath(QStringLiteral("influxdb.conf"))});
+        if (!m_process.waitForStarted(WaitMs))
+            return QStringLiteral("influxd did not start: ") + m_process.errorString();
+        const bool up = waitFor(
+            [this] { return get("/ping").first == 204 || m_process.state() == QProcess::NotRunning; }, 6 * WaitMs);
+        if (!up || m_process.state() == QProcess::NotRunning) {
+            stop();
+            return QStringLiteral("influxd did not answer /ping: ") + QString::fromUtf8(m_process.readAll());
+        }
+        if (first && query(QStringLiteral("CREATE DATABASE ") + Database).isEmpty())
+            return QStringLiteral("could not create the database");
+        return {};
+    }
+
     std::pair<int, QByteArray> get(const QByteArray& pathAndQuery, bool post = false)
     {
         QNetworkRequest request(QUrl::fromEncoded("http://127.0.0.1:" + QByteArray::number(m_port) + pathAndQuery));
