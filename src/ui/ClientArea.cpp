@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTabWidget>
 
 #include <algorithm>
 
@@ -53,15 +55,47 @@ QSize fittedWindowSize(QSize wanted, QSize minimum, QSize available, QSize decor
     return wanted.boundedTo(room).expandedTo(minimum);
 }
 
+int panelScroll(int scroll, int view, int top, int bottom, int headersTop)
+{
+    constexpr int Margin = 8;
+    if (bottom - top + 2 * Margin <= view) {
+        if (top >= scroll && bottom <= scroll + view)
+            return scroll;
+        const int from = bottom - headersTop + 2 * Margin <= view ? headersTop - Margin : top - Margin;
+        return from < scroll ? from : bottom + Margin - view;
+    }
+    const int shown = std::min(bottom, scroll + view) - std::max(top, scroll);
+    return shown >= view / 2 ? scroll : headersTop - Margin;
+}
+
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(MinimumClientSize);
-    // A control that takes the focus inside the panels scrolls into view, by Tab or by arrow keys.
+    // A control that takes the focus inside the panels scrolls into view, by Tab, by arrow keys or
+    // by a click.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         QScrollArea* panels = m_parts.panels;
-        if (panels && now && panels->widget() && panels->widget()->isAncestorOf(now))
-            panels->ensureWidgetVisible(now, 8, 8);
+        QWidget* canvas = panels ? panels->widget() : nullptr;
+        if (now && canvas && canvas->isAncestorOf(now))
+            showInPanels(*panels, *now);
     });
+}
+
+void ClientArea::showInPanels(QScrollArea& panels, QWidget& control)
+{
+    QWidget* canvas = panels.widget();
+    const QRect place(control.mapTo(canvas, QPoint(0, 0)), control.size());
+    int headersTop = place.top();
+    for (QWidget* w = control.parentWidget(); w && w != canvas; w = w->parentWidget()) {
+        if (qobject_cast<QTabWidget*>(w))
+            headersTop = w->mapTo(canvas, QPoint(0, 0)).y();
+    }
+    const QSize view = panels.viewport()->size();
+    QScrollBar* down = panels.verticalScrollBar();
+    down->setValue(panelScroll(down->value(), view.height(), place.top(), place.bottom() + 1, headersTop));
+    // Across, in a window narrower than the design, the same rule with no headers.
+    QScrollBar* across = panels.horizontalScrollBar();
+    across->setValue(panelScroll(across->value(), view.width(), place.left(), place.right() + 1, place.left()));
 }
 
 void ClientArea::setParts(const Parts& parts)

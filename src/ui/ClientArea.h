@@ -43,6 +43,13 @@ ClientPlaces clientPlaces(QSize size);
 // smaller where the screen is smaller, but never below `minimum`.
 QSize fittedWindowSize(QSize wanted, QSize minimum, QSize available, QSize decoration);
 
+// Where the panels scroll to when the control spanning rows [top, bottom) of the panels takes the
+// focus, in a view of height `view` now scrolled to `scroll`. A control that fits is brought whole
+// into view, with the tab headers above it at `headersTop` when they fit too. One taller than the
+// view (a table, the hex dump) stays where it is while it fills half the view or more; otherwise
+// the view goes to the headers, so that the tab it lies on stays named.
+int panelScroll(int scroll, int view, int top, int bottom, int headersTop);
+
 // The main window's client area: it places the parts by clientPlaces whenever its size changes.
 // Its children that are not parts and stand right of the design width (the hidden rows of the
 // design) stay hidden however wide the window becomes.
@@ -81,6 +88,7 @@ protected:
 
 private:
     void placeParts();
+    static void showInPanels(QScrollArea& panels, QWidget& control);
     void hideBeyondDesign();
     bool isPart(const QWidget* widget) const;
 

@@ -167,12 +167,13 @@ void LoadCommands::showProgress(qint64 bytesRead, qint64 fileSize)
         return;
     m_lastPaint = now;
     if (!m_progressBar) {
-        // Over the status line, which goes on naming the file.
         m_progressBar = new QProgressBar(m_window.clientArea());
-        const QRect status = m_window.statusLine()->geometry();
-        m_progressBar->setGeometry(status.right() - 200, status.top(), 200, status.height());
         m_progressBar->setRange(0, 1000);
     }
+    // Over the right end of the status line, which goes on naming the file; placed on every
+    // paint, as the window may have been resized since the last one.
+    const QRect status = m_window.statusLine()->geometry();
+    m_progressBar->setGeometry(status.right() - 200, status.top(), 200, status.height());
     m_progressBar->setFormat(m_fileCount > 1 ? QStringLiteral("file %1 of %2: %p%").arg(m_fileNumber).arg(m_fileCount)
                                              : QStringLiteral("%p%"));
     m_progressBar->setValue(fileSize > 0 ? static_cast<int>(std::min<qint64>(1000, bytesRead * 1000 / fileSize)) : 0);

@@ -3,6 +3,7 @@
 #include "ui/CaptionFrame.h"
 #include "ui/ClientArea.h"
 #include "ui/FieldChart.h"
+#include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/TcpPanel.h"
@@ -120,6 +121,25 @@ TEST(ClientPlacesTest, AWindowIsMadeSmallerWhereTheScreenIsSmallerButNotBelowIts
     EXPECT_EQ(fittedWindowSize(wanted, least, QSize(320, 200), Decoration), least);
 }
 
+TEST(ClientPlacesTest, AFocusedControlScrollsIntoViewAndATallOneKeepsItsTabNamed)
+{
+    const struct
+    {
+        const char* what;
+        int scroll, view, top, bottom, headersTop;
+        int expected;
+    } cases[] = {
+        {"whole in view: stays", 0, 300, 100, 120, 8, 0},
+        {"below: its bottom comes up to the view's, headers and all", 0, 300, 400, 420, 350, 128},
+        {"above: the headers come too where they fit", 200, 300, 100, 120, 8, 0},
+        {"above, far under its headers: only the control", 600, 300, 500, 520, 8, 492},
+        {"taller than the view, half shown: stays", 0, 328, 40, 393, 8, 0},
+        {"taller than the view, hardly shown: to its headers", 300, 328, 40, 393, 8, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(panelScroll(c.scroll, c.view, c.top, c.bottom, c.headersTop), c.expected) << c.what;
+}
+
 TEST_F(WindowSizeTest, TheDesignSizeIsTheStartSizeAndTheWindowCanBeResized)
 {
     EXPECT_EQ(window.clientArea()->size(), DesignClientSize);
@@ -153,6 +173,22 @@ TEST_F(WindowSizeTest, OnALaptopScreenEveryControlShowsAndThePanelsScroll)
     EXPECT_GT(scroll->value(), 0);
     EXPECT_FALSE(last->visibleRegion().isEmpty());
     EXPECT_TRUE(wholeInView(window.recordSlider()));
+
+    // The hex dump is taller than the panels' area: going into it keeps the tab headers in view,
+    // and so does coming back from the check box below it.
+    window.tabs()->setCurrentIndex(2);
+    window.tabs()->headers()->setFocus(Qt::TabFocusReason);
+    window.hexDumpBox()->setText(QByteArray("0000 C0 00 9A 92 86 A8 A4 A6 60\n").repeated(200));
+    window.hexDumpBox()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(wholeInView(window.tabs()->headers()));
+    QWidget* check = window.addTimestampCheck();
+    check->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(wholeInView(check));
+    window.hexDumpBox()->setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.hexDumpBox()->visibleRegion().isEmpty());
 }
 
 TEST_F(WindowSizeTest, TheProgramFitsItsWindowToTheScreenItStartsOn)
