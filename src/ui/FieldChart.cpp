@@ -1,5 +1,6 @@
 #include "FieldChart.h"
 
+#include "TimeAxis.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
 #include "settings/Limits.h"
@@ -211,12 +212,14 @@ void FieldChart::draw(QVector<FieldSeries> fields, Style style)
     }
     // New rows show the whole load. On the time axis a whole view stays whole as live beacons come
     // (the store's oldest make way for them at 15000), a range zoomed into stays, and one that
-    // shows the newest beacon moves along with it.
+    // shows the newest beacon moves along with it; when it also shows the start of the newest
+    // pass and nothing before (as "Last Pass" does), it grows with that pass instead.
     const bool wasWhole = m_view.lower <= oldWhole.lower && m_view.upper >= oldWhole.upper;
     if (timeAxis && oldRows > 0 && rows > 0 && !wasWhole) {
         if (m_view.upper >= oldNewest) {
             const double shift = std::max(0.0, m_times.last() - oldNewest);
-            m_view = {m_view.lower + shift, m_view.upper + shift};
+            const bool wholePass = viewStartsNewestPass(m_times, m_view.lower, m_gapSeconds);
+            m_view = {wholePass ? m_view.lower : m_view.lower + shift, m_view.upper + shift};
         }
     } else if (rows != oldRows || (timeAxis && wasWhole)) {
         m_view = keySpace().whole;

@@ -54,6 +54,17 @@ KeySpace timeSpace(const QVector<double>& times)
     return {timeWholeRange(times), MinimumViewSeconds};
 }
 
+bool viewStartsNewestPass(const QVector<double>& times, double lower, double gapSeconds)
+{
+    qsizetype r = times.size() - 1;
+    if (r < 0 || times[r] < lower)
+        return false;
+    while (r > 0 && times[r - 1] >= lower && times[r] - times[r - 1] <= gapSeconds)
+        --r;
+    // Here r is the first row, or the first in view, or the first after a gap in view.
+    return r == 0 || (times[r - 1] < lower && times[r] - times[r - 1] > gapSeconds);
+}
+
 RowSpan rowsInTimeView(const QVector<double>& times, const RowRange& view)
 {
     const int first = firstRowFrom(times, view.lower);

@@ -22,6 +22,10 @@ inline constexpr double MinimumViewSeconds = 60;
 RowRange timeWholeRange(const QVector<double>& times);
 KeySpace timeSpace(const QVector<double>& times);
 
+// True when a view from lower on shows the newest pass from its first beacon on and no beacon of
+// an earlier pass. Reads only the rows from lower on.
+bool viewStartsNewestPass(const QVector<double>& times, double lower, double gapSeconds);
+
 // The rows whose time lies in view.
 RowSpan rowsInTimeView(const QVector<double>& times, const RowRange& view);
 

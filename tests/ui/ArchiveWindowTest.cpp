@@ -261,6 +261,31 @@ TEST(TimeAxis, AMillionBeaconsReduceToColumnsAndKeepTheirGaps)
     EXPECT_LE(oneDay.labels.size(), 700 / (7 * 8 + 12));
 }
 
+TEST(TimeAxis, AViewStartsTheNewestPassWhenItShowsItsFirstBeaconAndNothingBefore)
+{
+    const QVector<double> twoPasses = {100, 130, 160, 1000, 1030, 1060};
+    const QVector<double> stepOfTheGap = {100, 400};
+    const struct
+    {
+        const char* what;
+        const QVector<double>& times;
+        double lower;
+        bool expected;
+    } cases[] = {
+        {"in the gap before the pass", twoPasses, 900, true},
+        {"at its first beacon", twoPasses, 1000, true},
+        {"inside the pass", twoPasses, 1010, false},
+        {"with a beacon of the pass before", twoPasses, 150, false},
+        {"after the newest beacon", twoPasses, 2000, false},
+        {"before the only pass", twoPasses.first(3), 0, true},
+        {"inside a pass joined by a step of the gap", stepOfTheGap, 350, false},
+        {"before a pass joined by a step of the gap", stepOfTheGap, 50, true},
+        {"no beacons", {}, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(viewStartsNewestPass(c.times, c.lower, 300), c.expected) << c.what;
+}
+
 TEST_F(ArchiveWindowTest, PassListShowsThreePassesAndZoomsIntoTheChosenOne)
 {
     startWindow();
@@ -415,7 +440,7 @@ TEST_F(ArchiveWindowTest, AZoomedRangeAndThePassListKeepUpWithLiveBeacons)
     QTcpServer server;
     const std::unique_ptr<QTcpSocket> peer = connectLive(server);
     ASSERT_TRUE(peer);
-    const auto passD = samples::makePass(3, Start + 40 * Hour, 30, 4);
+    const auto passD = samples::makePass(4, Start + 40 * Hour, 30, 4);
     auto send = [&](size_t first, size_t last) {
         QByteArray frames;
         for (size_t i = first; i <= last; ++i)
@@ -433,16 +458,24 @@ TEST_F(ArchiveWindowTest, AZoomedRangeAndThePassListKeepUpWithLiveBeacons)
     EXPECT_EQ(table->item(3, 3)->text(), "2");
     EXPECT_TRUE(passesCsvText(archive().passesTab()->lines(), field, format).startsWith(listBefore));
 
-    // A range showing the newest beacon moves along with it.
+    // "Last Pass" grows with the pass as its beacons come.
     chart().showQuickRange(FieldChart::QuickRange::LastPass);
     const RowRange lastPass = chart().view();
     send(2, 2);
-    EXPECT_DOUBLE_EQ(chart().view().lower, lastPass.lower + 30);
+    EXPECT_DOUBLE_EQ(chart().view().lower, lastPass.lower);
     EXPECT_DOUBLE_EQ(chart().view().upper, lastPass.upper + 30);
+    EXPECT_EQ(chart().shownRows().first, 16);
     EXPECT_EQ(chart().shownRows().last, 18);
+    // A range showing the newest beacon but not its pass's start moves along with it.
+    const RowRange newest = {chart().view().upper - 70, chart().view().upper};
+    chart().setView(newest);
+    send(3, 3);
+    EXPECT_DOUBLE_EQ(chart().view().lower, newest.lower + 30);
+    EXPECT_DOUBLE_EQ(chart().view().upper, newest.upper + 30);
+    EXPECT_EQ(chart().shownRows().last, 19);
     program->liveCommands().refresh();
     ASSERT_EQ(table->rowCount(), 4);
-    EXPECT_EQ(table->item(3, 3)->text(), "3");
+    EXPECT_EQ(table->item(3, 3)->text(), "4");
 
     // The list kept up line by line is the list made anew from the archive.
     const QByteArray kept = passesCsvText(archive().passesTab()->lines(), field, format);
