@@ -55,7 +55,7 @@ public:
     // Draws the fields (the first as style, the others as lines; at most MaximumFields) and
     // repaints. The view stays while the row count stays, else it shows the whole load; on the
     // time axis, a range zoomed into stays as rows are added, moving along with the newest row
-    // when it shows that.
+    // when it shows that, or growing with the newest pass when it shows that pass from its start.
     void draw(QVector<FieldSeries> fields, Style style);
     void draw(FieldSeries series, Style style) { draw(QVector<FieldSeries>{std::move(series)}, style); }
 
