@@ -1,12 +1,9 @@
 #include "cli/CommandLine.h"
-#include "net/InfluxRun.h"
-#include "net/LiveRun.h"
-#include "net/SatnogsFetch.h"
+#include "run/HeadlessRun.h"
 #ifdef TAVRIK_WITH_GUI
 #include "ui/Application.h"
 #endif
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
@@ -72,24 +69,9 @@ int main(int argc, char** argv)
     case tavrik::CommandLine::Mode::Window: return openWindow(argc, argv, commandLine, err);
     case tavrik::CommandLine::Mode::Headless: break;
     }
-    // Headless: no application object is needed to read files and write exports.
+    // Headless: the run layer chooses the run.
     QFile standardOutput;
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return 1;
-    if (!commandLine.kissHost.isEmpty()) {
-        // A live run waits on its connection: it needs an event loop.
-        QCoreApplication app(argc, argv);
-        return tavrik::runLive(commandLine, standardOutput, err);
-    }
-    if (commandLine.satnogsFetch) {
-        // Fetching waits on HTTP answers.
-        QCoreApplication app(argc, argv);
-        return tavrik::runSatnogsFetch(commandLine, err);
-    }
-    if (!commandLine.influxUrl.isEmpty()) {
-        // Writing to InfluxDB waits on HTTP answers: it needs an event loop too.
-        QCoreApplication app(argc, argv);
-        return tavrik::runFilesToInflux(commandLine, standardOutput, err);
-    }
     return tavrik::runHeadless(commandLine, standardOutput, err);
 }

@@ -1,17 +1,12 @@
 #include "CommandLine.h"
 
-#include "ArchiveRun.h"
 #include "archive/Archive.h"
 #include "input/FileSafety.h"
-#include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 #include "output/Destination.h"
-#include "output/ExportSink.h"
 #include "output/InfluxExport.h"
 #include "output/InfluxTarget.h"
 #include "output/LineExports.h"
-#include "output/RecordPipeline.h"
 #include "settings/Config.h"
 
 #include <QCommandLineParser>
@@ -26,16 +21,18 @@ namespace tavrik {
 
 namespace {
 
+// The options of the line exports, from their list.
+std::vector<QCommandLineOption> exportOptions()
+{
+    std::vector<QCommandLineOption> options;
+    for (const LineExport& kind : lineExports())
+        options.emplace_back(QString(kind.option), QString(kind.help), QString(kind.valueName));
+    return options;
+}
+
 struct Options
 {
-    QCommandLineOption csv{"csv", "Write the CSV export of all beacons to OUT (- for standard output).", "OUT"};
-    QCommandLineOption json{"json", "Write one JSON object per beacon to OUT (- for standard output).", "OUT"};
-    QCommandLineOption hexdump{
-        "hexdump", "Write the hex line of every KISS or SatNOGS beacon to OUT (- for standard output).", "OUT"};
-    QCommandLineOption influx{"influx",
-                              "Write InfluxDB line protocol, one line per beacon, to OUT (- for standard "
-                              "output); timestamps in seconds.",
-                              "OUT"};
+    std::vector<QCommandLineOption> exports = exportOptions();
     QCommandLineOption addTimestamp{"add-timestamp", "Put the reception time in front of each hex line."};
     QCommandLineOption kiss{"kiss", "Read every FILE as a KISS recording."};
     QCommandLineOption text{"text", "Read every FILE as a gr-satellites text log."};
@@ -88,9 +85,15 @@ struct Options
     QCommandLineOption version{QStringList{"v", "version"}, "Show the program's version."};
 };
 
-const QStringList ValueOptions = {"csv",     "json",   "hexdump",  "influx",     "locale",
-                                  "config",  "limits", "kiss-tcp", "record",     "archive",
-                                  "station", "from",   "to",       "influx-url", "influx-tag"};
+// The options that take a value.
+QStringList valueOptions()
+{
+    QStringList names;
+    for (const LineExport& kind : lineExports())
+        names << QString(kind.option);
+    return names + QStringList{"locale",  "config", "limits",     "kiss-tcp",   "record", "archive",
+                               "station", "from",   "influx-url", "influx-tag", "to"};
+}
 
 CommandLine usageError(const QString& message)
 {
@@ -104,6 +107,7 @@ CommandLine usageError(const QString& message)
 // letters l, e, a, d, … that the parser reports.
 QString unknownOptionText(const QStringList& arguments)
 {
+    const QStringList ValueOptions = valueOptions();
     const QStringList longNames =
         ValueOptions + QStringList{"add-timestamp", "kiss",         "text",          "satnogs", "tcp-server",
                                    "sids",          "sids-dry-run", "satnogs-fetch", "help",    "version"};
@@ -148,10 +152,9 @@ QString helpText(const QCommandLineParser& parser)
 void takeOptions(const QCommandLineParser& parser, const Options& o, CommandLine& line)
 {
     line.files = parser.positionalArguments();
-    line.csvOut = parser.value(o.csv);
-    line.jsonOut = parser.value(o.json);
-    line.hexdumpOut = parser.value(o.hexdump);
-    line.influxOut = parser.value(o.influx);
+    for (size_t i = 0; i < o.exports.size(); ++i)
+        if (parser.isSet(o.exports[i]))
+            line.exports.push_back({&lineExports()[i], parser.value(o.exports[i])});
     line.addTimestamp = parser.isSet(o.addTimestamp);
     if (parser.isSet(o.kiss))
         line.format = RecordingFormat::Kiss;
@@ -266,26 +269,22 @@ std::optional<QString> takeInfluxOptions(const QCommandLineParser& parser, const
 // name (a symbolic or hard link counts as the same file), and no two exports share one OUT.
 std::optional<QString> outputProblem(const CommandLine& line)
 {
-    const struct
-    {
-        const char* option;
-        QString out;
-    } outs[] = {
-        {"--csv", line.csvOut}, {"--json", line.jsonOut}, {"--hexdump", line.hexdumpOut}, {"--influx", line.influxOut}};
-    for (size_t i = 0; i < std::size(outs); ++i) {
+    const std::vector<CommandLine::Export>& outs = line.exports;
+    qsizetype toStandardOutput = 0;
+    for (size_t i = 0; i < outs.size(); ++i) {
         const QString& out = outs[i].out;
+        if (out == QLatin1String("-"))
+            ++toStandardOutput;
         if (out.isEmpty() || out == QLatin1String("-"))
             continue;
         if (const std::optional<QString> problem =
                 readFileProblem(out, {line.files, line.recordFile, line.archiveFile}))
             return *problem + QLatin1Char('.');
-        for (size_t j = i + 1; j < std::size(outs); ++j)
+        for (size_t j = i + 1; j < outs.size(); ++j)
             if (!outs[j].out.isEmpty() && outs[j].out != QLatin1String("-") && sameFile(out, outs[j].out))
-                return QStringLiteral("%1 and %2 cannot both write %3.")
-                    .arg(QLatin1String(outs[i].option), QLatin1String(outs[j].option), displayPath(out));
+                return QStringLiteral("--%1 and --%2 cannot both write %3.")
+                    .arg(outs[i].kind->option, outs[j].kind->option, displayPath(out));
     }
-    const qsizetype toStandardOutput =
-        QStringList{line.csvOut, line.jsonOut, line.hexdumpOut, line.influxOut}.count(QStringLiteral("-"));
     if (toStandardOutput > 1)
         return QStringLiteral("Only one export can go to standard output.");
     if (toStandardOutput > 0 && line.sidsDryRun)
@@ -302,10 +301,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     parser.setApplicationDescription(
         "Decodes TAVRIK-1 beacons from KISS recordings (*.kss), gr-satellites text logs "
         "(*.txt) and SatNOGS DB frame exports. Without an export option the window opens with FILEs loaded.");
-    parser.addOptions({o.csv,        o.json,         o.hexdump, o.influx, o.addTimestamp, o.kiss,      o.text,
-                       o.satnogs,    o.locale,       o.config,  o.limits, o.tcp,          o.kissTcp,   o.record,
-                       o.archive,    o.station,      o.from,    o.to,     o.influxUrl,    o.influxTag, o.sids,
-                       o.sidsDryRun, o.satnogsFetch, o.help,    o.version});
+    parser.addOptions(QList<QCommandLineOption>(o.exports.begin(), o.exports.end()));
+    parser.addOptions({o.addTimestamp, o.kiss,      o.text,   o.satnogs,    o.locale,       o.config, o.limits,
+                       o.tcp,          o.kissTcp,   o.record, o.archive,    o.station,      o.from,   o.to,
+                       o.influxUrl,    o.influxTag, o.sids,   o.sidsDryRun, o.satnogsFetch, o.help,   o.version});
     parser.addPositionalArgument("FILE", "Recordings to load.", "[FILE...]");
 
     if (!parser.parse(arguments)) {
@@ -330,8 +329,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return usageError(*problem);
     if (const std::optional<QString> problem = takeInfluxOptions(parser, o, line))
         return usageError(*problem);
-    const bool exports = parser.isSet(o.csv) || parser.isSet(o.json) || parser.isSet(o.hexdump) ||
-                         parser.isSet(o.influx) || parser.isSet(o.influxUrl);
+    const bool exports = !line.exports.empty() || parser.isSet(o.influxUrl);
     if (const std::optional<QString> problem = takeArchiveOptions(parser, o, line, exports))
         return usageError(*problem);
     if (!exports && line.archiveFile.isEmpty() && !line.sids)
@@ -344,65 +342,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return line;
 }
 
-int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
-                const std::function<void(const QByteArray& lines)>& influxLines)
+QString CommandLine::out(QStringView option) const
 {
-    if (!commandLine.archiveFile.isEmpty())
-        return runArchive(commandLine, standardOutput, err, influxLines);
-    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
-
-    // The exports are written as the beacons are read; no record needs keeping. Every destination
-    // is opened before anything is read, so a run that cannot write one writes none.
-    std::optional<Destination> csvOut, jsonOut, influxOut, hexdumpOut;
-    std::vector<Destination*> destinations;
-    for (auto [out, path] :
-         {std::pair{&csvOut, &commandLine.csvOut}, std::pair{&jsonOut, &commandLine.jsonOut},
-          std::pair{&influxOut, &commandLine.influxOut}, std::pair{&hexdumpOut, &commandLine.hexdumpOut}})
-        if (!path->isEmpty())
-            destinations.push_back(&out->emplace(*path, WriteMode::Replace, &standardOutput));
-    removeTemporaryFilesOnSignals();
-    if (const std::optional<QString> problem = openAll(destinations, {commandLine.files, QString(), QString()})) {
-        err << *problem << '\n';
-        err.flush();
-        return 1;
-    }
-
-    // Decoding and formatting run on worker threads beside the reading.
-    std::vector<RecordPipeline::Output> outputs =
-        lineExportOutputs(csvOut ? &*csvOut : nullptr, jsonOut ? &*jsonOut : nullptr, influxOut ? &*influxOut : nullptr,
-                          commandLine.influxTags, influxLines);
-    RecordPipeline pipeline(std::move(outputs), session.format);
-    // Every beacon of every file is written, however many there are.
-    ExportSink sink(pipeline, hexdumpOut ? &*hexdumpOut : nullptr);
-    LoadOptions options;
-    options.format = commandLine.format;
-    options.addTimestamp = commandLine.addTimestamp;
-    options.hexDump = hexdumpOut.has_value();
-    LoadProgress progress;
-    progress.done = [&err](const FileOutcome& outcome) {
-        if (outcome.result.notBeacons > 0)
-            err << outcome.path << ": " << notBeaconsText(outcome.result.notBeacons, outcome.result.apiPage) << '\n';
-    };
-    const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options, progress);
-    pipeline.finish();
-    int exitCode = 0;
-    for (const QString& error : summary.errors) {
-        err << error << '\n';
-        exitCode = 1;
-    }
-
-    // A file OUT replaces an earlier one only when every FILE was read.
-    const bool keep = summary.errors.isEmpty();
-    for (Destination* out : destinations) {
-        if (!out->finish(keep)) {
-            err << out->error() << '\n';
-            exitCode = 1;
-        } else if (!keep && !out->isStream()) {
-            err << out->name() << " was not written, since not every FILE could be read\n";
-        }
-    }
-    err.flush();
-    return exitCode;
+    for (const Export& chosen : exports)
+        if (chosen.kind->option == option)
+            return chosen.out;
+    return {};
 }
 
 } // namespace tavrik

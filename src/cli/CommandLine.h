@@ -6,13 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
+#include <vector>
 
 class QIODevice;
 class QTextStream;
 
 namespace tavrik {
+
+struct LineExport;
 
 // tavrik-decoder [options] [FILE...]
 struct CommandLine
@@ -22,10 +24,14 @@ struct CommandLine
     Mode mode = Mode::Window;
     QString message; // the help text, or what is wrong with the arguments
     QStringList files;
-    QString csvOut; // "-" for standard output
-    QString jsonOut;
-    QString hexdumpOut;
-    QString influxOut;
+    // The line exports asked for, in the order of lineExports(), each with its OUT ("-" for
+    // standard output).
+    struct Export
+    {
+        const LineExport* kind;
+        QString out;
+    };
+    std::vector<Export> exports;
     bool addTimestamp = false;
     std::optional<RecordingFormat> format;
     QString localeName;     // empty: the system's
@@ -46,6 +52,9 @@ struct CommandLine
     bool sids = false;         // --sids: forward every live beacon to SatNOGS DB (the SIDS_ keys of conf.ini)
     bool sidsDryRun = false;   // --sids-dry-run: print each request to standard output instead of sending it
     bool satnogsFetch = false; // --satnogs-fetch: fetch the satellite's frames from SatNOGS DB into the archive
+
+    // The OUT of --option, or an empty text when that export was not asked for.
+    QString out(QStringView option) const;
 };
 
 // Parses the arguments, argument 0 being the program. An export option makes the run headless.
@@ -58,14 +67,5 @@ struct CommandLine
 // --sids-dry-run need --kiss-tcp and make the run headless; a dry run owns standard output.
 // --satnogs-fetch needs --archive and runs alone: no FILE, export or --kiss-tcp beside it.
 CommandLine parseCommandLine(const QStringList& arguments);
-
-// Loads the files as one load command and writes the requested exports (with --archive: imports
-// the files into the archive and exports the archive). Messages go to err.
-// A file OUT is replaced only when its whole export succeeded and every FILE was read; otherwise it
-// stays as it was. Returns the exit code: 0, 1 when a file could not be read or written.
-// influxLines, when given, takes the InfluxDB lines of the beacons in order, a block of whole lines
-// at a time, from a thread of its own.
-int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
-                const std::function<void(const QByteArray& lines)>& influxLines = {});
 
 } // namespace tavrik

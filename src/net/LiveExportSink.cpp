@@ -1,18 +1,17 @@
 #include "LiveExportSink.h"
 
 #include "InfluxWriter.h"
-#include "output/CsvExport.h"
 #include "output/Destination.h"
 #include "output/InfluxExport.h"
-#include "output/JsonExport.h"
 
 namespace tavrik {
 
-LiveExportSink::LiveExportSink(Destination* csv, Destination* json, Destination* influx, Destination* hexDump,
-                               const LocaleFormat& format)
-    : m_csv(csv), m_json(json), m_influx(influx), m_hexDump(hexDump), m_format(format)
+LiveExportSink::LiveExportSink(std::span<const ExportTarget> targets, const LocaleFormat& format)
+    : m_targets(targets.begin(), targets.end()), m_format(format)
 {
-    put(m_csv, csvHeading());
+    for (const ExportTarget& target : m_targets)
+        if (target.kind->heading)
+            put(target.out, target.kind->heading(false));
 }
 
 void LiveExportSink::put(Destination* out, QByteArrayView text)
@@ -26,24 +25,20 @@ void LiveExportSink::put(Destination* out, QByteArrayView text)
 void LiveExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLine)
 {
     ++m_count;
-    if (m_csv) {
+    for (const ExportTarget& target : m_targets) {
+        if (target.kind->isHexDump()) {
+            put(target.out, hexLine);
+            continue;
+        }
         m_text.clear();
-        appendCsvLine(m_text, record, m_format);
-        put(m_csv, m_text);
+        target.kind->append(m_text, {m_count, record, {}, m_format, m_influxTags});
+        put(target.out, m_text);
     }
-    if (m_json) {
-        m_text.clear();
-        appendJsonLine(m_text, m_count, record);
-        put(m_json, m_text);
-    }
-    if (m_influx || m_influxWriter) {
+    if (m_influxWriter) {
         m_text.clear();
         appendInfluxLine(m_text, record, m_influxTags);
-        put(m_influx, m_text);
-        if (m_influxWriter)
-            m_influxWriter->add(m_text);
+        m_influxWriter->add(m_text);
     }
-    put(m_hexDump, hexLine);
 }
 
 } // namespace tavrik

@@ -2,8 +2,12 @@
 
 #include "decode/BeaconStore.h"
 #include "input/RecordSink.h"
+#include "output/LineExports.h"
 
 #include <QByteArray>
+
+#include <span>
+#include <vector>
 
 namespace tavrik {
 
@@ -18,9 +22,8 @@ class LocaleFormat;
 class LiveExportSink : public DecodingSink
 {
 public:
-    // Any destination may be nullptr: that export is not written. The CSV heading is written at once.
-    LiveExportSink(Destination* csv, Destination* json, Destination* influx, Destination* hexDump,
-                   const LocaleFormat& format);
+    // The exports' headings are written at once.
+    LiveExportSink(std::span<const ExportTarget> targets, const LocaleFormat& format);
 
     // Every InfluxDB line also goes to writer (nullptr: none), and every line, the export's too,
     // carries tags (the text of influxTags()).
@@ -41,10 +44,7 @@ protected:
 private:
     void put(Destination* out, QByteArrayView text);
 
-    Destination* m_csv;
-    Destination* m_json;
-    Destination* m_influx;
-    Destination* m_hexDump;
+    std::vector<ExportTarget> m_targets;
     InfluxWriter* m_influxWriter = nullptr;
     QByteArray m_influxTags;
     const LocaleFormat& m_format;

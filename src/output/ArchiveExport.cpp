@@ -8,6 +8,7 @@
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -62,13 +63,16 @@ void ReceptionsJson::append(QByteArray& text, std::span<const Archive::Reception
 bool writeArchiveExports(Archive& archive, qint64 fromTime, qint64 toTime, const LocaleFormat& format,
                          const ArchiveExports& exports)
 {
-    RecordPipeline pipeline(
-        lineExportOutputs(exports.csv, exports.json, exports.influx, exports.influxTags, exports.influxLines), format);
+    RecordPipeline pipeline(lineExportOutputs(exports.targets, exports.influxTags, exports.influxLines, true), format);
+    unsigned needs = NothingFromArchive;
+    for (const ExportTarget& target : exports.targets)
+        needs |= target.kind->archiveNeeds;
+    Destination* const hexDump = hexDumpTarget(exports.targets);
     constexpr int Base = 2; // where a KISS reader places a beacon
     FrameBuffer buffer;
-    QByteArray annex;
+    QByteArray annex, member, hexLine;
     ReceptionsJson receptionsJson(archive);
-    QByteArray hexLine;
+    std::vector<QByteArray> stations; // UTF-8, by station id
     QString timePrefix;
     int number = 0;
     const bool read = archive.forEachBeacon(
@@ -76,15 +80,25 @@ bool writeArchiveExports(Archive& archive, qint64 fromTime, qint64 toTime, const
             std::memcpy(buffer.data() + Base, bytes, Archive::BeaconBytes);
             static const QString none;
             const QString& source = receptions.empty() ? none : archive.sourceName(receptions.front().source);
-            annex.resize(0);
-            if (exports.json)
-                receptionsJson.append(annex, receptions);
+            member.resize(0);
+            if (needs & ReceptionsMember)
+                receptionsJson.append(member, receptions);
+            QByteArrayView station;
+            if ((needs & FirstStation) && !receptions.empty()) {
+                const size_t id = size_t(std::max(receptions.front().station, 0));
+                if (stations.size() <= id)
+                    stations.resize(id + 1);
+                if (stations[id].isNull())
+                    stations[id] = archive.stationName(receptions.front().station).toUtf8();
+                station = stations[id];
+            }
+            packArchiveAnnex(annex, int(receptions.size()), station, member);
             pipeline.addBeacon(buffer, Base, source, ++number, annex);
-            if (exports.hexdump) {
+            if (hexDump) {
                 const bool known = !receptions.empty() && receptions.front().time != Archive::UnknownTime;
                 timePrefix = known ? utcMillisecondsText(quint64(receptions.front().time) * 1000) : QString();
                 writeHexLine(hexLine, bytes, Archive::BeaconBytes, exports.hexTimestamps ? &timePrefix : nullptr);
-                exports.hexdump->write(hexLine);
+                hexDump->write(hexLine);
             }
             return true;
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineExports.h"
 #include "archive/Archive.h"
 
 #include <QByteArray>
@@ -27,17 +28,15 @@ private:
     std::vector<QByteArray> m_openings; // by station id: {"station":"…","time":
 };
 
-// The exports of a mission archive's beacons; a null destination or an empty influxLines is left
-// out.
+// The exports of a mission archive's beacons: the targets (a JSON line carries the beacon's
+// "receptions", a hex line, with hexTimestamps, begins with the beacon's first reception time), and
+// influxLines, when not empty, the InfluxDB lines block by block.
 struct ArchiveExports
 {
-    Destination* csv = nullptr;    // CSV, its heading first
-    Destination* json = nullptr;   // JSON Lines numbered from 1, each with the beacon's "receptions"
-    Destination* influx = nullptr; // InfluxDB line protocol with influxTags
+    std::vector<ExportTarget> targets;
     QByteArray influxTags;
-    std::function<void(const QByteArray& lines)> influxLines; // the same lines, block by block
-    Destination* hexdump = nullptr;                           // a hex line per beacon
-    bool hexTimestamps = false; // each hex line begins with the beacon's first reception time
+    std::function<void(const QByteArray& lines)> influxLines;
+    bool hexTimestamps = false;
 };
 
 // Writes every beacon of archive whose own time lies in [fromTime, toTime] to the exports, in

@@ -4,32 +4,123 @@
 #include "Destination.h"
 #include "InfluxExport.h"
 #include "JsonExport.h"
+#include "decode/BeaconStore.h"
+
+#include <cstring>
 
 namespace tavrik {
 
-std::vector<RecordPipeline::Output> lineExportOutputs(Destination* csv, Destination* json, Destination* influx,
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const LineExport Exports[] = {
+    {.option = "csv"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write the CSV export of all beacons to OUT (- for standard output)."_L1,
+     .append = [](QByteArray& text, const ExportLine& line) { appendCsvLine(text, line.record, line.format); },
+     .heading = [](bool) { return csvHeading(); },
+     .menuText = u"Export CSV\u2026",
+     .dialogTitle = u"Export CSV",
+     .suffix = u".csv",
+     .filter = u"CSV Files (*.csv);;All Files (*)"},
+    {.option = "json"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write one JSON object per beacon to OUT (- for standard output)."_L1,
+     .append =
+         [](QByteArray& text, const ExportLine& line) {
+             appendJsonLine(text, line.number, line.record, unpackArchiveAnnex(line.annex).receptionsMember);
+         },
+     .archiveNeeds = ReceptionsMember,
+     .menuText = u"Export JSON Lines\u2026",
+     .dialogTitle = u"Export JSON Lines",
+     .suffix = u".jsonl",
+     .filter = u"JSON Lines Files (*.jsonl);;All Files (*)"},
+    {.option = "hexdump"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write the hex line of every KISS or SatNOGS beacon to OUT (- for standard output)."_L1},
+    {.option = "influx"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write InfluxDB line protocol, one line per beacon, to OUT (- for standard output); timestamps in "
+             "seconds."_L1,
+     .append = [](QByteArray& text, const ExportLine& line) { appendInfluxLine(text, line.record, line.influxTags); }},
+};
+
+} // namespace
+
+std::span<const LineExport> lineExports()
+{
+    return Exports;
+}
+
+const LineExport* findLineExport(QStringView option)
+{
+    for (const LineExport& kind : Exports)
+        if (kind.option == option)
+            return &kind;
+    return nullptr;
+}
+
+std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarget> targets,
                                                       const QByteArray& influxTags,
-                                                      const std::function<void(const QByteArray& lines)>& influxLines)
+                                                      const std::function<void(const QByteArray& lines)>& influxLines,
+                                                      bool archive)
 {
     std::vector<RecordPipeline::Output> outputs;
-    auto writer = [](Destination& out) { return [&out](const QByteArray& text) { out.write(text); }; };
-    if (csv) {
-        csv->write(csvHeading());
-        outputs.push_back({[](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat& format,
-                              QByteArray& text) { appendCsvLine(text, record, format); },
-                           writer(*csv)});
+    for (const ExportTarget& target : targets) {
+        if (target.kind->isHexDump())
+            continue;
+        if (target.kind->heading)
+            target.out->write(target.kind->heading(archive));
+        outputs.push_back(
+            {[append = target.kind->append, influxTags](int n, const BeaconRecord& record, QByteArrayView annex,
+                                                        const LocaleFormat& format, QByteArray& text) {
+                 append(text, {n, record, annex, format, influxTags});
+             },
+             [out = target.out](const QByteArray& text) { out->write(text); }});
     }
-    if (json)
-        outputs.push_back({[](int n, const BeaconRecord& record, QByteArrayView annex, const LocaleFormat&,
-                              QByteArray& text) { appendJsonLine(text, n, record, annex); },
-                           writer(*json)});
-    auto influxLine = [influxTags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&,
-                                   QByteArray& text) { appendInfluxLine(text, record, influxTags); };
-    if (influx)
-        outputs.push_back({influxLine, writer(*influx)});
     if (influxLines)
-        outputs.push_back({influxLine, influxLines});
+        outputs.push_back({[influxTags](int, const BeaconRecord& record, QByteArrayView, const LocaleFormat&,
+                                        QByteArray& text) { appendInfluxLine(text, record, influxTags); },
+                           influxLines});
     return outputs;
+}
+
+Destination* hexDumpTarget(std::span<const ExportTarget> targets)
+{
+    for (const ExportTarget& target : targets)
+        if (target.kind->isHexDump())
+            return target.out;
+    return nullptr;
+}
+
+QByteArray storeExportText(const LineExport& kind, const BeaconStore& store, const LocaleFormat& format)
+{
+    QByteArray text = kind.heading ? kind.heading(false) : QByteArray();
+    for (int n = 1; n <= store.count(); ++n)
+        kind.append(text, {n, store.record(n), {}, format, {}});
+    return text;
+}
+
+// The annex: the number of receptions and the station's length as two ints, the station, then the
+// JSON member.
+void packArchiveAnnex(QByteArray& annex, int receptions, QByteArrayView station, QByteArrayView receptionsMember)
+{
+    const int sizes[2] = {receptions, int(station.size())};
+    annex.resize(0);
+    annex.append(reinterpret_cast<const char*>(sizes), sizeof sizes);
+    annex.append(station);
+    annex.append(receptionsMember);
+}
+
+ArchiveAnnex unpackArchiveAnnex(QByteArrayView annex)
+{
+    int sizes[2];
+    if (annex.size() < qsizetype(sizeof sizes))
+        return {};
+    std::memcpy(sizes, annex.data(), sizeof sizes);
+    const QByteArrayView rest = annex.sliced(sizeof sizes);
+    return {sizes[0], rest.first(sizes[1]), rest.sliced(sizes[1])};
 }
 
 } // namespace tavrik

@@ -13,6 +13,7 @@
 #include "WindowLook.h"
 #include "decode/FieldText.h"
 #include "input/Session.h"
+#include "output/LineExports.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -128,10 +129,14 @@ void MainWindow::buildMenu()
     m_disconnectKiss = file->addAction(QStringLiteral("Disconnect"));
     m_disconnectKiss->setObjectName(QStringLiteral("MnuDisconnectKiss"));
     file->addSeparator();
-    m_exportCsv = file->addAction(QStringLiteral("Export CSV\u2026"));
-    m_exportCsv->setObjectName(QStringLiteral("MnuExportCsv"));
-    m_exportJson = file->addAction(QStringLiteral("Export JSON Lines\u2026"));
-    m_exportJson->setObjectName(QStringLiteral("MnuExportJson"));
+    for (const LineExport& kind : lineExports()) {
+        if (kind.menuText.isEmpty())
+            continue;
+        QAction* action = file->addAction(kind.menuText.toString());
+        const QString option(kind.option);
+        action->setObjectName(QStringLiteral("MnuExport") + option.left(1).toUpper() + option.mid(1));
+        m_exportActions.insert(option, action);
+    }
     file->addSeparator();
     m_exit = file->addAction(QStringLiteral("E&xit"));
     m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -4,6 +4,7 @@
 #include "ViewState.h"
 #include "settings/Limits.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QVector>
@@ -63,8 +64,10 @@ public:
     QAction* writeCsvAction() const { return m_writeCsv; }
     QAction* writeTlmAction() const { return m_writeTlm; }
     // File › "Export CSV…" and "Export JSON Lines…": all loaded records to a file the user picks.
-    QAction* exportCsvAction() const { return m_exportCsv; }
-    QAction* exportJsonAction() const { return m_exportJson; }
+    // One entry per line export that has a menu text (see lineExports()), in the list's order.
+    QAction* exportAction(QStringView option) const { return m_exportActions.value(option.toString()); }
+    QAction* exportCsvAction() const { return exportAction(u"csv"); }
+    QAction* exportJsonAction() const { return exportAction(u"json"); }
     QAction* infoAction() const { return m_info; }
     // Ctrl+Space, also in the chart's menu: compares the field whose option button has the
     // keyboard focus (Ctrl with the arrow keys moves it without selecting), as a Ctrl+click does.
@@ -189,8 +192,7 @@ private:
     QAction* m_disconnectKiss = nullptr;
     QAction* m_writeCsv = nullptr;
     QAction* m_writeTlm = nullptr;
-    QAction* m_exportCsv = nullptr;
-    QAction* m_exportJson = nullptr;
+    QHash<QString, QAction*> m_exportActions; // by option
     QAction* m_info = nullptr;
     QAction* m_compareFocus = nullptr;
     QMenu* m_tlmMenu = nullptr;

@@ -6,10 +6,10 @@
 #include "decode/FieldText.h"
 #include "input/Session.h"
 #include "output/ArchiveExport.h"
-#include "output/CsvExport.h"
 #include "output/ExportFiles.h"
-#include "output/JsonExport.h"
+#include "output/LineExports.h"
 #include "output/Screenshot.h"
+#include "run/RunOutputs.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -56,8 +56,9 @@ OutputCommands::OutputCommands(MainWindow& window, Session& session)
     connect(window.writeCsvAction(), &QAction::triggered, this, &OutputCommands::writeCsvFile);
     connect(window.writeTlmAction(), &QAction::triggered, this, &OutputCommands::writeTlmFile);
     connect(window.screenshotButton(), &QPushButton::clicked, this, &OutputCommands::saveScreenshot);
-    connect(window.exportCsvAction(), &QAction::triggered, this, &OutputCommands::exportCsv);
-    connect(window.exportJsonAction(), &QAction::triggered, this, &OutputCommands::exportJsonLines);
+    for (const LineExport& kind : lineExports())
+        if (QAction* action = window.exportAction(kind.option))
+            connect(action, &QAction::triggered, this, [this, &kind] { exportBeacons(kind); });
     connect(window.chart()->savePngAction(), &QAction::triggered, this, &OutputCommands::saveChartPng);
     connect(window.chart()->saveSvgAction(), &QAction::triggered, this, &OutputCommands::saveChartSvg);
     m_saveDialog = [&window](const QString& title, const QString& suggestedPath, const QString& filter) {
@@ -81,7 +82,7 @@ void OutputCommands::writeCsvFile()
 {
     if (m_session.currentPath.isEmpty())
         return status(NoInputFile);
-    saveBeacons(exportPath(m_session.currentPath, QStringLiteral(".csv")), LineExport::Csv);
+    saveBeacons(exportPath(m_session.currentPath, QStringLiteral(".csv")), *findLineExport(u"csv"));
 }
 
 void OutputCommands::writeTlmFile()
@@ -162,18 +163,22 @@ void OutputCommands::save(const QString& path, const QByteArray& bytes)
     status(problem ? *problem : path + QStringLiteral(" has been written"));
 }
 
-void OutputCommands::saveBeacons(const QString& path, LineExport kind)
+void OutputCommands::saveBeacons(const QString& path, const LineExport& kind)
 {
+    OutputChoices choices;
+    choices.exports = {{&kind, path}};
+    RunOutputs outputs(std::move(choices));
+    if (const std::optional<QString> problem = outputs.openFiles(readFiles()))
+        return status(*problem);
+    Destination& out = *outputs.targets().front().out;
     Archive* archive = openArchive();
-    if (!archive)
-        return save(path, kind == LineExport::Csv ? csvText(m_session.store, m_session.format)
-                                                  : jsonLinesText(m_session.store));
+    if (!archive) {
+        out.write(storeExportText(kind, m_session.store, m_session.format));
+        return status(out.finish() ? path + QStringLiteral(" has been written") : out.error());
+    }
     // A million beacons pass through the file a block at a time, never held whole.
-    Destination out(path, WriteMode::Replace, nullptr, Streams::Refused);
-    if (!out.open(readFiles()) || !out.start())
-        return status(out.error());
     ArchiveExports exports;
-    (kind == LineExport::Csv ? exports.csv : exports.json) = &out;
+    exports.targets.assign(outputs.targets().begin(), outputs.targets().end());
     status(path + QStringLiteral(": writing the archive\u2026"));
     m_window.statusLine()->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -186,20 +191,11 @@ void OutputCommands::saveBeacons(const QString& path, LineExport kind)
     status(out.finish() ? path + QStringLiteral(" has been written") : out.error());
 }
 
-void OutputCommands::exportCsv()
+void OutputCommands::exportBeacons(const LineExport& kind)
 {
-    const QString path = askPath(QStringLiteral("Export CSV"), QStringLiteral(".csv"),
-                                 QStringLiteral("CSV Files (*.csv);;All Files (*)"));
+    const QString path = askPath(kind.dialogTitle.toString(), kind.suffix.toString(), kind.filter.toString());
     if (!path.isEmpty())
-        saveBeacons(path, LineExport::Csv);
-}
-
-void OutputCommands::exportJsonLines()
-{
-    const QString path = askPath(QStringLiteral("Export JSON Lines"), QStringLiteral(".jsonl"),
-                                 QStringLiteral("JSON Lines Files (*.jsonl);;All Files (*)"));
-    if (!path.isEmpty())
-        saveBeacons(path, LineExport::JsonLines);
+        saveBeacons(path, kind);
 }
 
 void OutputCommands::saveChartPng()

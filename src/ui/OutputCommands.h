@@ -12,6 +12,7 @@ namespace tavrik {
 
 class Archive;
 class MainWindow;
+struct LineExport;
 struct Session;
 
 // The commands that write files from what is loaded: WriteCSVFile and WriteTLMFile beside the
@@ -43,14 +44,13 @@ public:
     void writeCsvFile();
     void writeTlmFile();
     void saveScreenshot();
-    void exportCsv();
-    void exportJsonLines();
+    // File › "Export CSV…", "Export JSON Lines…" and the other line exports with a menu entry:
+    // asks for the file, then writes the export of kind there.
+    void exportBeacons(const LineExport& kind);
     void saveChartPng();
     void saveChartSvg();
 
 private:
-    enum class LineExport { Csv, JsonLines };
-
     // The status line text, replacing what it held.
     void status(const QString& text);
     Archive* openArchive() const { return m_openArchive ? m_openArchive() : nullptr; }
@@ -60,7 +60,7 @@ private:
     void save(const QString& path, const QByteArray& bytes);
     // Writes the export of the beacons the window shows to path, as save() does: the store's
     // records, or every beacon of the open archive, streamed from it.
-    void saveBeacons(const QString& path, LineExport kind);
+    void saveBeacons(const QString& path, const LineExport& kind);
     // Asks for a file named after the last recording with suffix (never one of readFiles()); empty
     // when the dialog is cancelled or nothing is loaded.
     QString askPath(const QString& title, const QString& suffix, const QString& filter);

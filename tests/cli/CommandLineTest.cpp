@@ -8,6 +8,7 @@
 #include "input/Session.h"
 #include "output/CsvExport.h"
 #include "output/JsonExport.h"
+#include "run/HeadlessRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -105,15 +106,15 @@ TEST(CommandLine, ParsesModesAndRejectsBadArguments)
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.arguments).mode, c.mode) << c.arguments;
     const CommandLine line = parse("--json out.jsonl --hexdump - --add-timestamp --text --locale de_DE a b");
-    EXPECT_EQ(line.jsonOut, "out.jsonl");
-    EXPECT_EQ(line.hexdumpOut, "-");
+    EXPECT_EQ(line.out(u"json"), "out.jsonl");
+    EXPECT_EQ(line.out(u"hexdump"), "-");
     EXPECT_TRUE(line.addTimestamp);
     EXPECT_EQ(line.format, RecordingFormat::GrSatellitesText);
     EXPECT_EQ(line.localeName, "de_DE");
     EXPECT_EQ(line.files, (QStringList{"a", "b"}));
     const CommandLine satnogs = parse("--satnogs --influx out.lp a.csv");
     EXPECT_EQ(satnogs.format, RecordingFormat::SatnogsExport);
-    EXPECT_EQ(satnogs.influxOut, "out.lp");
+    EXPECT_EQ(satnogs.out(u"influx"), "out.lp");
 }
 
 // --satnogs-fetch fills an archive and does nothing else in its run.
@@ -420,7 +421,7 @@ TEST(CommandLine, UnknownOptionIsNamedWholeWithTheWayOut)
     // An option's value may start with "-"; after "--" every argument is a file.
     const CommandLine files = parse("--json -x.jsonl -- -leading.kss --csv");
     EXPECT_EQ(files.mode, CommandLine::Mode::Headless) << files.message.toStdString();
-    EXPECT_EQ(files.jsonOut, "-x.jsonl");
+    EXPECT_EQ(files.out(u"json"), "-x.jsonl");
     EXPECT_EQ(files.files, (QStringList{"-leading.kss", "--csv"}));
     EXPECT_EQ(parse("-hv").mode, CommandLine::Mode::Help);
 

@@ -3,6 +3,7 @@
 #include "../TestFiles.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
+#include "run/HeadlessRun.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

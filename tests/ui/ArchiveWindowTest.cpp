@@ -3,6 +3,7 @@
 #include "../net/PeerSocket.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
+#include "run/HeadlessRun.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"

@@ -3,6 +3,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
+#include "run/HeadlessRun.h"
 #include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"

@@ -1,13 +1,16 @@
-#include "ArchiveRun.h"
+#include "FileRuns.h"
 
-#include "CommandLine.h"
+#include "RunOutputs.h"
 #include "archive/ArchiveSink.h"
+#include "cli/CommandLine.h"
 #include "input/FileSafety.h"
 #include "input/LoadRecordings.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
 #include "output/ArchiveExport.h"
 #include "output/Destination.h"
+#include "output/ExportSink.h"
+#include "output/RecordPipeline.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -67,77 +70,111 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
     return true;
 }
 
+// The InfluxDB lines of a run, for its writer; empty without one.
+std::function<void(const QByteArray&)> influxLines(const RunOutputs& outputs)
+{
+    InfluxWriter* writer = outputs.influxWriter();
+    if (!writer)
+        return {};
+    return [writer](const QByteArray& lines) { writer->add(lines); };
+}
+
+// Writes a message line to err.
+RunOutputs::Report reportTo(QTextStream& err)
+{
+    return [&err](const QString& text) { err << text << '\n'; };
+}
+
 } // namespace
 
-int runArchive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err,
-               const std::function<void(const QByteArray& lines)>& influxLines)
+int runFiles(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& err)
+{
+    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
+    // The exports are written as the beacons are read; no record needs keeping. Every destination
+    // is opened before anything is read, so a run that cannot write one writes none.
+    removeTemporaryFilesOnSignals();
+    if (const std::optional<QString> problem = outputs.openFiles({commandLine.files, QString(), QString()})) {
+        err << *problem << '\n';
+        err.flush();
+        return 1;
+    }
+
+    // Decoding and formatting run on worker threads beside the reading.
+    RecordPipeline pipeline(lineExportOutputs(outputs.targets(), outputs.choices().influxTags, influxLines(outputs)),
+                            session.format);
+    // Every beacon of every file is written, however many there are.
+    ExportSink sink(pipeline, outputs.hexDump());
+    LoadOptions options;
+    options.format = commandLine.format;
+    options.addTimestamp = commandLine.addTimestamp;
+    options.hexDump = outputs.hexDump() != nullptr;
+    LoadProgress progress;
+    progress.done = [&err](const FileOutcome& outcome) {
+        if (outcome.result.notBeacons > 0)
+            err << outcome.path << ": " << notBeaconsText(outcome.result.notBeacons, outcome.result.apiPage) << '\n';
+    };
+    const LoadSummary summary = loadRecordings(commandLine.files, session, sink, options, progress);
+    pipeline.finish();
+    int exitCode = 0;
+    for (const QString& error : summary.errors) {
+        err << error << '\n';
+        exitCode = 1;
+    }
+    // A file OUT replaces an earlier one only when every FILE was read.
+    if (!outputs.finishFiles(summary.errors.isEmpty(), QStringLiteral("not every FILE could be read"), reportTo(err)))
+        exitCode = 1;
+    err.flush();
+    return exitCode;
+}
+
+int runArchive(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& err)
 {
     Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     const ReadFiles readFiles{commandLine.files, QString(), commandLine.archiveFile};
 
     // Every export is opened before the archive, and the archive before anything is read.
-    std::optional<Destination> csvOut, jsonOut, influxOut, hexdumpOut;
-    std::vector<Destination*> destinations;
-    for (auto [out, path] :
-         {std::pair{&csvOut, &commandLine.csvOut}, std::pair{&jsonOut, &commandLine.jsonOut},
-          std::pair{&influxOut, &commandLine.influxOut}, std::pair{&hexdumpOut, &commandLine.hexdumpOut}})
-        if (!path->isEmpty())
-            destinations.push_back(&out->emplace(*path, WriteMode::Replace, &standardOutput));
     removeTemporaryFilesOnSignals();
-    if (const std::optional<QString> problem = openAll(destinations, readFiles)) {
-        err << *problem << '\n';
-        err.flush();
-        return 1;
-    }
     QString problem;
-    const std::unique_ptr<Archive> archive = Archive::open(commandLine.archiveFile, problem);
-    if (!archive) {
-        err << problem << '\n';
+    std::optional<QString> filesProblem = outputs.openFiles(readFiles);
+    if (filesProblem || !outputs.openArchive(problem)) {
+        err << filesProblem.value_or(problem) << '\n';
         err.flush();
         return 1;
     }
+    Archive& archive = *outputs.archive();
 
     int exitCode = 0;
     LoadSummary summary;
     if (!commandLine.files.isEmpty()) {
-        if (!importFiles(commandLine, session, *archive, summary, err))
+        if (!importFiles(commandLine, session, archive, summary, err))
             exitCode = 1;
         for (const QString& error : summary.errors) {
             err << error << '\n';
             exitCode = 1;
         }
     }
-    if (destinations.empty() && !influxLines) {
+    if (!outputs.hasFiles() && !outputs.influxWriter()) {
         err.flush();
         return exitCode;
     }
 
     // The archive's beacons, in beacon-time order, through the pipeline of the file exports.
     ArchiveExports exports;
-    exports.csv = csvOut ? &*csvOut : nullptr;
-    exports.json = jsonOut ? &*jsonOut : nullptr;
-    exports.influx = influxOut ? &*influxOut : nullptr;
-    exports.influxTags = commandLine.influxTags;
-    exports.influxLines = influxLines;
-    exports.hexdump = hexdumpOut ? &*hexdumpOut : nullptr;
+    exports.targets.assign(outputs.targets().begin(), outputs.targets().end());
+    exports.influxTags = outputs.choices().influxTags;
+    exports.influxLines = influxLines(outputs);
     exports.hexTimestamps = commandLine.addTimestamp;
-    const bool read = writeArchiveExports(*archive, commandLine.fromTime.value_or(INT32_MIN),
+    const bool read = writeArchiveExports(archive, commandLine.fromTime.value_or(INT32_MIN),
                                           commandLine.toTime.value_or(INT32_MAX), session.format, exports);
     if (!read) {
-        err << displayPath(commandLine.archiveFile) << " cannot be read: " << archive->error() << '\n';
+        err << displayPath(commandLine.archiveFile) << " cannot be read: " << archive.error() << '\n';
         exitCode = 1;
     }
 
     // A file OUT replaces an earlier one only when every FILE was imported and the archive read.
     const bool keep = summary.errors.isEmpty() && exitCode == 0;
-    for (Destination* out : destinations) {
-        if (!out->finish(keep)) {
-            err << out->error() << '\n';
-            exitCode = 1;
-        } else if (!keep && !out->isStream()) {
-            err << out->name() << " was not written, since not every FILE could be imported\n";
-        }
-    }
+    if (!outputs.finishFiles(keep, QStringLiteral("not every FILE could be imported"), reportTo(err)))
+        exitCode = 1;
     err.flush();
     return exitCode;
 }

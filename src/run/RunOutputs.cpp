@@ -1,0 +1,105 @@
+#include "RunOutputs.h"
+
+#include "archive/Archive.h"
+#include "net/InfluxRun.h"
+#include "net/SidsForwarder.h"
+
+#include <QFileDevice>
+
+namespace tavrik {
+
+OutputChoices commandLineOutputs(const CommandLine& commandLine, WriteMode mode, QIODevice& standardOutput)
+{
+    OutputChoices choices;
+    choices.exports = commandLine.exports;
+    choices.mode = mode;
+    choices.standardOutput = &standardOutput;
+    choices.influxTags = commandLine.influxTags;
+    choices.influxUrl = commandLine.influxUrl;
+    choices.archiveFile = commandLine.archiveFile;
+    return choices;
+}
+
+RunOutputs::RunOutputs(OutputChoices choices) : m_choices(std::move(choices))
+{
+    const Streams streams = m_choices.standardOutput ? Streams::Allowed : Streams::Refused;
+    for (const CommandLine::Export& chosen : m_choices.exports) {
+        m_destinations.push_back(
+            std::make_unique<Destination>(chosen.out, m_choices.mode, m_choices.standardOutput, streams));
+        m_targets.push_back({chosen.kind, m_destinations.back().get()});
+    }
+}
+
+RunOutputs::~RunOutputs() = default;
+
+std::optional<QString> RunOutputs::openFiles(const ReadFiles& readFiles, std::vector<Destination*> extra)
+{
+    // The formatted exports first, then the hex dump: the order in which they are opened, and
+    // their problems told.
+    for (const ExportTarget& target : m_targets)
+        if (!target.kind->isHexDump())
+            m_opened.push_back(target.out);
+    if (Destination* hexDump = this->hexDump())
+        m_opened.push_back(hexDump);
+    m_opened.insert(m_opened.end(), extra.begin(), extra.end());
+    return openAll(m_opened, readFiles);
+}
+
+bool RunOutputs::startInflux(bool wait, QString& problem)
+{
+    if (m_choices.influxUrl.isEmpty())
+        return true;
+    std::optional<InfluxWriter::Settings> settings = influxSettings(m_choices.influxUrl, problem);
+    if (!settings)
+        return false;
+    if (wait) {
+        settings->whenFull = InfluxWriter::WhenFull::Wait;
+        settings->maxLines = 2 * settings->batchLines;
+    }
+    m_influx = std::make_unique<InfluxWriter>(*settings);
+    return true;
+}
+
+bool RunOutputs::openArchive(QString& problem)
+{
+    if (m_choices.archiveFile.isEmpty())
+        return true;
+    m_archive = Archive::open(m_choices.archiveFile, problem);
+    return m_archive != nullptr;
+}
+
+bool RunOutputs::startSids(const Report& report, QString& problem)
+{
+    if (!m_choices.sids)
+        return true;
+    QIODevice* out = m_choices.standardOutput;
+    m_forwarder = std::make_unique<SidsForwarder>(*m_choices.sids, m_archive.get(), [out](const QByteArray& text) {
+        if (!out)
+            return;
+        out->write(text);
+        if (auto* file = qobject_cast<QFileDevice*>(out))
+            file->flush();
+    });
+    QObject::connect(m_forwarder.get(), &SidsForwarder::message, report);
+    if (!m_forwarder->start()) {
+        problem = m_forwarder->error();
+        return false;
+    }
+    return true;
+}
+
+bool RunOutputs::finishFiles(bool keep, const QString& notKept, const Report& report)
+{
+    bool ok = true;
+    for (Destination* out : m_opened) {
+        if (!out->finish(keep)) {
+            report(out->error());
+            ok = false;
+        } else if (!keep && !out->isStream()) {
+            report(out->name() + QStringLiteral(" was not written, since ") + notKept);
+        }
+    }
+    return ok;
+}
+
+} // namespace tavrik
