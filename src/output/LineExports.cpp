@@ -4,6 +4,7 @@
 #include "Destination.h"
 #include "InfluxExport.h"
 #include "JsonExport.h"
+#include "TableExport.h"
 #include "decode/BeaconStore.h"
 
 #include <cstring>
@@ -44,6 +45,17 @@ const LineExport Exports[] = {
      .help = "Write InfluxDB line protocol, one line per beacon, to OUT (- for standard output); timestamps in "
              "seconds."_L1,
      .append = [](QByteArray& text, const ExportLine& line) { appendInfluxLine(text, line.record, line.influxTags); }},
+    {.option = "table"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write a table of all beacons to OUT (- for standard output): comma-separated, a heading cell per "
+             "column, the time in ISO 8601 UTC, then the fields of --influx with the numbers of --json."_L1,
+     .append = appendTableLine,
+     .heading = tableHeading,
+     .archiveNeeds = FirstStation,
+     .menuText = u"Export Table\u2026",
+     .dialogTitle = u"Export Table",
+     .suffix = u".table.csv",
+     .filter = u"CSV Files (*.csv);;All Files (*)"},
 };
 
 } // namespace

@@ -376,6 +376,14 @@ TEST_F(ArchiveWindowTest, FileExportsWriteTheArchiveAsTheCommandLineDoes)
     EXPECT_EQ(json.count('\n'), 15);
     EXPECT_TRUE(json.contains("\"station\":\"Station_22\"")) << json.toStdString();
 
+    answer = dir.filePath("all.table.csv");
+    window().exportAction(u"table")->trigger();
+    EXPECT_EQ(status(), answer + " has been written");
+    const QByteArray table = readFile(answer);
+    EXPECT_EQ(table, commandLineExport("--table"));
+    EXPECT_TRUE(table.startsWith("time,station,receptions,"));
+    EXPECT_EQ(table.count("\r\n"), 16);
+
     // "Write CSV" beside the archive.
     window().writeCsvAction()->trigger();
     EXPECT_EQ(status(), dir.filePath("mission.csv") + " has been written");

@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
 
     QList<QAction*> file = bar[0]->menu()->actions();
     file.removeIf([](const QAction* action) { return action->isSeparator(); });
-    ASSERT_EQ(file.size(), 9);
+    ASSERT_EQ(file.size(), 10);
     EXPECT_EQ(file[0], window.openKissAction());
     EXPECT_EQ(shownText(file[0]), "Open KISS File");
     EXPECT_EQ(shownText(file[1]), "Open Text File (gr-satellites)");
@@ -142,7 +142,10 @@ TEST_F(MainWindowTest, MenuHidesTheTlmMenuAndMakesInfoACommand)
     EXPECT_EQ(shownText(file[6]), "Export CSV\u2026");
     EXPECT_EQ(file[7], window.exportJsonAction());
     EXPECT_EQ(shownText(file[7]), "Export JSON Lines\u2026");
-    EXPECT_EQ(shownText(file[8]), "Exit");
+    EXPECT_EQ(file[8], window.exportAction(u"table"));
+    EXPECT_EQ(shownText(file[8]), "Export Table\u2026");
+    EXPECT_EQ(file[8]->objectName(), "MnuExportTable");
+    EXPECT_EQ(shownText(file[9]), "Exit");
     EXPECT_EQ(window.tlmMenu()->actions(), (QList<QAction*>{window.writeCsvAction(), window.writeTlmAction()}));
     EXPECT_EQ(window.writeCsvAction()->text(), "Write CSV File");
     EXPECT_EQ(window.writeTlmAction()->objectName(), "WriteTLMFile");

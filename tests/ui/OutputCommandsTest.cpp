@@ -218,11 +218,16 @@ TEST_F(OutputCommandsTest, FileExportsWriteWhatTheCommandLineWritesWhereTheUserP
     EXPECT_EQ(status(), answer + " has been written");
     EXPECT_EQ(read(answer), commandLineExport("--csv"));
 
+    answer = dir.filePath("picked/all.table.csv");
+    window.exportAction(u"table")->trigger();
+    EXPECT_EQ(read(answer), commandLineExport("--table"));
+
     answer = dir.filePath("picked/all.jsonl");
     window.exportJsonAction()->trigger();
     EXPECT_EQ(read(answer), commandLineExport("--json"));
     // The dialogs start beside the recording, named after it.
-    EXPECT_EQ(suggested, (QStringList{dir.filePath("two-beacons.csv"), dir.filePath("two-beacons.jsonl")}));
+    EXPECT_EQ(suggested, (QStringList{dir.filePath("two-beacons.csv"), dir.filePath("two-beacons.table.csv"),
+                                      dir.filePath("two-beacons.jsonl")}));
 
     // A cancelled dialog writes nothing and keeps the status line.
     answer.clear();
