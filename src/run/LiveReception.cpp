@@ -17,17 +17,18 @@ namespace tavrik {
 class LiveReception::FanOut : public RecordSink
 {
 public:
-    std::vector<RecordSink*> sinks;
-    SidsForwarder* forwarder = nullptr;
+    RecordSink* exports = nullptr;
+    ArchiveSink* archive = nullptr;
+    const RunOutputs* outputs = nullptr;
     RecordSink* shown = nullptr;
 
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override
     {
-        bool all = true;
-        for (RecordSink* sink : sinks)
-            all = sink->takeBeacon(buffer, base, format, fileName, hexLine) && all;
-        if (forwarder) {
+        bool all = !exports || exports->takeBeacon(buffer, base, format, fileName, hexLine);
+        const bool stored = !archive || archive->takeBeacon(buffer, base, format, fileName, hexLine);
+        all = stored && all;
+        if (SidsForwarder* forwarder = outputs ? outputs->forwarder() : nullptr) {
             if (base < 0 || base + Archive::BeaconBytes > FrameBuffer::Size + 1)
                 all = false;
             else
@@ -35,56 +36,73 @@ public:
                                    QDateTime::currentMSecsSinceEpoch());
             all = forwarder->ok() && all;
         }
-        if (shown)
+        // The window shows an archive's beacons: only those it stored.
+        if (shown && stored)
             all = shown->takeBeacon(buffer, base, format, fileName, hexLine) && all;
         return all;
     }
 };
 
-LiveReception::LiveReception(Session& session, RunOutputs& outputs, RecordSink* shown)
-    : m_outputs(outputs), m_exports(std::make_unique<LiveExportSink>(outputs.targets(), session.format)),
-      m_fanOut(std::make_unique<FanOut>())
+LiveReception::LiveReception(Session& session, RecordSink* shown)
+    : m_fanOut(std::make_unique<FanOut>()), m_session(session)
 {
-    if (Archive* archive = outputs.archive())
-        m_archiveSink = std::make_unique<ArchiveSink>(*archive, session.frameTimeText,
-                                                      ArchiveSink::ReceptionTime::Arrival, 1 << 16);
     m_fanOut->shown = shown;
     m_source = std::make_unique<KissTcpSource>(session, *m_fanOut, ReadOptions());
     // What arrived is in the archive within a second, whatever comes after.
     m_commit.setInterval(CommitMs);
-    connect(&m_commit, &QTimer::timeout, this, &LiveReception::commit);
+    connect(&m_commit, &QTimer::timeout, this, [this] {
+        if (QString problem; !commit(problem))
+            emit commitFailed(problem);
+    });
 }
 
 LiveReception::~LiveReception() = default;
 
-bool LiveReception::setOrigin(const QString& station, const QString& source, QString& problem)
+bool LiveReception::setOutputs(RunOutputs* outputs, const QString& station, const QString& source, QString& problem)
 {
-    if (!m_archiveSink || m_archiveSink->setOrigin(station, source))
-        return true;
-    problem = m_archiveSink->error();
-    return false;
+    m_commit.stop();
+    // What the archive took so far is committed before it goes.
+    bool committed = commit(problem);
+    m_fanOut->exports = nullptr;
+    m_fanOut->archive = nullptr;
+    m_archiveSink.reset();
+    m_outputs = outputs;
+    m_fanOut->outputs = outputs;
+    if (!outputs)
+        return committed;
+    m_exports = std::make_unique<LiveExportSink>(outputs->targets(), m_session.format);
+    m_exports->setInflux(outputs->influxWriter(), outputs->choices().influxTags);
+    if (outputs->hasFiles() || outputs->influxWriter() ||
+        (!outputs->archive() && !outputs->choices().sids && !m_fanOut->shown))
+        m_fanOut->exports = m_exports.get();
+    if (Archive* archive = outputs->archive()) {
+        m_archiveSink = std::make_unique<ArchiveSink>(*archive, m_session.frameTimeText,
+                                                      ArchiveSink::ReceptionTime::Arrival, 1 << 16);
+        if (!m_archiveSink->setOrigin(station, source)) {
+            problem = m_archiveSink->error();
+            return false;
+        }
+        m_fanOut->archive = m_archiveSink.get();
+        if (m_source->isActive())
+            m_commit.start();
+    }
+    return committed;
 }
 
 void LiveReception::start(const QString& host, quint16 port, const ReadOptions& options)
 {
-    // The outputs are all there now, SiDS included.
-    m_exports->setInflux(m_outputs.influxWriter(), m_outputs.choices().influxTags);
-    m_fanOut->sinks.clear();
-    if (m_outputs.hasFiles() || m_outputs.influxWriter() ||
-        (!m_archiveSink && !m_outputs.forwarder() && !m_fanOut->shown))
-        m_fanOut->sinks.push_back(m_exports.get());
-    if (m_archiveSink)
-        m_fanOut->sinks.push_back(m_archiveSink.get());
-    m_fanOut->forwarder = m_outputs.forwarder();
     m_source->setReadOptions(options);
     if (m_archiveSink)
         m_commit.start();
     m_source->start(host, port);
 }
 
-void LiveReception::commit()
+bool LiveReception::commit(QString& problem)
 {
-    m_archiveSink->commit();
+    if (!m_archiveSink || m_archiveSink->commit())
+        return true;
+    problem = m_archiveSink->error();
+    return false;
 }
 
 bool LiveReception::stop(QString& problem)
@@ -92,19 +110,15 @@ bool LiveReception::stop(QString& problem)
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     m_source->stop();
     m_commit.stop();
-    if (m_archiveSink && !m_archiveSink->commit()) {
-        problem = m_archiveSink->error();
-        return false;
-    }
-    return true;
+    return commit(problem);
 }
 
 bool LiveReception::ok() const
 {
-    const InfluxWriter* influx = m_outputs.influxWriter();
-    const SidsForwarder* forwarder = m_outputs.forwarder();
-    return m_exports->ok() && (!m_archiveSink || m_archiveSink->ok()) && (!influx || !influx->refused()) &&
-           (!forwarder || forwarder->ok());
+    const InfluxWriter* influx = m_outputs ? m_outputs->influxWriter() : nullptr;
+    const SidsForwarder* forwarder = m_outputs ? m_outputs->forwarder() : nullptr;
+    return (!m_exports || m_exports->ok()) && (!m_archiveSink || m_archiveSink->ok()) &&
+           (!influx || !influx->refused()) && (!forwarder || forwarder->ok());
 }
 
 } // namespace tavrik

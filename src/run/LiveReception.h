@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <vector>
 
 namespace tavrik {
 
@@ -20,20 +19,22 @@ struct Session;
 
 // One live reception: the KISS TCP source and every place its beacons go, the same for the
 // command line and the window. Each beacon goes, in this order, to the line exports and InfluxDB of
-// the outputs, the archive (committed every CommitMs and when the reception ends), SiDS, and the
-// sink the window shows (when given). The outputs must have been opened.
+// the outputs, the archive (committed every CommitMs and when the reception stops), SiDS, and the
+// sink the window shows, when given (with an archive, only the beacons the archive took).
 class LiveReception : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int CommitMs = 250;
 
-    LiveReception(Session& session, RunOutputs& outputs, RecordSink* shown = nullptr);
+    explicit LiveReception(Session& session, RecordSink* shown = nullptr);
     ~LiveReception() override;
 
-    // The station and the source the archive stores the beacons as heard by. False, with problem,
-    // when the archive cannot take them.
-    bool setOrigin(const QString& station, const QString& source, QString& problem);
+    // Where the beacons go from now on: outputs (opened; nullptr: only the shown sink), the
+    // archive's storing them as heard by station from source. What the earlier outputs' archive
+    // took is committed first. The outputs' SiDS forwarder may start later. False, with problem,
+    // when that commit fails or the archive cannot take the origin.
+    bool setOutputs(RunOutputs* outputs, const QString& station, const QString& source, QString& problem);
     KissTcpSource& source() const { return *m_source; }
     ArchiveSink* archiveSink() const { return m_archiveSink.get(); }
 
@@ -42,19 +43,25 @@ public:
     // Closes the connection and commits what the archive holds; false, with problem, when that
     // commit fails.
     bool stop(QString& problem);
+    // Commits what the archive holds; false, with problem, when that fails.
+    bool commit(QString& problem);
     // False once an output has failed: a write of an export, the archive, InfluxDB refusing lines,
     // SiDS.
     bool ok() const;
 
+signals:
+    // The archive's commit every CommitMs failed.
+    void commitFailed(const QString& problem);
+
 private:
     class FanOut;
-    void commit();
 
-    RunOutputs& m_outputs;
+    RunOutputs* m_outputs = nullptr;
     std::unique_ptr<LiveExportSink> m_exports;
     std::unique_ptr<ArchiveSink> m_archiveSink;
     std::unique_ptr<FanOut> m_fanOut;
     std::unique_ptr<KissTcpSource> m_source;
+    Session& m_session;
     QTimer m_commit;
 };
 

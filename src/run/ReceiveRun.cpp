@@ -106,10 +106,54 @@ int openOutputs(const CommandLine& commandLine, RunOutputs& outputs, Destination
     if (const std::optional<QString> files =
             outputs.openFiles({{}, commandLine.recordFile, commandLine.archiveFile}, extra))
         problem = *files;
-    else if (outputs.startInflux(false, problem) && outputs.openArchive(problem))
+    else if (outputs.startInflux(false, problem) && outputs.openArchive(problem)) {
+        if (outputs.influxWriter())
+            QObject::connect(outputs.influxWriter(), &InfluxWriter::message, report);
         return 0;
+    }
     report(problem);
     return 1;
+}
+
+// Tells report what the source says: its state, the frames it drops, what becomes of the recording
+// (a failed recording makes the exit code 1).
+void tellSource(KissTcpSource& source, const Report& report, int& exitCode)
+{
+    QObject::connect(&source, &KissTcpSource::stateChanged, report);
+    QObject::connect(&source, &KissTcpSource::framesDropped, [&source, report] { report(source.droppedText()); });
+    QObject::connect(&source, &KissTcpSource::recordingFailed, [report, &exitCode](const QString& message) {
+        report(message);
+        exitCode = 1;
+    });
+    QObject::connect(&source, &KissTcpSource::recordingMoved, report);
+}
+
+// How the beacons of a live run are read: records carry the recording's name, as when it is
+// loaded later, else the server's address.
+ReadOptions liveReadOptions(const CommandLine& commandLine, const RunOutputs& outputs, const QString& server)
+{
+    ReadOptions options;
+    options.addTimestamp = commandLine.addTimestamp;
+    options.hexDump = outputs.hexDump() != nullptr;
+    options.fileName = commandLine.recordFile.isEmpty() ? server : QFileInfo(commandLine.recordFile).fileName();
+    return options;
+}
+
+// Stops the reception and finishes every output: the archive committed, what is queued for InfluxDB
+// and SiDS sent for a few seconds, the files closed after their last whole record. False when any
+// of it failed.
+bool finishRun(LiveReception& reception, RunOutputs& outputs, const Report& report)
+{
+    bool ok = true;
+    if (QString problem; !reception.stop(problem)) {
+        report(problem);
+        ok = false;
+    }
+    if (outputs.influxWriter() && !finishInflux(*outputs.influxWriter(), report))
+        ok = false;
+    if (outputs.forwarder() && !finishSids(*outputs.forwarder(), report))
+        ok = false;
+    return outputs.finishFiles(true, QString(), report) && ok;
 }
 
 } // namespace
@@ -131,57 +175,32 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     Destination recording(commandLine.recordFile, WriteMode::Append);
     if (const int exitCode = openOutputs(commandLine, outputs, recording, report))
         return exitCode;
-    if (outputs.influxWriter())
-        QObject::connect(outputs.influxWriter(), &InfluxWriter::message, report);
 
     // The archive stores what arrives as heard by the station, from the server.
     const QString server = serverAddressText(commandLine.kissHost, commandLine.kissPort);
-    LiveReception reception(session, outputs);
+    LiveReception reception(session);
     QString problem;
-    if (!reception.setOrigin(liveStation(commandLine, config, server), server, problem) ||
+    if (!reception.setOutputs(&outputs, liveStation(commandLine, config, server), server, problem) ||
         !outputs.startSids(report, problem)) {
         report(problem);
         return 1;
     }
     int exitCode = 0;
-    KissTcpSource& source = reception.source();
+    tellSource(reception.source(), report, exitCode);
     if (recording.isOpen())
-        source.startRecording(recording);
-    QObject::connect(&source, &KissTcpSource::stateChanged, report);
-    QObject::connect(&source, &KissTcpSource::framesDropped, [&] { report(source.droppedText()); });
-    QObject::connect(&source, &KissTcpSource::recordingFailed, [&](const QString& message) {
-        report(message);
-        exitCode = 1;
-    });
-    QObject::connect(&source, &KissTcpSource::recordingMoved, report);
+        reception.source().startRecording(recording);
     QTimer stopPoll;
     QObject::connect(&stopPoll, &QTimer::timeout, [&] {
         if (stopWasRequested() || !reception.ok())
             QCoreApplication::exit(0);
     });
-    ReadOptions options;
-    options.addTimestamp = commandLine.addTimestamp;
-    options.hexDump = outputs.hexDump() != nullptr;
-    // Records carry the recording's name, as when it is loaded later, else the server's address.
-    options.fileName = commandLine.recordFile.isEmpty() ? server : QFileInfo(commandLine.recordFile).fileName();
     catchStopSignals();
     stopPoll.start(StopPollMs);
-    reception.start(commandLine.kissHost, commandLine.kissPort, options);
+    reception.start(commandLine.kissHost, commandLine.kissPort, liveReadOptions(commandLine, outputs, server));
     QCoreApplication::exec();
     stopPoll.stop();
-
-    source.stopRecording();
-    if (!reception.stop(problem)) {
-        report(problem);
-        exitCode = 1;
-    }
-    if (outputs.influxWriter() && !finishInflux(*outputs.influxWriter(), report))
-        exitCode = 1;
-    if (outputs.forwarder() && !finishSids(*outputs.forwarder(), report))
-        exitCode = 1;
-    if (!outputs.finishFiles(true, QString(), report))
-        exitCode = 1;
-    return exitCode;
+    reception.source().stopRecording();
+    return finishRun(reception, outputs, report) ? exitCode : 1;
 }
 
 } // namespace tavrik

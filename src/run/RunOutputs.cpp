@@ -73,7 +73,7 @@ bool RunOutputs::startSids(const Report& report, QString& problem)
     if (!m_choices.sids)
         return true;
     QIODevice* out = m_choices.standardOutput;
-    m_forwarder = std::make_unique<SidsForwarder>(*m_choices.sids, m_archive.get(), [out](const QByteArray& text) {
+    m_forwarder = std::make_unique<SidsForwarder>(*m_choices.sids, archive(), [out](const QByteArray& text) {
         if (!out)
             return;
         out->write(text);

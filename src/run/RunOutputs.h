@@ -32,6 +32,7 @@ struct OutputChoices
     QByteArray influxTags;               // the tags of every line protocol line
     QString influxUrl;                   // InfluxDB's write endpoint; empty: none
     QString archiveFile;                 // the mission archive; empty: none
+    Archive* openArchive = nullptr;      // or an archive open already (the window's), used as it is
     std::optional<SidsSettings> sids;    // forward live beacons to SatNOGS DB
 };
 
@@ -68,8 +69,9 @@ public:
     InfluxWriter* influxWriter() const { return m_influx.get(); }
     // Opens the archive, when there is one; false, with problem, when it cannot be.
     bool openArchive(QString& problem);
-    Archive* archive() const { return m_archive.get(); }
-    // Starts forwarding to SiDS, its queue in the archive when there is one; the messages of the
+    Archive* archive() const { return m_archive ? m_archive.get() : m_choices.openArchive; }
+    // Starts forwarding to SiDS, its queue in the archive when there is one (which must then outlast
+    // these outputs); the messages of the
     // forwarder go to report. False, with problem, when the archive's queue cannot be read.
     bool startSids(const Report& report, QString& problem);
     SidsForwarder* forwarder() const { return m_forwarder.get(); }

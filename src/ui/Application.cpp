@@ -118,9 +118,9 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_live = new LiveCommands(*m_window, *m_session);
     m_live->setConfiguredServer(config.kissServer);
     m_live->setSidsConfig(config);
+    m_live->setConfiguredStation(config.station);
     m_archive = new ArchiveCommands(*m_window, *m_session, *m_loads, *m_live);
     m_archive->setPassGapMinutes(config.passGapMinutes);
-    m_archive->setStation(config.station);
     // With an archive open, the file exports write the archive's beacons.
     m_outputs->setOpenArchive([this] { return m_archive->archive(); });
     m_alarms = new AlarmCommands(*m_window, *m_live);

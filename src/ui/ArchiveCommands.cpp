@@ -9,12 +9,12 @@
 #include "RecordSlider.h"
 #include "TabContainer.h"
 #include "TimeAxis.h"
-#include "archive/ArchiveSink.h"
 #include "decode/FieldText.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
 #include "input/Session.h"
+#include "net/KissTcpSource.h"
 #include "output/Destination.h"
 
 #include <QAction>
@@ -90,14 +90,9 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, Session& session, LoadComma
         if (m_window.tabs()->currentIndex() == m_passesTabIndex)
             updatePassList();
     });
-    m_commit.setInterval(CommitMs);
-    connect(&m_commit, &QTimer::timeout, this, &ArchiveCommands::commit);
 }
 
-ArchiveCommands::~ArchiveCommands()
-{
-    commit();
-}
+ArchiveCommands::~ArchiveCommands() = default;
 
 void ArchiveCommands::setPassGapMinutes(int minutes)
 {
@@ -141,10 +136,12 @@ bool ArchiveCommands::open(const QString& path)
         m_window.setStatus(error);
         return false;
     }
+    m_live.setArchive(nullptr);
     m_archive = std::move(archive);
-    m_archiveSink = std::make_unique<ArchiveSink>(*m_archive, m_session.frameTimeText,
-                                                  ArchiveSink::ReceptionTime::Arrival, 1 << 16);
     m_live.setBeaconSink(&m_liveSink);
+    m_live.setArchive(m_archive.get());
+    if (m_live.source().isActive())
+        m_liveStation = m_archive->stationId(m_live.station());
     m_session.currentPath = path;
     if (!m_session.loadedPaths.contains(path))
         m_session.loadedPaths.append(path);
@@ -179,10 +176,8 @@ void ArchiveCommands::close()
 {
     if (!m_archive)
         return;
-    commit();
+    m_live.setArchive(nullptr);
     m_live.setBeaconSink(nullptr);
-    m_commit.stop();
-    m_archiveSink.reset();
     m_archive.reset();
     m_liveStation = -1;
     m_window.setRows(m_session.store);
@@ -193,35 +188,21 @@ void ArchiveCommands::close()
     m_window.setHexDumpText(m_session.hexDumpText);
 }
 
-void ArchiveCommands::commit()
+void ArchiveCommands::liveStarted(const QString&, const QString& station)
 {
-    if (m_archiveSink && !m_archiveSink->commit())
-        m_window.setStatus(m_archiveSink->error());
+    if (m_archive)
+        m_liveStation = m_archive->stationId(station);
 }
 
-void ArchiveCommands::liveStarted(const QString& server)
+bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&,
+                                           QByteArrayView)
 {
-    if (!m_archiveSink)
-        return;
-    const QString station = m_station.isEmpty() ? server : m_station;
-    if (!m_archiveSink->setOrigin(station, server)) {
-        m_window.setStatus(m_archiveSink->error());
-        return;
-    }
-    m_liveStation = m_archive->stationId(station);
-    m_commit.start();
-}
-
-bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format,
-                                           const QString& fileName, QByteArrayView hexLine)
-{
+    // The reception hands on only what the archive stored.
     ArchiveCommands& owner = m_owner;
-    if (!owner.m_archiveSink)
+    if (!owner.m_archive)
         return false;
-    const bool stored = owner.m_archiveSink->takeBeacon(buffer, base, format, fileName, hexLine);
-    if (stored)
-        owner.m_beacons.add(buffer.data() + base, QDateTime::currentSecsSinceEpoch(), owner.m_liveStation);
-    return stored;
+    owner.m_beacons.add(buffer.data() + base, QDateTime::currentSecsSinceEpoch(), owner.m_liveStation);
+    return true;
 }
 
 void ArchiveCommands::recordShown()

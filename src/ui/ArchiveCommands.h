@@ -19,7 +19,6 @@ class QLabel;
 
 namespace tavrik {
 
-class ArchiveSink;
 class LiveCommands;
 class LoadCommands;
 class MainWindow;
@@ -40,9 +39,6 @@ public:
     // Asks for an archive file, starting in folder; empty when cancelled.
     using FileDialog = std::function<QString(const QString& folder)>;
     using SaveDialog = std::function<QString(const QString& suggestedPath)>;
-    // How often live beacons are committed to the archive.
-    static constexpr int CommitMs = 250;
-
     ArchiveCommands(MainWindow& window, Session& session, LoadCommands& loads, LiveCommands& live);
     ~ArchiveCommands() override;
 
@@ -50,8 +46,6 @@ public:
     void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
     // The gap between beacons that ends a pass (conf.ini's PASS_GAP_MINUTES).
     void setPassGapMinutes(int minutes);
-    // The station live beacons are stored as heard by (conf.ini's STATION); empty: the server.
-    void setStation(const QString& station) { m_station = station; }
 
     // "Open Archive…".
     void openArchive();
@@ -78,7 +72,7 @@ public:
     bool exportPasses(const QString& path);
 
 private:
-    // Live beacons into the archive and into the window's copy of it.
+    // Live beacons the archive stored into the window's copy of it.
     class LiveSink : public RecordSink
     {
     public:
@@ -91,10 +85,9 @@ private:
     };
 
     void showArchive();
-    void liveStarted(const QString& server);
+    void liveStarted(const QString& server, const QString& station);
     void recordShown();
     void showHexDump(int row);
-    void commit();
 
     MainWindow& m_window;
     Session& m_session;
@@ -103,11 +96,8 @@ private:
     SaveDialog m_saveDialog;
     std::unique_ptr<Archive> m_archive;
     ArchiveBeacons m_beacons;
-    std::unique_ptr<ArchiveSink> m_archiveSink;
     LiveSink m_liveSink{*this};
     int m_liveStation = -1;
-    QString m_station;
-    QTimer m_commit;
     QLabel* m_heardBy = nullptr;
     PassesTab* m_passesTab = nullptr;
     int m_passesTabIndex = -1;

@@ -32,13 +32,15 @@ std::optional<ServerAddress> typedServer(const QString& text)
 
 ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
     : QDialog(parent), m_host(new QLineEdit(defaults.host)), m_hostMessage(new QLabel), m_port(new QSpinBox),
-      m_record(new QLineEdit(defaults.recordFile)), m_forward(new QCheckBox(QStringLiteral("Forward to SatNOGS DB"))),
-      m_forwardMessage(new QLabel), m_ownPort(defaults.port)
+      m_record(new QLineEdit(defaults.recordFile)), m_station(new QLineEdit(defaults.station)),
+      m_forward(new QCheckBox(QStringLiteral("Forward to SatNOGS DB"))), m_forwardMessage(new QLabel),
+      m_ownPort(defaults.port)
 {
     setWindowTitle(QStringLiteral("Connect to KISS Server"));
     m_port->setRange(1, 65535);
     m_port->setValue(defaults.port);
     m_record->setPlaceholderText(QStringLiteral("no recording"));
+    m_station->setPlaceholderText(QStringLiteral("the server's HOST:PORT"));
     auto* recordButton = new QPushButton(QStringLiteral("Record to…"));
     auto* recordRow = new QHBoxLayout;
     recordRow->addWidget(m_record);
@@ -59,6 +61,7 @@ ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
     form->addRow(QString(), m_hostMessage);
     form->addRow(QStringLiteral("Port"), m_port);
     form->addRow(QStringLiteral("Recording"), recordRow);
+    form->addRow(QStringLiteral("Station"), m_station);
     form->addRow(QString(), m_forward);
     form->addRow(QString(), m_forwardMessage);
     form->addRow(buttons);
@@ -73,7 +76,7 @@ ConnectDialog::ConnectDialog(const ConnectRequest& defaults, QWidget* parent)
 ConnectRequest ConnectDialog::request() const
 {
     ConnectRequest request{QString(), static_cast<quint16>(m_port->value()), m_record->text().trimmed(),
-                           m_forward->isEnabled() && m_forward->isChecked()};
+                           m_forward->isEnabled() && m_forward->isChecked(), m_station->text().trimmed()};
     if (const auto server = typedServer(m_host->text())) {
         request.host = server->host;
         if (server->port != 0)

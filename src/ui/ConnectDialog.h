@@ -18,11 +18,13 @@ struct ConnectRequest
     quint16 port = 0;
     QString recordFile;   // empty: no recording
     bool forward = false; // forward every beacon to SatNOGS DB
+    QString station = {}; // who hears the beacons, as the archive stores them; empty: HOST:PORT
 };
 
 // The dialog of File › "Connect to KISS Server…": the server's host and port, the KISS recording
-// every received frame is appended to ("Record to…" picks it; empty for none) and whether every
-// beacon is forwarded to SatNOGS DB.
+// every received frame is appended to ("Record to…" picks it; empty for none), the station that
+// hears the beacons (empty: the server's HOST:PORT) and whether every beacon is forwarded to
+// SatNOGS DB.
 //
 // The Host box also takes HOST:PORT and [IPv6]:PORT; a port written there is the one used, and the
 // Port box shows it, disabled. A host that is none of HOST, HOST:PORT, [IPv6]:PORT or a bare IPv6
@@ -38,6 +40,7 @@ public:
     QLineEdit* hostBox() const { return m_host; }
     QSpinBox* portBox() const { return m_port; }
     QLineEdit* recordBox() const { return m_record; }
+    QLineEdit* stationBox() const { return m_station; }
     QCheckBox* forwardBox() const { return m_forward; }
     // Why beacons cannot be forwarded (conf.ini lacks a key): the choice is then off and disabled,
     // with the reason beside it. An empty text enables it.
@@ -54,6 +57,7 @@ private:
     QLabel* m_hostMessage;
     QSpinBox* m_port;
     QLineEdit* m_record;
+    QLineEdit* m_station;
     QCheckBox* m_forward;
     QLabel* m_forwardMessage;
     QPushButton* m_connect = nullptr;

@@ -8,6 +8,8 @@
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "output/Destination.h"
+#include "run/LiveReception.h"
+#include "run/RunOutputs.h"
 #include "settings/Config.h"
 
 #include <QAction>
@@ -35,33 +37,33 @@ std::unique_ptr<QSettings> openSettings(const QString& file)
                                        QStringLiteral("tavrik-decoder"));
 }
 
-// Beacons go into the window's store and, while the connection forwards them, to SatNOGS DB.
-class FanOutSink : public RecordSink
+// Shows the watcher every beacon before the window stores it.
+class WatchingSink : public RecordSink
 {
 public:
-    FanOutSink(RecordSink& store, const std::unique_ptr<SidsForwarder>& forwarder, const bool& forwarding,
-               const LiveCommands::BeaconWatcher& watcher)
-        : m_store(store), m_forwarder(forwarder), m_forwarding(forwarding), m_watcher(watcher)
-    {
-    }
+    WatchingSink(RecordSink& store, const LiveCommands::BeaconWatcher& watcher) : m_store(store), m_watcher(watcher) {}
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override
     {
-        constexpr int beaconBytes = 216;
         if (m_watcher)
             m_watcher(buffer, base, format);
-        if (m_forwarding && m_forwarder && base >= 0 && base + beaconBytes <= FrameBuffer::Size + 1)
-            m_forwarder->forward(QByteArrayView(buffer.data() + base, beaconBytes),
-                                 QDateTime::currentMSecsSinceEpoch());
         return m_store.takeBeacon(buffer, base, format, fileName, hexLine);
     }
 
 private:
     RecordSink& m_store;
-    const std::unique_ptr<SidsForwarder>& m_forwarder;
-    const bool& m_forwarding;
     const LiveCommands::BeaconWatcher& m_watcher;
 };
+
+// Says at exit how many frames the forwarder of outputs left unsent.
+void finishForwarding(RunOutputs& outputs)
+{
+    if (SidsForwarder* forwarder = outputs.forwarder()) {
+        forwarder->finish(0);
+        if (const QString text = forwarder->endText(); !text.isEmpty())
+            QTextStream(stderr) << text << '\n';
+    }
+}
 
 } // namespace
 
@@ -76,21 +78,24 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
         return dialog.request();
     };
     m_target.target = &m_sink;
-    m_fanOut = std::make_unique<FanOutSink>(m_target, m_forwarder, m_forwarding, m_watcher);
-    m_source = std::make_unique<KissTcpSource>(session, *m_fanOut, ReadOptions());
+    m_watching = std::make_unique<WatchingSink>(m_target, m_watcher);
+    m_reception = std::make_unique<LiveReception>(session, m_watching.get());
+    m_source = &m_reception->source();
+    connect(m_reception.get(), &LiveReception::commitFailed, this,
+            [this](const QString& problem) { m_window.setStatus(problem); });
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);
     m_chartTimer.setSingleShot(true);
     connect(&m_chartTimer, &QTimer::timeout, this, &LiveCommands::redrawChart);
-    connect(m_source.get(), &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
-    connect(m_source.get(), &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
-    connect(m_source.get(), &KissTcpSource::framesDropped, this, &LiveCommands::updateStatus);
-    connect(m_source.get(), &KissTcpSource::recordingFailed, this, [this](const QString& message) {
+    connect(m_source, &KissTcpSource::beaconsArrived, this, &LiveCommands::beaconsArrived);
+    connect(m_source, &KissTcpSource::stateChanged, this, &LiveCommands::stateChanged);
+    connect(m_source, &KissTcpSource::framesDropped, this, &LiveCommands::updateStatus);
+    connect(m_source, &KissTcpSource::recordingFailed, this, [this](const QString& message) {
         endRecording();
         m_window.setStatus(message);
     });
-    connect(m_source.get(), &KissTcpSource::recordingMoved, this,
+    connect(m_source, &KissTcpSource::recordingMoved, this,
             [this](const QString& message) { m_window.setStatus(message); });
     connect(window.connectKissAction(), &QAction::triggered, this, &LiveCommands::connectToServer);
     connect(window.disconnectKissAction(), &QAction::triggered, this, &LiveCommands::disconnectFromServer);
@@ -103,12 +108,41 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
 
 LiveCommands::~LiveCommands()
 {
-    m_source.reset();
-    if (m_forwarder) {
-        m_forwarder->finish(0);
-        if (const QString text = m_forwarder->endText(); !text.isEmpty())
-            QTextStream(stderr) << text << '\n';
-    }
+    QString problem;
+    m_reception->stop(problem);
+    m_reception->setOutputs(nullptr, {}, {}, problem);
+    for (const std::unique_ptr<RunOutputs>& outputs : m_retired)
+        finishForwarding(*outputs);
+    if (m_outputs)
+        finishForwarding(*m_outputs);
+}
+
+SidsForwarder* LiveCommands::forwarder() const
+{
+    return m_outputs ? m_outputs->forwarder() : nullptr;
+}
+
+void LiveCommands::setArchive(Archive* archive)
+{
+    if (archive == m_archive)
+        return;
+    // What the reception stored is committed, and nothing of it is left pointing at the archive.
+    QString problem;
+    if (!m_reception->setOutputs(nullptr, {}, {}, problem))
+        m_window.setStatus(problem);
+    m_archive = archive;
+    // A forwarder whose queue is in the archive stops with it; what it has not sent stays there.
+    auto inArchive = [](const std::unique_ptr<RunOutputs>& outputs) {
+        if (!outputs->archive())
+            return false;
+        finishForwarding(*outputs);
+        return true;
+    };
+    std::erase_if(m_retired, inArchive);
+    if (m_outputs && inArchive(m_outputs))
+        m_outputs.reset();
+    if (m_source->isActive())
+        compose();
 }
 
 void LiveCommands::setSidsConfig(const Config& config)
@@ -123,7 +157,7 @@ ConnectRequest LiveCommands::defaults() const
 {
     const auto settings = openSettings(m_settingsFile);
     ConnectRequest request{QStringLiteral("127.0.0.1"), DefaultKissPort, settings->value(LastRecordingKey).toString(),
-                           m_sids && settings->value(LastForwardKey).toBool()};
+                           m_sids && settings->value(LastForwardKey).toBool(), m_configuredStation};
     for (const QString& text : {settings->value(LastServerKey).toString(), m_configuredServer})
         if (const auto server = parseServerAddress(text, DefaultKissPort)) {
             request.host = server->host;
@@ -178,19 +212,39 @@ bool LiveCommands::start(const ConnectRequest& request)
     m_session.currentPath = request.recordFile.isEmpty() ? QDir(folder).filePath(serverName)
                                                          : QFileInfo(request.recordFile).absoluteFilePath();
     m_forwarding = request.forward && m_sids;
-    if (m_forwarding && !m_forwarder) {
-        m_forwarder = std::make_unique<SidsForwarder>(*m_sids, nullptr, [](const QByteArray&) {});
-        connect(m_forwarder.get(), &SidsForwarder::message, this,
-                [this](const QString& message) { m_window.setStatus(message); });
-        m_forwarder->start();
-    }
-    m_source->setReadOptions(options);
+    m_server = serverAddressText(request.host, request.port);
+    m_station = request.station.isEmpty() ? m_server : request.station;
+    compose();
     // Live beacons are drawn against their time.
     m_window.chart()->setAxis(FieldChart::Axis::Time);
-    emit started(serverAddressText(request.host, request.port));
-    m_source->start(request.host, request.port);
+    emit started(m_server, m_station);
+    m_reception->start(request.host, request.port, options);
     updateActions();
     return true;
+}
+
+void LiveCommands::compose()
+{
+    // The outputs last: the forwarder, with its queue in the open archive or in memory, goes on
+    // sending what it holds while forwarding stays chosen and the archive the same.
+    const bool same =
+        m_outputs && m_outputs->archive() == m_archive && m_outputs->choices().sids.has_value() == m_forwarding;
+    if (!same) {
+        if (m_outputs)
+            m_retired.push_back(std::move(m_outputs));
+        OutputChoices choices;
+        choices.openArchive = m_archive;
+        if (m_forwarding)
+            choices.sids = *m_sids;
+        m_outputs = std::make_unique<RunOutputs>(std::move(choices));
+        QString problem;
+        const auto status = [this](const QString& message) { m_window.setStatus(message); };
+        if (!m_outputs->startSids(status, problem))
+            m_window.setStatus(problem);
+    }
+    QString problem;
+    if (!m_reception->setOutputs(m_outputs.get(), m_station, m_server, problem))
+        m_window.setStatus(problem);
 }
 
 void LiveCommands::endRecording()
@@ -204,7 +258,8 @@ void LiveCommands::endRecording()
 
 void LiveCommands::disconnectFromServer()
 {
-    m_source->stop();
+    if (QString problem; !m_reception->stop(problem))
+        m_window.setStatus(problem);
     endRecording();
     refresh();
     updateActions();

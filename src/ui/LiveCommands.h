@@ -11,15 +11,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrik {
 
 class FrameBuffer;
 class LocaleFormat;
 class Destination;
+class Archive;
 class KissTcpSource;
+class LiveReception;
 class MainWindow;
 class RecordSink;
+class RunOutputs;
 class SidsForwarder;
 struct Config;
 struct Session;
@@ -33,9 +37,11 @@ struct SidsSettings;
 // last came and frames dropped for their length. The selected field's chart is redrawn too, but at
 // most once every ChartMs.
 //
-// With "Forward to SatNOGS DB" chosen, every beacon is forwarded as --sids does, the queue in
-// memory; what the forwarder says goes to the status line. It goes on sending what is queued after
-// a disconnection, and standard error says at exit how many frames were left unsent.
+// The connection is one LiveReception, composed as the command line's: with a mission archive
+// open, beacons are stored there as heard by the dialog's station. With "Forward to SatNOGS DB"
+// chosen, every beacon is forwarded as --sids does, the queue in the open archive's sids_queue, else
+// in memory; what the forwarder says goes to the status line. It goes on sending what is queued
+// after a disconnection, and standard error says at exit how many frames were left unsent.
 class LiveCommands : public QObject
 {
     Q_OBJECT
@@ -54,12 +60,19 @@ public:
     void setConfiguredServer(const QString& server) { m_configuredServer = server; }
     // The SIDS_ keys and SATNOGS_NORAD of conf.ini: whether, and as whom, beacons may be forwarded.
     void setSidsConfig(const Config& config);
-    // The forwarder once a connection forwarded beacons, else nullptr.
-    SidsForwarder* forwarder() const { return m_forwarder.get(); }
+    // The forwarder of the last connection that forwarded beacons, else nullptr.
+    SidsForwarder* forwarder() const;
+    // The station of conf.ini's STATION: the Station box's default.
+    void setConfiguredStation(const QString& station) { m_configuredStation = station; }
+    // The mission archive open in the window (nullptr: none): live beacons are stored there as heard
+    // by the Station box's station, and forwarded frames wait in its queue until SatNOGS DB takes
+    // them. Called before the archive closes.
+    void setArchive(Archive* archive);
     // The settings file remembering the last server; by default the user's configuration folder.
     void setSettingsFile(const QString& path) { m_settingsFile = path; }
 
-    // The dialog's defaults: the last server used, else conf.ini's, else 127.0.0.1:8100.
+    // The dialog's defaults: the last server used, else conf.ini's, else 127.0.0.1:8100; the
+    // station of conf.ini.
     ConnectRequest defaults() const;
     // Connect to KISS Server…: asks, remembers the server and connects.
     void connectToServer();
@@ -75,6 +88,9 @@ public:
     void setBeaconSink(RecordSink* sink) { m_target.target = sink ? sink : &m_sink; }
 
     KissTcpSource& source() const { return *m_source; }
+    // The station the connection's beacons are heard by: the Station box's, else HOST:PORT.
+    const QString& station() const { return m_station; }
+    LiveReception& reception() const { return *m_reception; }
     const LiveStoreSink& sink() const { return m_sink; }
     // Brings the window up to date with what has arrived (the timer calls it).
     void refresh();
@@ -86,8 +102,8 @@ public:
 signals:
     // refresh() has shown the newest records.
     void caughtUp();
-    // A connection to server (HOST:PORT) starts.
-    void started(const QString& server);
+    // A connection to server (HOST:PORT) starts, its beacons heard by station.
+    void started(const QString& server, const QString& station);
 
 private:
     void beaconsArrived();
@@ -96,6 +112,8 @@ private:
     void updateStatus();
     void updateActions();
     void endRecording();
+    // Hands the reception its outputs for the chosen forwarding and the open archive.
+    void compose();
 
     // Hands beacons on to the store's sink or another.
     struct ForwardingSink : RecordSink
@@ -114,11 +132,19 @@ private:
     ForwardingSink m_target;
     std::unique_ptr<SidsSettings> m_sids; // nullptr: conf.ini does not allow forwarding
     QString m_sidsProblem;                // why not
-    std::unique_ptr<SidsForwarder> m_forwarder;
-    bool m_forwarding = false; // this connection forwards its beacons
+    bool m_forwarding = false;            // this connection forwards its beacons
     BeaconWatcher m_watcher;
-    std::unique_ptr<RecordSink> m_fanOut; // the store, and the forwarder while forwarding
-    std::unique_ptr<KissTcpSource> m_source;
+    std::unique_ptr<RecordSink> m_watching; // the watcher, then the store or the archive's rows
+    Archive* m_archive = nullptr;
+    // The outputs of the connections: the SiDS forwarder, the archive. Those of earlier connections
+    // go on forwarding what they hold until the window closes (or, for an archive's, it closes).
+    std::unique_ptr<RunOutputs> m_outputs;
+    std::vector<std::unique_ptr<RunOutputs>> m_retired;
+    std::unique_ptr<LiveReception> m_reception;
+    KissTcpSource* m_source; // the reception's
+    QString m_server;        // HOST:PORT of the connection
+    QString m_station;       // who hears its beacons
+    QString m_configuredStation;
     std::unique_ptr<Destination> m_recording; // the KISS recording while one is written
     QTimer m_refresh;
     QTimer m_chartTimer; // the chart's next redraw when the last was too recent

@@ -57,7 +57,7 @@ OutputCommands::OutputCommands(MainWindow& window, Session& session)
     connect(window.writeTlmAction(), &QAction::triggered, this, &OutputCommands::writeTlmFile);
     connect(window.screenshotButton(), &QPushButton::clicked, this, &OutputCommands::saveScreenshot);
     for (const LineExport& kind : lineExports())
-        if (QAction* action = window.exportAction(kind.option))
+        if (QAction* action = window.exportAction(QString(kind.option)))
             connect(action, &QAction::triggered, this, [this, &kind] { exportBeacons(kind); });
     connect(window.chart()->savePngAction(), &QAction::triggered, this, &OutputCommands::saveChartPng);
     connect(window.chart()->saveSvgAction(), &QAction::triggered, this, &OutputCommands::saveChartSvg);

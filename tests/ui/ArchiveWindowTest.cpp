@@ -1,15 +1,18 @@
 #include "../QtPrinters.h"
 #include "../TestFiles.h"
 #include "../net/PeerSocket.h"
+#include "../net/StandInHttp.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
-#include "run/HeadlessRun.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
+#include "net/SidsForwarder.h"
+#include "run/HeadlessRun.h"
+#include "settings/Config.h"
 #include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/CaptionFrame.h"
@@ -81,13 +84,13 @@ protected:
     }
 
     // The window started with the archive on its command line, as `tavrik-decoder mission.sqlite`.
-    void startWindow()
+    void startWindow(int beacons = 15)
     {
         line = parseCommandLine({"tavrik-decoder", "--locale", "de_DE", path});
         ASSERT_EQ(line.mode, CommandLine::Mode::Window) << line.message.toStdString();
         program = std::make_unique<WindowProgram>(line, dir.path());
         program->start();
-        ASSERT_TRUE(waitFor([&] { return program->window().rows().count() == 15; }));
+        ASSERT_TRUE(waitFor([&] { return program->window().rows().count() == beacons; }));
     }
 
     // Connects the window live to server, listening on loopback as a KISS server; its side of the
@@ -435,6 +438,58 @@ TEST_F(ArchiveWindowTest, LiveBeaconsGoIntoTheOpenArchiveAndShowAsTheyCome)
     ASSERT_TRUE(reread) << error.toStdString();
     EXPECT_EQ(reread->beaconCount(), 18);
     EXPECT_EQ(reread->receptionCount(), 15 + 6 + 4);
+}
+
+// The window's live connection is composed as the command line's: with an archive open, the frames
+// SatNOGS DB has not taken yet wait in the archive's sids_queue when the window closes, and the
+// next connection that forwards sends each of them once. Beacons are stored as heard by the
+// station of the connect dialog.
+TEST_F(ArchiveWindowTest, ForwardedFramesWaitInTheArchiveAndBeaconsAreHeardByTheDialogsStation)
+{
+    StandInHttp http;
+    // Refused once; the window closes before the forwarder tries again. Accepted afterwards.
+    http.answer({500, "Internal Server Error"});
+    Config config;
+    config.satnogsNorad = "99999";
+    config.sidsCallsign = "QX9ZZ";
+    config.sidsLatitude = "45.678";
+    config.sidsLongitude = "-12.345";
+    config.sidsUrl = http.url() + "/api/telemetry/";
+    const auto passD = samples::makePass(2, Start + 40 * Hour, 30, 4);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    auto connectForwarding = [&] {
+        program->liveCommands().setSidsConfig(config);
+        EXPECT_TRUE(program->liveCommands().start({"127.0.0.1", server.serverPort(), QString(), true, "QX9 Hill"}));
+        EXPECT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+        return std::unique_ptr<QTcpSocket>(server.nextPendingConnection());
+    };
+    auto queued = [&] {
+        QString error;
+        const auto reread = Archive::open(path, error);
+        return reread ? reread->queuedRequestCount() : -1;
+    };
+
+    startWindow();
+    std::unique_ptr<QTcpSocket> peer = connectForwarding();
+    ASSERT_TRUE(peer);
+    for (const samples::PassBeacon& beacon : passD)
+        peer->write(samples::kissBeaconFrame(beacon.bytes));
+    ASSERT_TRUE(waitFor([&] { return window().rows().count() == 17 && !http.requests().empty(); }));
+    EXPECT_TRUE(archive().heardByText(17).startsWith("heard by QX9 Hill ")) << archive().heardByText(17).toStdString();
+    peer.reset();
+    program.reset();
+    EXPECT_EQ(queued(), 2);
+    const size_t refused = http.requests().size();
+
+    startWindow(17);
+    peer = connectForwarding();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(waitFor([&] { return program->liveCommands().forwarder()->sent() == 2; }));
+    program.reset();
+    EXPECT_EQ(queued(), 0);
+    ASSERT_EQ(http.requests().size(), refused + 2);
+    EXPECT_NE(http.requests()[refused].body, http.requests()[refused + 1].body);
 }
 
 TEST_F(ArchiveWindowTest, AZoomedRangeAndThePassListKeepUpWithLiveBeacons)

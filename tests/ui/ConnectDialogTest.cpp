@@ -76,3 +76,13 @@ TEST(ConnectDialogTest, ForwardingIsOfferedOnlyWhenConfIniAllowsIt)
     dialog.forwardBox()->setChecked(true);
     EXPECT_FALSE(dialog.request().forward);
 }
+
+// The Station box starts at the default (conf.ini's STATION) and gives its text without blanks
+// around it; empty, the connection's beacons are heard by HOST:PORT.
+TEST(ConnectDialogTest, TheStationBoxGivesTheStationTrimmed)
+{
+    ConnectDialog dialog(ConnectRequest{"127.0.0.1", 8100, QString(), false, "QX0ZZ"});
+    EXPECT_EQ(dialog.stationBox()->text(), "QX0ZZ");
+    dialog.stationBox()->setText("  QX9 Hill ");
+    EXPECT_EQ(dialog.request().station, "QX9 Hill");
+}

@@ -89,6 +89,9 @@ TEST_F(LiveCommandsTest, DefaultsComeFromTheLastServerThenConfIni)
     live->setConfiguredServer("groundstation:8001");
     EXPECT_EQ(live->defaults().host, "groundstation");
     EXPECT_EQ(live->defaults().port, 8001);
+    EXPECT_EQ(live->defaults().station, QString());
+    live->setConfiguredStation("QX0ZZ Home");
+    EXPECT_EQ(live->defaults().station, "QX0ZZ Home");
 
     answer = ConnectRequest{"::1", 8200, dir.filePath("pass.kss")};
     window.connectKissAction()->trigger();
