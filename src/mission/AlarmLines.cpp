@@ -1,32 +1,29 @@
 #include "AlarmLines.h"
 
-#include "decode/UtcTime.h"
+#include "JsonPieces.h"
 #include "output/InfluxExport.h"
 #include "output/JsonExport.h"
-#include "output/JsonNumber.h"
+
+#include <array>
 
 namespace tavrik {
 
 namespace {
 
-void appendNumber(QByteArray& text, double value)
+// "field":"batt_voltage","caption":"Batt Voltage", for every field, made once.
+const std::array<QByteArray, FieldCount>& fieldMembers()
 {
-    char digits[32];
-    text.append(digits, writeJsonNumber(digits, value) - digits);
-}
-
-void appendTime(QByteArray& text, qint64 seconds)
-{
-    text += '"' + isoUtcText(seconds).toLatin1() + '"';
-}
-
-// "field":"batt_voltage","caption":"Batt Voltage",
-void appendField(QByteArray& text, int fieldIndex)
-{
-    const FieldDef& field = FieldTable[static_cast<size_t>(fieldIndex)];
-    text += "\"field\":\"" + influxFieldKeys()[static_cast<size_t>(fieldIndex)] + "\",\"caption\":";
-    appendJsonString(text, QString::fromLatin1(field.caption.data(), qsizetype(field.caption.size())));
-    text += ',';
+    static const std::array<QByteArray, FieldCount> members = [] {
+        std::array<QByteArray, FieldCount> texts;
+        for (const FieldDef& field : FieldTable) {
+            QByteArray& text = texts[static_cast<size_t>(field.index)];
+            text = "\"field\":\"" + influxFieldKeys()[static_cast<size_t>(field.index)] + "\",\"caption\":";
+            appendJsonString(text, QString::fromLatin1(field.caption.data(), qsizetype(field.caption.size())));
+            text += ',';
+        }
+        return texts;
+    }();
+    return members;
 }
 
 } // namespace
@@ -46,17 +43,14 @@ const char* eventName(EventKind kind)
 void appendEpisodeLine(QByteArray& text, const AlarmEpisode& episode)
 {
     text += "{\"kind\":\"alarm\",";
-    appendField(text, episode.fieldIndex);
+    text += fieldMembers()[static_cast<size_t>(episode.fieldIndex)];
     text +=
         episode.severity == LimitLevel::Red ? "\"severity\":\"red\",\"start\":" : "\"severity\":\"yellow\",\"start\":";
-    appendTime(text, episode.start);
+    appendJsonTime(text, episode.start);
     text += ",\"end\":";
-    if (episode.end)
-        appendTime(text, *episode.end);
-    else
-        text += "null";
+    appendJsonTime(text, episode.end);
     text += ",\"worst\":";
-    appendNumber(text, episode.worst);
+    appendJsonNumber(text, episode.worst);
     text += ",\"beacons\":" + QByteArray::number(episode.beacons) + "}\n";
 }
 
@@ -66,17 +60,17 @@ void appendEventLine(QByteArray& text, const MissionEvent& event)
     text += eventName(event.kind);
     text += "\",";
     if (event.kind != EventKind::Silence)
-        appendField(text, event.fieldIndex);
+        text += fieldMembers()[static_cast<size_t>(event.fieldIndex)];
     text += "\"time\":";
-    appendTime(text, event.time);
+    appendJsonTime(text, event.time);
     if (event.kind == EventKind::Silence) {
         text += ",\"hours\":";
-        appendNumber(text, event.hours);
+        appendJsonNumber(text, event.hours);
     } else {
         text += ",\"from\":";
-        appendNumber(text, event.from);
+        appendJsonNumber(text, event.from);
         text += ",\"to\":";
-        appendNumber(text, event.to);
+        appendJsonNumber(text, event.to);
     }
     text += "}\n";
 }

@@ -1,32 +1,9 @@
 #include "StationLines.h"
 
-#include "decode/UtcTime.h"
+#include "JsonPieces.h"
 #include "output/JsonExport.h"
-#include "output/JsonNumber.h"
 
 namespace tavrik {
-
-namespace {
-
-void appendNumber(QByteArray& text, std::optional<double> value)
-{
-    if (!value) {
-        text += "null";
-        return;
-    }
-    char digits[32];
-    text.append(digits, writeJsonNumber(digits, *value) - digits);
-}
-
-void appendTime(QByteArray& text, std::optional<qint64> seconds)
-{
-    if (seconds)
-        text += '"' + isoUtcText(*seconds).toLatin1() + '"';
-    else
-        text += "null";
-}
-
-} // namespace
 
 void appendStationLine(QByteArray& text, const QString& name, const StationStats& stats)
 {
@@ -36,24 +13,24 @@ void appendStationLine(QByteArray& text, const QString& name, const StationStats
     text += ",\"only_here\":" + QByteArray::number(stats.onlyHere);
     text += ",\"passes\":" + QByteArray::number(stats.passes);
     text += ",\"first\":";
-    appendTime(text, stats.first);
+    appendJsonTime(text, stats.first);
     text += ",\"last\":";
-    appendTime(text, stats.last);
+    appendJsonTime(text, stats.last);
     text += ",\"untimed\":" + QByteArray::number(stats.untimed);
     text += ",\"clock_offset_s\":";
-    appendNumber(text, stats.clockOffset);
+    appendJsonNumber(text, stats.clockOffset);
     text += ",\"clock_offset_beacons\":" + QByteArray::number(stats.offsetBeacons);
     text += ",\"clock_spread_s\":";
-    appendNumber(text, stats.clockSpread);
+    appendJsonNumber(text, stats.clockSpread);
     text += stats.flagged ? ",\"flagged\":true}\n" : ",\"flagged\":false}\n";
 }
 
 void appendClockLine(QByteArray& text, const ClockPoint& point)
 {
     text += "{\"pass_start\":";
-    appendTime(text, point.passStart);
+    appendJsonTime(text, point.passStart);
     text += ",\"beacons\":" + QByteArray::number(point.beacons) + ",\"clock_error_s\":";
-    appendNumber(text, point.clockError);
+    appendJsonNumber(text, point.clockError);
     text += "}\n";
 }
 
