@@ -6,6 +6,9 @@
 #include "input/KissReader.h"
 #include "input/SatnogsReader.h"
 #include "input/Session.h"
+#include "mission/AlarmEngine.h"
+#include "mission/AlarmLines.h"
+#include "mission/StationStats.h"
 #include "output/InfluxExport.h"
 #include "output/JsonExport.h"
 #include "output/JsonNumber.h"
@@ -193,6 +196,55 @@ void influxLines15000(benchmark::State& state)
     }
 }
 BENCHMARK(influxLines15000)->Unit(benchmark::kMillisecond);
+
+// Alarms and events of the 15000 decoded beacons of a full pass, every field with a narrow band
+// around its first value, so that values come and go across limits all the time: the engine alone
+// (0) and with its JSON lines (1). Compare with kissRecording15000, the reading and decoding of the
+// same beacons.
+void alarms15000(benchmark::State& state)
+{
+    Session session;
+    readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
+    Limits limits;
+    for (int field = 0; field < FieldCount; ++field) {
+        const double value = session.store.record(1).values[size_t(field)];
+        limits.set(field, {value - 2, value - 1, value + 1, value + 2, 2});
+    }
+    struct Count : AlarmListener
+    {
+        qint64 reported = 0;
+        void episodeEnded(const AlarmEpisode&) override { ++reported; }
+        void eventHappened(const MissionEvent&) override { ++reported; }
+    };
+    for (auto _ : state) {
+        AlarmEngine engine(limits, 24);
+        AlarmLineCollector lines;
+        Count count;
+        AlarmListener& listener = state.range(0) == 0 ? static_cast<AlarmListener&>(count) : lines;
+        for (int n = 1; n <= session.store.count(); ++n)
+            engine.add(session.store.record(n), listener);
+        engine.finish(listener);
+        benchmark::DoNotOptimize(lines.lines);
+        state.counters["reported"] = double(count.reported + lines.lines.count('\n'));
+    }
+}
+BENCHMARK(alarms15000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Station statistics of a million beacons, each heard by three of five stations.
+void stations1M(benchmark::State& state)
+{
+    for (auto _ : state) {
+        StationTally tally(600, 10);
+        for (qint64 b = 0; b < 1000000; ++b) {
+            const qint64 time = 1513485602 + 10 * b + (b / 60) * 5400;
+            const int first = int(b % 5);
+            const HeardAt heard[] = {{time + 1, first}, {time, (first + 1) % 5}, {time + 3, (first + 2) % 5}};
+            tally.add(time, heard);
+        }
+        benchmark::DoNotOptimize(tally.finish());
+    }
+}
+BENCHMARK(stations1M)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

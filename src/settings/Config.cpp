@@ -4,6 +4,20 @@
 
 namespace tavrik {
 
+namespace {
+
+// value as a number above 0 and at most highest, or nothing.
+std::optional<double> positiveNumber(const QString& value, double highest)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !(number > 0 && number <= highest))
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
 Config defaultConfig(const QString& programFolder)
 {
     Config config;
@@ -48,6 +62,10 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             const int minutes = value.toInt(&ok);
             if (ok && minutes >= 1 && minutes <= 24 * 60)
                 config.passGapMinutes = minutes;
+        } else if (key == QLatin1String("SILENCE_HOURS")) {
+            config.silenceHours = positiveNumber(value, 365 * 24).value_or(config.silenceHours);
+        } else if (key == QLatin1String("CLOCK_TOLERANCE_S")) {
+            config.clockToleranceSeconds = positiveNumber(value, 24 * 3600).value_or(config.clockToleranceSeconds);
         } else if (key == QLatin1String("SATNOGS_NORAD"))
             config.satnogsNorad = value;
         else if (key == QLatin1String("SIDS_URL"))

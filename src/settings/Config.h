@@ -23,6 +23,8 @@ struct Config
     QString satnogsUrl;                   // SatNOGS DB; empty: DefaultSatnogsUrl
     QString satnogsTokenFile;             // the file that holds the SatNOGS DB API token
     int passGapMinutes = 10;              // a longer gap between two beacons ends a pass
+    double silenceHours = 24;             // a longer gap between two beacons is a silence event
+    double clockToleranceSeconds = 10;    // a station clock further off the others' is flagged
 };
 
 // SatNOGS DB when conf.ini names no other.
@@ -58,7 +60,8 @@ inline constexpr qsizetype MaxConfigLineLength = 64 * 1024;
 // (caseSensitivePaths); SCREENSHOT shows the button for "YES" in any case and hides it otherwise;
 // TCP_ADDRESS, KISS_SERVER, STATION, SATNOGS_NORAD, SATNOGS_URL, SATNOGS_TOKEN_FILE and the SIDS_
 // keys are kept as written; PASS_GAP_MINUTES takes a whole number from 1 to 1440 and ignores
-// anything else.
+// anything else; SILENCE_HOURS (up to 8760) and CLOCK_TOLERANCE_S (up to 86400) take a number above
+// 0 and ignore anything else.
 void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePaths);
 
 // Whether this platform's file names are case-sensitive.

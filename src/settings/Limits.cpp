@@ -63,7 +63,7 @@ std::optional<int> lineField(const QString& key, QString& problem)
 std::optional<FieldLimits> lineLimits(const QString& value, QString& problem)
 {
     const QStringList words = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() != 4) {
+    if (words.size() != 4 && words.size() != 5) {
         problem = QStringLiteral("expected four limits: red-low yellow-low yellow-high red-high");
         return std::nullopt;
     }
@@ -84,7 +84,18 @@ std::optional<FieldLimits> lineLimits(const QString& value, QString& problem)
         problem = QStringLiteral("the limits must rise from red-low to red-high");
         return std::nullopt;
     }
-    return FieldLimits{numbers[0], numbers[1], numbers[2], numbers[3]};
+    FieldLimits limits{numbers[0], numbers[1], numbers[2], numbers[3]};
+    if (words.size() == 5) {
+        bool ok = false;
+        limits.persistence = words[4].toInt(&ok);
+        if (!ok || limits.persistence < 1 || limits.persistence > MaxPersistence) {
+            problem = QStringLiteral("\"%1\" is not a persistence: expected a whole number of beacons from 1 to %2")
+                          .arg(quotedSettingText(words[4]))
+                          .arg(MaxPersistence);
+            return std::nullopt;
+        }
+    }
+    return limits;
 }
 
 } // namespace

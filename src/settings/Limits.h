@@ -19,14 +19,18 @@ enum class LimitLevel { Normal, Yellow, Red };
 // One field's limits in the field's scaled unit (volts, degrees, ...). A value below redLow or
 // above redHigh is red; otherwise one below yellowLow or above yellowHigh is yellow. A side
 // without a limit holds -infinity (the lows) or +infinity (the highs). Always
-// redLow <= yellowLow <= yellowHigh <= redHigh.
+// redLow <= yellowLow <= yellowHigh <= redHigh. persistence is how many beacons in a row must be
+// out of limits before an alarm begins, and back inside before it ends (1..MaxPersistence).
 struct FieldLimits
 {
     double redLow;
     double yellowLow;
     double yellowHigh;
     double redHigh;
+    int persistence = 1;
 };
+
+inline constexpr int MaxPersistence = 10000;
 
 // The level of value; a value that is not a number is Normal.
 LimitLevel limitLevel(const FieldLimits& limits, double value);
@@ -58,7 +62,8 @@ struct LimitsFile
 // Reads limits.ini text line by line (UTF-8, LF or CR LF):
 //   Batt Voltage = 7.0 7.4 8.6 8.8
 // that is a field, "=", then red-low, yellow-low, yellow-high and red-high, separated by blanks,
-// with "." as decimal separator; "-" leaves a side without that limit. The field is its index
+// with "." as decimal separator; "-" leaves a side without that limit. An optional fifth value is
+// the persistence, a whole number of beacons (Batt Voltage = 7.0 7.4 8.6 8.8 3); without it, 1. The field is its index
 // (0..94) or its caption, in any case and with runs of blanks counting as one; a caption that
 // several fields share must be given as an index. Empty lines and lines whose first non-blank
 // character is "#" or ";" are skipped. A bad line is skipped and reported once with its number,

@@ -27,6 +27,19 @@ TEST(Limits, FileLinesAreReadOrReportedWithTheirNumber)
         {"Board Temp #1 = -30 -10 45 60", 2, {-30, -10, 45, 60}, ""},
         {"last  RSSI = - -115 -60 -", 16, {-inf, -115, -60, inf}, ""},
         {"24 = 7 7 9 9", 24, {7, 7, 9, 9}, ""},
+        {"Batt Voltage = 6.4 7.0 8.2 8.4 3", 24, {6.4, 7.0, 8.2, 8.4, 3}, ""},
+        {"Batt Voltage = 6.4 7.0 8.2 8.4 0",
+         -1,
+         {},
+         "line 1: \"0\" is not a persistence: expected a whole number of beacons from 1 to 10000"},
+        {"Batt Voltage = 6.4 7.0 8.2 8.4 2.5",
+         -1,
+         {},
+         "line 1: \"2.5\" is not a persistence: expected a whole number of beacons from 1 to 10000"},
+        {"Batt Voltage = 6.4 7.0 8.2 8.4 3 3",
+         -1,
+         {},
+         "line 1: expected four limits: red-low yellow-low yellow-high red-high"},
         {"Foo Bar = 1 2 3 4", -1, {}, "line 1: unknown field \"Foo Bar\""},
         {"95 = 1 2 3 4", -1, {}, "line 1: no field has the index 95"},
         {"Boot Count = 1 2 3 4", -1, {}, "line 1: \"Boot Count\" names fields 1, 20, 65, 68; give the index instead"},
@@ -51,6 +64,7 @@ TEST(Limits, FileLinesAreReadOrReportedWithTheirNumber)
         EXPECT_EQ(limits->yellowLow, c.limits.yellowLow) << c.line;
         EXPECT_EQ(limits->yellowHigh, c.limits.yellowHigh) << c.line;
         EXPECT_EQ(limits->redHigh, c.limits.redHigh) << c.line;
+        EXPECT_EQ(limits->persistence, c.limits.persistence) << c.line;
     }
 }
 

@@ -1,0 +1,53 @@
+#include "ArchiveStations.h"
+
+#include "archive/Archive.h"
+#include "settings/Config.h"
+
+namespace tavrik {
+
+namespace {
+
+// Feeds every beacon of the range to add, with its receptions as plain HeardAt.
+template <typename Add> bool readReceptions(Archive& archive, qint64 fromTime, qint64 toTime, Add&& add)
+{
+    std::vector<HeardAt> heard;
+    return archive.forEachBeacon(fromTime, toTime,
+                                 [&](const quint8* bytes, std::span<const Archive::Reception> receptions) {
+                                     heard.clear();
+                                     for (const Archive::Reception& reception : receptions)
+                                         heard.push_back({reception.time, reception.station});
+                                     add(Archive::beaconTime(bytes), std::span<const HeardAt>(heard));
+                                     return true;
+                                 });
+}
+
+} // namespace
+
+std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                                               bool withClock, QString& error)
+{
+    static_assert(Archive::UnknownTime == NoReceptionTime);
+    const double passGap = config.passGapMinutes * 60.0;
+    StationTally tally(passGap, config.clockToleranceSeconds);
+    if (!readReceptions(archive, fromTime, toTime,
+                        [&](qint64 time, std::span<const HeardAt> heard) { tally.add(time, heard); })) {
+        error = archive.error();
+        return std::nullopt;
+    }
+    StationReport report;
+    report.stations = tally.finish();
+    for (const StationStats& stats : report.stations)
+        report.names.push_back(archive.stationName(stats.station));
+    if (!withClock)
+        return report;
+    ClockSeries clock(passGap, trustedStations(report.stations));
+    if (!readReceptions(archive, fromTime, toTime,
+                        [&](qint64 time, std::span<const HeardAt> heard) { clock.add(time, heard); })) {
+        error = archive.error();
+        return std::nullopt;
+    }
+    report.clock = clock.finish();
+    return report;
+}
+
+} // namespace tavrik

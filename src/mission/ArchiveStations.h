@@ -1,0 +1,29 @@
+#pragma once
+
+#include "StationStats.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tavrik {
+
+class Archive;
+struct Config;
+
+// The stations of an archive's beacons whose own time lies in [fromTime, toTime], by ascending id,
+// with their names; with withClock, the on-board clock series as well (a second read).
+struct StationReport
+{
+    std::vector<StationStats> stations;
+    std::vector<QString> names; // of stations[i]
+    std::vector<ClockPoint> clock;
+};
+
+// Passes split at conf.ini's PASS_GAP_MINUTES, clocks flagged beyond CLOCK_TOLERANCE_S. Nothing,
+// with the archive's error, when it cannot be read.
+std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                                               bool withClock, QString& error);
+
+} // namespace tavrik
