@@ -5,8 +5,8 @@
 #include "input/FileSafety.h"
 
 #include <QEventLoop>
-#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -23,15 +23,20 @@ QString answerText(const QByteArray& body)
     return oneLineServerText(QString::fromUtf8(body.left(4 * MaxAnswerText)), MaxAnswerText);
 }
 
-// Answers worth waiting for: the server is down, busy or slow, not refusing the frame.
-bool triedAgain(int status)
-{
-    return status >= 500 || status == 408 || status == 429;
-}
-
 QString framesText(qint64 count)
 {
     return count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count);
+}
+
+HttpStep::Policy stepPolicy(const SidsSettings& settings)
+{
+    HttpStep::Policy policy;
+    policy.timeoutMs = settings.timeoutMs;
+    policy.deadlineMs = settings.deadlineMs;
+    policy.firstRetryMs = settings.firstRetryMs;
+    policy.maxRetryMs = settings.maxRetryMs;
+    policy.maxRetryAfterMs = settings.maxRetryMs;
+    return policy;
 }
 
 } // namespace
@@ -39,20 +44,14 @@ QString framesText(qint64 count)
 SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::function<void(const QByteArray&)> print,
                              QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_archive(archive), m_print(std::move(print)),
-      m_retryMs(m_settings.firstRetryMs)
+      m_step(stepPolicy(m_settings))
 {
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &SidsForwarder::pump);
+    connect(&m_step, &HttpStep::answered, this, &SidsForwarder::accepted);
+    connect(&m_step, &HttpStep::refused, this, &SidsForwarder::refusedFrame);
+    connect(&m_step, &HttpStep::failedTry, this, &SidsForwarder::failedTry);
 }
 
-SidsForwarder::~SidsForwarder()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        delete m_reply;
-    }
-}
+SidsForwarder::~SidsForwarder() = default;
 
 QString SidsForwarder::name() const
 {
@@ -64,7 +63,7 @@ bool SidsForwarder::fail()
     if (m_ok)
         m_error = QStringLiteral("%1 cannot be written: %2").arg(displayPath(m_archive->path()), m_archive->error());
     m_ok = false;
-    m_retryTimer.stop();
+    m_step.cancel();
     return false;
 }
 
@@ -142,7 +141,7 @@ void SidsForwarder::dropFront(const Request& request)
 // Sends the first queued frame when nothing is in flight and no wait runs.
 void SidsForwarder::pump()
 {
-    if (!m_started || !m_ok || m_settings.dryRun || m_reply || m_retryTimer.isActive())
+    if (!m_started || !m_ok || m_settings.dryRun || m_step.busy())
         return;
     const std::optional<Request> request = front();
     if (!request) {
@@ -152,67 +151,43 @@ void SidsForwarder::pump()
     m_inFlight = *request;
     QNetworkRequest post(m_settings.url);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // A redirect could take the station's position to a server not chosen: it is an answer like any other.
-    post.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    post.setTransferTimeout(m_settings.timeoutMs);
-    m_reply = m_manager.post(post, m_inFlight.body);
-    QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
+    // Redirects are answers like any other: one could take the station's position to a server
+    // not chosen.
+    m_step.post(post, m_inFlight.body);
 }
 
-void SidsForwarder::answered(QNetworkReply* reply)
+void SidsForwarder::accepted()
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString answer = status == 0
-                               ? QString()
-                               : QStringLiteral("%1 %2")
-                                     .arg(status)
-                                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                                     .trimmed();
-    if (status >= 200 && status < 300) {
-        ++m_sent;
-        dropFront(m_inFlight);
-        if (!m_failure.isEmpty())
-            emit message(name() + QStringLiteral(": forwarding again"));
-        m_failure.clear();
-        m_retryMs = m_settings.firstRetryMs;
-        pump();
-        return;
-    }
-    if (status != 0 && !triedAgain(status)) {
-        ++m_refused;
-        const QString text = answerText(reply->readAll());
-        emit message(name() + QStringLiteral(" refused a frame: ") + answer +
-                     (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
-        dropFront(m_inFlight);
-        pump();
-        return;
-    }
-    if (status != 0) {
-        retry(answer);
-    } else {
-        const QString text = networkErrorText(reply->error(), m_settings.timeoutMs);
-        retry(text.isEmpty() ? reply->errorString() : text);
-    }
+    ++m_sent;
+    dropFront(m_inFlight);
+    if (!m_failure.isEmpty())
+        emit message(name() + QStringLiteral(": forwarding again"));
+    m_failure.clear();
+    pump();
 }
 
-void SidsForwarder::retry(const QString& reason)
+void SidsForwarder::refusedFrame(const HttpAnswer& answer)
 {
+    ++m_refused;
+    const QString text = answerText(answer.body);
+    emit message(name() + QStringLiteral(" refused a frame: ") + answer.statusText +
+                 (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    dropFront(m_inFlight);
+    pump();
+}
+
+void SidsForwarder::failedTry(const HttpFailure& failure)
+{
+    const QString reason = failure.answer.status != 0 ? failure.answer.statusText : failure.reason;
     if (reason != m_failure)
         emit message(name() + QStringLiteral(": ") + reason + QStringLiteral("; trying again"));
     m_failure = reason;
-    m_retryTimer.start(m_retryMs);
-    m_retryMs = std::min(2 * m_retryMs, m_settings.maxRetryMs);
     emit settled();
 }
 
 void SidsForwarder::finish(int graceMs)
 {
-    if (m_ok && !m_settings.dryRun && (m_reply || (!m_retryTimer.isActive() && front()))) {
+    if (m_ok && !m_settings.dryRun && (m_step.inFlight() || (!m_step.busy() && front()))) {
         QEventLoop loop;
         connect(this, &SidsForwarder::settled, &loop, &QEventLoop::quit);
         QTimer::singleShot(graceMs, &loop, &QEventLoop::quit);
@@ -220,13 +195,7 @@ void SidsForwarder::finish(int graceMs)
         loop.exec();
     }
     m_started = false;
-    m_retryTimer.stop();
-    if (m_reply) {
-        QNetworkReply* reply = std::exchange(m_reply, nullptr);
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_step.cancel();
 }
 
 qint64 SidsForwarder::waiting()

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "HttpStep.h"
 #include "SidsForm.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tavrik {
 
@@ -23,12 +20,12 @@ class Archive;
 //
 // Frames wait in a queue: in the archive's table sids_queue when an archive is given, so that they
 // survive a restart and are sent by the next run, else in memory (at most maxInMemory, the oldest
-// dropped first). Answers: 2xx takes the frame off the queue. A 5xx, 408, 429, a timeout, a
-// refused or lost connection keeps it and tries again after waits that double from firstRetryMs to
-// maxRetryMs; message() says so when the reason changes, and again when forwarding works again.
-// Any other answer is a refusal of that frame: message() quotes the server's text (one line, at
-// most 300 characters, control characters replaced) and the frame is dropped. Redirects are not
-// followed: they are refusals too.
+// dropped first). Answers (see HttpStep): 2xx takes the frame off the queue. A 5xx, 408, 429, a
+// timeout, a refused or lost connection keeps it and tries again after waits that double from
+// firstRetryMs to maxRetryMs (or as long as a 429's Retry-After asks, up to maxRetryMs); message() says so when the
+// reason changes, and again when forwarding works again. Any other answer is a refusal of that frame: message() quotes
+// the server's text (one line, at most 300 characters, control characters replaced) and the frame is dropped. Redirects
+// are not followed: they are refusals too.
 //
 // With dryRun nothing is queued or sent: print gets each request, "POST URL" and the form body,
 // as two lines.
@@ -80,19 +77,17 @@ private:
     std::optional<Request> front();
     void dropFront(const Request& request);
     void pump();
-    void answered(QNetworkReply* reply);
-    void retry(const QString& reason);
+    void accepted();
+    void refusedFrame(const HttpAnswer& answer);
+    void failedTry(const HttpFailure& failure);
     bool fail();
     QString name() const;
 
     SidsSettings m_settings;
     Archive* m_archive;
     std::function<void(const QByteArray&)> m_print;
-    QNetworkAccessManager m_manager;
-    QNetworkReply* m_reply = nullptr;
+    HttpStep m_step;
     Request m_inFlight;
-    QTimer m_retryTimer;
-    int m_retryMs;
     QString m_failure; // why the last request failed; empty while forwarding works
     std::deque<QByteArray> m_memory;
     std::deque<QByteArray> m_recentOrder;

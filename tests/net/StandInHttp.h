@@ -5,6 +5,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <deque>
@@ -16,7 +17,8 @@ namespace tavrik::testing {
 
 // An HTTP server on a loopback port (a free one unless given) that keeps every request it gets and
 // answers each with the next of the answers it was given, 204 once they are used up. An answer may
-// bring header lines of its own, or drop the connection instead.
+// bring header lines of its own, drop the connection instead, never come, send its body a byte at a
+// time, or send a chunked body that never ends.
 class StandInHttp
 {
 public:
@@ -32,8 +34,11 @@ public:
         int status = 204;
         QByteArray reason = "No Content";
         QByteArray body;
-        QByteArray headers; // further header lines, each ending in CR LF
-        bool drop = false;  // close the connection without an answer
+        QByteArray headers;   // further header lines, each ending in CR LF
+        bool drop = false;    // close the connection without an answer
+        bool silent = false;  // keep the connection and never answer
+        bool endless = false; // a chunked body that never ends
+        int trickleMs = 0;    // the body one byte at a time, one every trickleMs
 
         Answer() = default;
         Answer(int status, QByteArray reason, QByteArray body = {}, QByteArray headers = {})
@@ -94,10 +99,39 @@ private:
                 socket.abort();
                 return;
             }
-            socket.write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
-                         "\r\nContent-Type: application/json\r\n" + answer.headers +
-                         "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+            if (answer.silent)
+                continue;
+            const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
+                                    "\r\nContent-Type: application/json\r\n" + answer.headers;
+            if (answer.endless) {
+                socket.write(head + "Transfer-Encoding: chunked\r\n\r\n");
+                feed(
+                    socket, [](QTcpSocket& to) { to.write("10000\r\n" + QByteArray(0x10000, '[') + "\r\n"); }, 0);
+            } else if (answer.trickleMs > 0) {
+                socket.write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
+                feed(
+                    socket,
+                    [body = answer.body, at = std::make_shared<qsizetype>(0)](QTcpSocket& to) {
+                        if (*at < body.size())
+                            to.write(body.sliced((*at)++, 1));
+                    },
+                    answer.trickleMs);
+            } else {
+                socket.write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" +
+                             answer.body);
+            }
         }
+    }
+
+    // Calls write every intervalMs while the connection lasts and what it wrote before has gone out.
+    template <typename Write> static void feed(QTcpSocket& socket, Write write, int intervalMs)
+    {
+        auto* timer = new QTimer(&socket);
+        QObject::connect(timer, &QTimer::timeout, &socket, [&socket, write] {
+            if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 0x40000)
+                write(socket);
+        });
+        timer->start(intervalMs);
     }
 
     QTcpServer m_server;
