@@ -63,6 +63,17 @@ std::optional<qint64> retryAfterSeconds(QByteArrayView value, const QDateTime& n
     return std::max<qint64>(now.secsTo(when), 0);
 }
 
+HttpStep::Policy HttpStep::endlessPolicy(int timeoutMs, int deadlineMs, int firstRetryMs, int maxRetryMs)
+{
+    Policy policy;
+    policy.timeoutMs = timeoutMs;
+    policy.deadlineMs = deadlineMs;
+    policy.firstRetryMs = firstRetryMs;
+    policy.maxRetryMs = maxRetryMs;
+    policy.maxRetryAfterMs = maxRetryMs;
+    return policy;
+}
+
 HttpStep::HttpStep(Policy policy, QObject* parent) : QObject(parent), m_policy(policy)
 {
     m_deadline.setSingleShot(true);

@@ -88,6 +88,10 @@ public:
         double waitScale = 1.0; // every wait is multiplied by this (tests make them short)
     };
 
+    // The policy of a client that never gives up (a live forwarder): waits doubling from
+    // firstRetryMs to maxRetryMs, a 429 waiting as long as it asks up to maxRetryMs.
+    static Policy endlessPolicy(int timeoutMs, int deadlineMs, int firstRetryMs, int maxRetryMs);
+
     explicit HttpStep(Policy policy, QObject* parent = nullptr);
     ~HttpStep() override;
 

@@ -27,21 +27,29 @@ QString serverErrorText(const QByteArray& body)
     return oneLineServerText(text, MaxErrorText);
 }
 
-HttpStep::Policy stepPolicy(const InfluxWriter::Settings& settings)
+// How many lines of a batch the server did not store: InfluxDB stores the others of a batch it
+// answers "partial write: … dropped=N" for; any other refusal takes none.
+qsizetype refusedLines(const QString& body, qsizetype batchLines)
 {
-    HttpStep::Policy policy;
-    policy.timeoutMs = settings.timeoutMs;
-    policy.deadlineMs = settings.deadlineMs;
-    policy.firstRetryMs = settings.firstRetryMs;
-    policy.maxRetryMs = settings.maxRetryMs;
-    policy.maxRetryAfterMs = settings.maxRetryMs;
-    return policy;
+    if (!body.contains(QLatin1String("partial write")))
+        return batchLines;
+    const qsizetype at = body.lastIndexOf(QLatin1String("dropped="));
+    if (at < 0)
+        return batchLines;
+    qsizetype end = at + 8;
+    while (end < body.size() && body[end].isDigit())
+        ++end;
+    bool ok = false;
+    const qsizetype dropped = body.mid(at + 8, end - at - 8).toLongLong(&ok);
+    return ok ? std::clamp<qsizetype>(dropped, 0, batchLines) : batchLines;
 }
 
 } // namespace
 
 InfluxWriter::InfluxWriter(Settings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_step(stepPolicy(m_settings))
+    : QObject(parent), m_settings(std::move(settings)),
+      m_step(HttpStep::endlessPolicy(m_settings.timeoutMs, m_settings.deadlineMs, m_settings.firstRetryMs,
+                                     m_settings.maxRetryMs))
 {
     m_gatherTimer.setSingleShot(true);
     connect(&m_gatherTimer, &QTimer::timeout, this, &InfluxWriter::send);
@@ -206,6 +214,13 @@ void InfluxWriter::written()
 void InfluxWriter::refusedBatch(const HttpAnswer& answer)
 {
     const QString errorText = serverErrorText(answer.body);
+    {
+        std::lock_guard lock(m_mutex);
+        const qsizetype refused = refusedLines(QString::fromUtf8(answer.body), m_inFlightLines);
+        m_written += m_inFlightLines - refused;
+        m_linesRefused += refused;
+        m_inFlightLines = 0;
+    }
     m_refused.store(true);
     emit message(name() + QStringLiteral(" refused the lines: ") + answer.statusText +
                  (errorText.isEmpty() ? QString() : QStringLiteral(": ") + errorText));
@@ -244,6 +259,8 @@ QString InfluxWriter::endText() const
     if (!m_refused.load() && left == 0 && m_dropped.load() == 0)
         return {};
     QString text = QStringLiteral("%1: %2 lines written").arg(name()).arg(m_written.load());
+    if (m_linesRefused > 0)
+        text += QStringLiteral(", %1 refused").arg(m_linesRefused.load());
     if (m_dropped.load() > 0)
         text += QStringLiteral(", %1 dropped").arg(m_dropped.load());
     if (left > 0)

@@ -63,13 +63,16 @@ public:
 
     qint64 linesWritten() const { return m_written.load(); }
     qint64 linesDropped() const { return m_dropped.load(); }
+    // Lines the server refused (of a partial write, only those it did not store).
+    qint64 linesRefused() const { return m_linesRefused.load(); }
     // Lines queued or in flight.
     qsizetype linesWaiting() const;
     // True once the server refused a batch.
     bool refused() const { return m_refused.load(); }
     // "InfluxDB at URL", the start of every message.
     QString name() const;
-    // What a run says at its end: lines written, dropped and left, or empty when all was written.
+    // What a run says at its end: lines written, refused, dropped and left, or empty when all was
+    // written.
     QString endText() const;
 
 signals:
@@ -106,6 +109,7 @@ private:
     std::atomic<bool> m_refused{false};
     std::atomic<qint64> m_written{0};
     std::atomic<qint64> m_dropped{0};
+    std::atomic<qint64> m_linesRefused{0};
     qint64 m_droppedSaid = 0;
     bool m_finishedSaid = false;
 };

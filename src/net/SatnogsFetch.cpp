@@ -293,6 +293,12 @@ void SatnogsFetch::takePage(const QByteArray& body, const QByteArray& linkHeader
                  .arg(name(), shownServerText(shownUrl(nextUrl))));
         return;
     }
+    // A next page given before in this fetch would lead round the same pages for ever.
+    if (m_step.askedBefore(nextUrl)) {
+        fail(QStringLiteral("%1 names a next page it has given already in this fetch, %2; the fetch ends here.")
+                 .arg(name(), shownServerText(shownUrl(nextUrl))));
+        return;
+    }
     m_pageUrl = nextUrl;
     request();
 }

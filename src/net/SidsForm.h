@@ -30,6 +30,8 @@ struct SidsSettings
     int maxRetryMs = 600000; //   up to this, before it is tried again
     int timeoutMs = 30000;   // a request without a byte of answer this long has failed
     int deadlineMs = 120000; // so has one without its whole answer this long
+    int holdRenewMs = 5000;  // how often a forwarder renews its hold on the archive's queue, or
+    int holdStaleMs = 60000; //   tries to take over one not renewed for this long
 };
 
 // The settings of conf.ini's SIDS_URL, SIDS_CALLSIGN, SIDS_LATITUDE, SIDS_LONGITUDE and

@@ -4,9 +4,11 @@
 #include "archive/Archive.h"
 #include "input/FileSafety.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -28,24 +30,16 @@ QString framesText(qint64 count)
     return count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count);
 }
 
-HttpStep::Policy stepPolicy(const SidsSettings& settings)
-{
-    HttpStep::Policy policy;
-    policy.timeoutMs = settings.timeoutMs;
-    policy.deadlineMs = settings.deadlineMs;
-    policy.firstRetryMs = settings.firstRetryMs;
-    policy.maxRetryMs = settings.maxRetryMs;
-    policy.maxRetryAfterMs = settings.maxRetryMs;
-    return policy;
-}
-
 } // namespace
 
 SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::function<void(const QByteArray&)> print,
                              QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_archive(archive), m_print(std::move(print)),
-      m_step(stepPolicy(m_settings))
+      m_step(HttpStep::endlessPolicy(m_settings.timeoutMs, m_settings.deadlineMs, m_settings.firstRetryMs,
+                                     m_settings.maxRetryMs)),
+      m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
+    connect(&m_holdTimer, &QTimer::timeout, this, &SidsForwarder::holdQueue);
     connect(&m_step, &HttpStep::answered, this, &SidsForwarder::accepted);
     connect(&m_step, &HttpStep::refused, this, &SidsForwarder::refusedFrame);
     connect(&m_step, &HttpStep::failedTry, this, &SidsForwarder::failedTry);
@@ -69,13 +63,50 @@ bool SidsForwarder::fail()
 
 bool SidsForwarder::start()
 {
-    if (m_settings.dryRun || !m_archive)
+    if (m_settings.dryRun || !m_archive) {
         m_started = true;
-    else
-        m_started = m_archive->openRequestQueue() || fail();
-    if (m_started)
         pump();
-    return m_started;
+        return true;
+    }
+    m_started = m_archive->openRequestQueue() || fail();
+    if (m_started) {
+        holdQueue();
+        m_holdTimer.start(m_settings.holdRenewMs);
+    }
+    return m_started && m_ok;
+}
+
+// Takes or renews the hold on the archive's queue, and sends what it holds while this forwarder
+// holds it. A forwarder that takes the queue over drops the frames that were in flight when their
+// forwarder ended: the server may have them.
+void SidsForwarder::holdQueue()
+{
+    if (!m_started || !m_ok)
+        return;
+    bool held = false;
+    if (!m_archive->holdRequestQueue(m_owner, QDateTime::currentMSecsSinceEpoch(), m_settings.holdStaleMs, held)) {
+        fail();
+        return;
+    }
+    if (held && !m_holds) {
+        const qint64 unanswered = m_archive->dropSentRequests();
+        if (unanswered < 0) {
+            fail();
+            return;
+        }
+        if (unanswered > 0)
+            emit message(QStringLiteral("%1: %2 that an earlier run sent without getting an answer %3 not sent "
+                                        "again: the server may have %4")
+                             .arg(name(), framesText(unanswered), QLatin1String(unanswered == 1 ? "is" : "are"),
+                                  QLatin1String(unanswered == 1 ? "it" : "them")));
+    } else if (!held && !m_saidNotHeld) {
+        m_saidNotHeld = true;
+        emit message(QStringLiteral("%1: another run sends the frames queued in %2; the frames of this run wait "
+                                    "there for it")
+                         .arg(name(), displayPath(m_archive->path())));
+    }
+    m_holds = held;
+    pump();
 }
 
 void SidsForwarder::forward(QByteArrayView frame, qint64 receivedMs)
@@ -141,7 +172,7 @@ void SidsForwarder::dropFront(const Request& request)
 // Sends the first queued frame when nothing is in flight and no wait runs.
 void SidsForwarder::pump()
 {
-    if (!m_started || !m_ok || m_settings.dryRun || m_step.busy())
+    if (!m_started || !m_ok || m_settings.dryRun || m_step.busy() || (m_archive && !m_holds))
         return;
     const std::optional<Request> request = front();
     if (!request) {
@@ -149,6 +180,13 @@ void SidsForwarder::pump()
         return;
     }
     m_inFlight = *request;
+    // Until the server answers, the frame is marked: should this run end first, no other run
+    // sends it again blindly.
+    if (m_archive && !m_archive->markRequestSent(m_inFlight.id, true)) {
+        fail();
+        return;
+    }
+    m_lastMaybeTaken = false;
     QNetworkRequest post(m_settings.url);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     // Redirects are answers like any other: one could take the station's position to a server
@@ -178,6 +216,7 @@ void SidsForwarder::refusedFrame(const HttpAnswer& answer)
 
 void SidsForwarder::failedTry(const HttpFailure& failure)
 {
+    m_lastMaybeTaken = failure.maybeTaken;
     const QString reason = failure.answer.status != 0 ? failure.answer.statusText : failure.reason;
     if (reason != m_failure)
         emit message(name() + QStringLiteral(": ") + reason + QStringLiteral("; trying again"));
@@ -187,7 +226,8 @@ void SidsForwarder::failedTry(const HttpFailure& failure)
 
 void SidsForwarder::finish(int graceMs)
 {
-    if (m_ok && !m_settings.dryRun && (m_step.inFlight() || (!m_step.busy() && front()))) {
+    const bool sends = m_ok && !m_settings.dryRun && (!m_archive || m_holds);
+    if (sends && (m_step.inFlight() || (!m_step.busy() && front()))) {
         QEventLoop loop;
         connect(this, &SidsForwarder::settled, &loop, &QEventLoop::quit);
         QTimer::singleShot(graceMs, &loop, &QEventLoop::quit);
@@ -195,7 +235,19 @@ void SidsForwarder::finish(int graceMs)
         loop.exec();
     }
     m_started = false;
+    m_holdTimer.stop();
+    if (m_archive && m_ok && m_step.busy()) {
+        // A frame whose request had no answer stays marked; one the server answered it did not
+        // take, or that never reached it, is sent by the next run.
+        if (m_step.inFlight() || m_lastMaybeTaken)
+            m_unanswered = 1;
+        else if (!m_archive->markRequestSent(m_inFlight.id, false))
+            fail();
+    }
     m_step.cancel();
+    if (m_archive && m_ok && m_holds && !m_archive->releaseRequestQueue(m_owner))
+        fail();
+    m_holds = false;
 }
 
 qint64 SidsForwarder::waiting()
@@ -209,13 +261,17 @@ QString SidsForwarder::endText()
 {
     if (m_settings.dryRun)
         return {};
-    const qint64 left = waiting();
+    const qint64 left = waiting() - m_unanswered;
     QString text;
     if (left > 0)
         text = m_archive ? QStringLiteral("%1: %2 not forwarded yet, kept in %3 for the next run")
                                .arg(name(), framesText(left))
                                .arg(displayPath(m_archive->path()))
                          : QStringLiteral("%1: %2 not forwarded, lost").arg(name(), framesText(left));
+    if (m_unanswered > 0)
+        text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
+                QStringLiteral("1 frame was sent and had no answer when the run stopped: the server may have it, so it "
+                               "is not sent again");
     if (m_dropped > 0)
         text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
                 QStringLiteral("%1 dropped while the queue was full").arg(framesText(m_dropped));

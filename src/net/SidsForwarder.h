@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -26,6 +27,12 @@ class Archive;
 // reason changes, and again when forwarding works again. Any other answer is a refusal of that frame: message() quotes
 // the server's text (one line, at most 300 characters, control characters replaced) and the frame is dropped. Redirects
 // are not followed: they are refusals too.
+//
+// Several runs may forward into one archive's queue: one of them at a time holds it and sends what
+// every run queued (the others take it over when it ends, or holdStaleMs after its run died).
+// A frame is marked in the queue while its request is out: when a run ends before the server
+// answers (or after a connection lost mid-request), the frame is not sent again by the next run,
+// since the server may have it; endText() and the next run say so.
 //
 // With dryRun nothing is queued or sent: print gets each request, "POST URL" and the form body,
 // as two lines.
@@ -76,6 +83,7 @@ private:
     };
     std::optional<Request> front();
     void dropFront(const Request& request);
+    void holdQueue();
     void pump();
     void accepted();
     void refusedFrame(const HttpAnswer& answer);
@@ -88,7 +96,13 @@ private:
     std::function<void(const QByteArray&)> m_print;
     HttpStep m_step;
     Request m_inFlight;
-    QString m_failure; // why the last request failed; empty while forwarding works
+    bool m_lastMaybeTaken = false; // the last failed try may have reached the server
+    QString m_owner;               // this forwarder's name in the archive's sids_owner
+    QTimer m_holdTimer;
+    bool m_holds = false; // this forwarder holds the archive's queue
+    bool m_saidNotHeld = false;
+    qint64 m_unanswered = 0; // frames left marked sent when the run stopped
+    QString m_failure;       // why the last request failed; empty while forwarding works
     std::deque<QByteArray> m_memory;
     std::deque<QByteArray> m_recentOrder;
     QSet<QByteArray> m_recent;

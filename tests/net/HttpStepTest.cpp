@@ -57,24 +57,30 @@ TEST(HttpStepTest, SortsAnswersIntoDoneRefusedAndTriedAgain)
     drop.drop = true;
     const struct
     {
+        const char* name;
         StandInHttp::Answer answer;
         const char* outcome;
     } cases[] = {
-        {{201, "Created"}, "done"},
-        {{302, "Found", {}, "Location: /elsewhere\r\n"}, "refused"},
-        {{404, "Not Found", "no such page"}, "refused"},
-        {{408, "Request Timeout"}, "again"},
-        {{429, "Too Many Requests"}, "again"},
-        {{503, "Service Unavailable"}, "again"},
-        {drop, "again"},
+        {"201", {201, "Created"}, "done"},
+        {"302", {302, "Found", {}, "Location: /elsewhere\r\n"}, "refused"},
+        {"404", {404, "Not Found", "no such page"}, "refused"},
+        {"408", {408, "Request Timeout"}, "again"},
+        {"429", {429, "Too Many Requests"}, "again"},
+        {"503", {503, "Service Unavailable"}, "again"},
+        {"dropped", drop, "again"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer.status);
+        SCOPED_TRACE(c.name);
         StandInHttp http;
         http.answer(c.answer);
+        // Qt itself sends a request again once when its connection drops before any answer.
+        if (c.answer.drop)
+            http.answer(c.answer);
         http.answer({200, "OK", "fine"});
         Step s(shortWaits());
-        s.step.post(QNetworkRequest(QUrl(http.url() + "/write")), "m v=1 1\n");
+        QNetworkRequest request(QUrl(http.url() + "/write"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+        s.step.post(request, "m v=1 1\n");
         ASSERT_TRUE(waitFor([&] { return s.ended(); }));
         const std::string outcome = !s.refusals.empty() ? "refused" : s.failures.empty() ? "done" : "again";
         EXPECT_EQ(outcome, c.outcome);
@@ -103,26 +109,30 @@ TEST(HttpStepTest, AnAnswerIsCutAtTheCapAndAbandonedAtTheDeadline)
     endless.endless = true;
     StandInHttp::Answer slow{200, "OK", QByteArray(100000, '[')};
     slow.trickleMs = 20;
+    // A deadline long enough for a megabyte on a busy machine, and a short one for the dribble.
     const struct
     {
         const char* name;
         StandInHttp::Answer answer;
+        int deadlineMs;
         bool cut;
-    } cases[] = {
-        {"a length over the cap", big, true}, {"endless chunks", endless, true}, {"a byte at a time", slow, false}};
+    } cases[] = {{"a length over the cap", big, 60000, true},
+                 {"endless chunks", endless, 60000, true},
+                 {"a byte at a time", slow, 500, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StandInHttp http;
         http.answer(c.answer);
         HttpStep::Policy policy = shortWaits();
         policy.maxAnswerBytes = Cap;
-        policy.deadlineMs = 500;
+        policy.deadlineMs = c.deadlineMs;
+        policy.timeoutMs = 30000;
         policy.maxTries = 1;
         Step s(policy);
         s.step.get(QNetworkRequest(QUrl(http.url() + "/api/telemetry/")));
         ASSERT_TRUE(waitFor([&] { return s.ended(); }, 3 * WaitMs));
         if (c.cut) {
-            ASSERT_EQ(s.done.size(), 1u);
+            ASSERT_EQ(s.done.size(), 1u) << (s.gaveUp.empty() ? std::string() : s.gaveUp[0].reason.toStdString());
             EXPECT_TRUE(s.done[0].cut);
             EXPECT_EQ(s.done[0].body.size(), Cap);
             EXPECT_EQ(s.done[0].status, 200);

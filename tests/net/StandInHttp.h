@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PeerSocket.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,7 +18,7 @@
 
 namespace tavrik::testing {
 
-// An HTTP server on a loopback port (a free one unless given) that keeps every request it gets and
+// An HTTP server on a loopback port (a free one, or one held until now) that keeps every request it gets and
 // answers each with the next of the answers it was given, 204 once they are used up. An answer may
 // bring header lines of its own, drop the connection instead, never come, send its body a byte at a
 // time, or send a chunked body that never ends.
@@ -47,9 +50,26 @@ public:
         }
     };
 
-    explicit StandInHttp(quint16 port = 0)
+    StandInHttp()
     {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), port);
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        serve();
+    }
+    // Serves on a port held until now, where connections were refused.
+    explicit StandInHttp(HeldPort& port)
+    {
+        port.listen(m_server);
+        serve();
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    void answer(const Answer& answer) { m_answers.push_back(answer); }
+    const std::vector<Request>& requests() const { return m_requests; }
+
+private:
+    void serve()
+    {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 auto& buffer = m_buffers.emplace_back(std::make_unique<QByteArray>());
@@ -59,12 +79,6 @@ public:
         });
     }
 
-    quint16 port() const { return m_server.serverPort(); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-    void answer(const Answer& answer) { m_answers.push_back(answer); }
-    const std::vector<Request>& requests() const { return m_requests; }
-
-private:
     void take(QTcpSocket& socket, QByteArray& data)
     {
         data += socket.readAll();
@@ -106,7 +120,7 @@ private:
             if (answer.endless) {
                 socket.write(head + "Transfer-Encoding: chunked\r\n\r\n");
                 feed(
-                    socket, [](QTcpSocket& to) { to.write("10000\r\n" + QByteArray(0x10000, '[') + "\r\n"); }, 0);
+                    socket, [](QTcpSocket& to) { to.write("10000\r\n" + QByteArray(0x10000, '[') + "\r\n"); }, 1);
             } else if (answer.trickleMs > 0) {
                 socket.write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
                 feed(
@@ -131,7 +145,8 @@ private:
             if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 0x40000)
                 write(socket);
         });
-        timer->start(intervalMs);
+        // Never 0: a timer due at every turn of the event loop can starve the client's own events.
+        timer->start(std::max(intervalMs, 1));
     }
 
     QTcpServer m_server;
