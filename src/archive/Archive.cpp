@@ -562,8 +562,15 @@ bool Archive::forEachBeacon(
 
 bool Archive::openRequestQueue()
 {
-    // A table beside those of version 1: programs that do not know it open the archive as before.
-    return begin() && exec("CREATE TABLE IF NOT EXISTS sids_queue(id INTEGER PRIMARY KEY, body TEXT NOT NULL)") &&
+    // Tables beside those of version 1: programs that do not know them open the archive as before.
+    // A queue made before requests were marked sent gets its column.
+    return begin() &&
+           exec("CREATE TABLE IF NOT EXISTS sids_queue(id INTEGER PRIMARY KEY, body TEXT NOT NULL, "
+                "sent INTEGER NOT NULL DEFAULT 0)") &&
+           (queryInteger(m_db, "SELECT count(*) FROM pragma_table_info('sids_queue') WHERE name = 'sent'") == 1 ||
+            exec("ALTER TABLE sids_queue ADD COLUMN sent INTEGER NOT NULL DEFAULT 0")) &&
+           exec("CREATE TABLE IF NOT EXISTS sids_owner(id INTEGER PRIMARY KEY CHECK (id = 1), owner TEXT NOT NULL, "
+                "renewed INTEGER NOT NULL)") &&
            commit();
 }
 
@@ -610,6 +617,56 @@ bool Archive::unqueueRequest(qint64 id)
 qint64 Archive::queuedRequestCount()
 {
     return queryInteger(m_db, "SELECT count(*) FROM sids_queue").value_or(-1);
+}
+
+bool Archive::holdRequestQueue(const QString& owner, qint64 nowMs, qint64 staleMs, bool& held)
+{
+    held = false;
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "INSERT INTO sids_owner(id, owner, renewed) VALUES(1, ?1, ?2) "
+                                        "ON CONFLICT(id) DO UPDATE SET owner = ?1, renewed = ?2 "
+                                        "WHERE owner = ?1 OR renewed < ?2 - ?3"))
+        return false;
+    const QByteArray name = owner.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(statement, 2, nowMs);
+    sqlite3_bind_int64(statement, 3, staleMs);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    held = rc == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
+bool Archive::releaseRequestQueue(const QString& owner)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "DELETE FROM sids_owner WHERE owner = ?1"))
+        return false;
+    const QByteArray name = owner.toUtf8();
+    sqlite3_bind_text(statement, 1, name.constData(), int(name.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
+bool Archive::markRequestSent(qint64 id, bool sent)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (!begin() || !prepare(statement, "UPDATE sids_queue SET sent = ?2 WHERE id = ?1"))
+        return false;
+    sqlite3_bind_int64(statement, 1, id);
+    sqlite3_bind_int(statement, 2, sent ? 1 : 0);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return (rc == SQLITE_DONE || fail(QString())) && commit();
+}
+
+qint64 Archive::dropSentRequests()
+{
+    if (!begin() || !exec("DELETE FROM sids_queue WHERE sent != 0"))
+        return -1;
+    const qint64 dropped = sqlite3_changes(m_db);
+    return commit() ? dropped : -1;
 }
 
 std::optional<qint64> Archive::newestReceptionTime(const QString& source)

@@ -113,6 +113,16 @@ public:
     std::optional<QueuedRequest> firstQueuedRequest(bool& ok);
     bool unqueueRequest(qint64 id);
     qint64 queuedRequestCount();
+    // One forwarder at a time sends from the queue (the table sids_owner): it holds the queue under
+    // a name of its own and renews the hold more often than staleMs; a hold not renewed for staleMs
+    // (its run ended without letting go) may be taken over. held: whether owner holds it now.
+    bool holdRequestQueue(const QString& owner, qint64 nowMs, qint64 staleMs, bool& held);
+    bool releaseRequestQueue(const QString& owner);
+    // Marks a queued request as sent and not answered yet, or takes the mark off.
+    bool markRequestSent(qint64 id, bool sent);
+    // Takes the requests marked sent off the queue and returns how many there were (-1 with
+    // error()): the server may have them, so they are not sent again.
+    qint64 dropSentRequests();
 
     // The key of a beacon: its own time times 2^32 plus a hash of its bytes (a collision takes
     // the next free value of the same second), so that the table is in beacon-time order.

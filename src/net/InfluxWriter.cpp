@@ -4,7 +4,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <algorithm>
@@ -28,15 +27,35 @@ QString serverErrorText(const QByteArray& body)
     return oneLineServerText(text, MaxErrorText);
 }
 
+// How many lines of a batch the server did not store: InfluxDB stores the others of a batch it
+// answers "partial write: … dropped=N" for; any other refusal takes none.
+qsizetype refusedLines(const QString& body, qsizetype batchLines)
+{
+    if (!body.contains(QLatin1String("partial write")))
+        return batchLines;
+    const qsizetype at = body.lastIndexOf(QLatin1String("dropped="));
+    if (at < 0)
+        return batchLines;
+    qsizetype end = at + 8;
+    while (end < body.size() && body[end].isDigit())
+        ++end;
+    bool ok = false;
+    const qsizetype dropped = body.mid(at + 8, end - at - 8).toLongLong(&ok);
+    return ok ? std::clamp<qsizetype>(dropped, 0, batchLines) : batchLines;
+}
+
 } // namespace
 
 InfluxWriter::InfluxWriter(Settings settings, QObject* parent)
-    : QObject(parent), m_settings(std::move(settings)), m_retryMs(m_settings.firstRetryMs)
+    : QObject(parent), m_settings(std::move(settings)),
+      m_step(HttpStep::endlessPolicy(m_settings.timeoutMs, m_settings.deadlineMs, m_settings.firstRetryMs,
+                                     m_settings.maxRetryMs))
 {
     m_gatherTimer.setSingleShot(true);
-    m_retryTimer.setSingleShot(true);
     connect(&m_gatherTimer, &QTimer::timeout, this, &InfluxWriter::send);
-    connect(&m_retryTimer, &QTimer::timeout, this, &InfluxWriter::post);
+    connect(&m_step, &HttpStep::answered, this, &InfluxWriter::written);
+    connect(&m_step, &HttpStep::refused, this, &InfluxWriter::refusedBatch);
+    connect(&m_step, &HttpStep::failedTry, this, &InfluxWriter::failedTry);
     connect(&m_dropTimer, &QTimer::timeout, this, &InfluxWriter::sayDropped);
     m_dropTimer.start(m_settings.dropReportMs);
 }
@@ -101,14 +120,8 @@ void InfluxWriter::stop()
     }
     m_roomMade.notify_all();
     m_gatherTimer.stop();
-    m_retryTimer.stop();
     m_dropTimer.stop();
-    if (m_reply) {
-        QNetworkReply* reply = std::exchange(m_reply, nullptr);
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_step.cancel();
     if (!m_finishedSaid) {
         m_finishedSaid = true;
         emit finished();
@@ -125,7 +138,7 @@ void InfluxWriter::wake()
 // lines come, else after gatherMs.
 void InfluxWriter::schedule()
 {
-    if (m_reply || m_retryTimer.isActive())
+    if (m_step.busy())
         return;
     qsizetype queued = 0;
     qsizetype bytes = 0;
@@ -155,7 +168,7 @@ void InfluxWriter::schedule()
 void InfluxWriter::send()
 {
     m_gatherTimer.stop();
-    if (m_reply || m_retryTimer.isActive())
+    if (m_step.busy())
         return;
     {
         std::lock_guard lock(m_mutex);
@@ -180,65 +193,51 @@ void InfluxWriter::post()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain; charset=utf-8"));
     if (!m_settings.authorization.isEmpty())
         request.setRawHeader("Authorization", m_settings.authorization);
-    // A redirect would take the credentials elsewhere: it is an answer like any other.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_settings.timeoutMs);
-    m_reply = m_manager.post(request, m_body);
-    QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
+    m_step.post(request, m_body);
 }
 
-void InfluxWriter::answered(QNetworkReply* reply)
+void InfluxWriter::written()
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_written += m_inFlightLines;
-            m_inFlightLines = 0;
-            m_body.clear();
-        }
-        m_roomMade.notify_all();
-        if (!m_failure.isEmpty())
-            emit message(name() + QStringLiteral(": writing again"));
-        m_failure.clear();
-        m_retryMs = m_settings.firstRetryMs;
-        schedule();
-        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_written += m_inFlightLines;
+        m_inFlightLines = 0;
+        m_body.clear();
     }
-    const QString answer = status == 0
-                               ? QString()
-                               : QStringLiteral("%1 %2")
-                                     .arg(status)
-                                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                                     .trimmed();
-    const QString errorText = serverErrorText(reply->readAll());
-    if (status >= 300 && status < 500 && status != 429) {
-        m_refused.store(true);
-        emit message(name() + QStringLiteral(" refused the lines: ") + answer +
-                     (errorText.isEmpty() ? QString() : QStringLiteral(": ") + errorText));
-        stop();
-        return;
-    }
-    if (status != 0)
-        retry(errorText.isEmpty() ? answer : answer + QStringLiteral(": ") + errorText);
-    else {
-        const QString text = networkErrorText(reply->error(), m_settings.timeoutMs);
-        retry(text.isEmpty() ? reply->errorString() : text);
-    }
+    m_roomMade.notify_all();
+    if (!m_failure.isEmpty())
+        emit message(name() + QStringLiteral(": writing again"));
+    m_failure.clear();
+    schedule();
 }
 
-void InfluxWriter::retry(const QString& reason)
+void InfluxWriter::refusedBatch(const HttpAnswer& answer)
 {
+    const QString errorText = serverErrorText(answer.body);
+    {
+        std::lock_guard lock(m_mutex);
+        const qsizetype refused = refusedLines(QString::fromUtf8(answer.body), m_inFlightLines);
+        m_written += m_inFlightLines - refused;
+        m_linesRefused += refused;
+        m_inFlightLines = 0;
+    }
+    m_refused.store(true);
+    emit message(name() + QStringLiteral(" refused the lines: ") + answer.statusText +
+                 (errorText.isEmpty() ? QString() : QStringLiteral(": ") + errorText));
+    stop();
+}
+
+void InfluxWriter::failedTry(const HttpFailure& failure)
+{
+    QString reason = failure.reason;
+    if (failure.answer.status != 0) {
+        const QString errorText = serverErrorText(failure.answer.body);
+        reason = errorText.isEmpty() ? failure.answer.statusText
+                                     : failure.answer.statusText + QStringLiteral(": ") + errorText;
+    }
     if (reason != m_failure)
         emit message(name() + QStringLiteral(": ") + reason + QStringLiteral("; trying again"));
     m_failure = reason;
-    m_retryTimer.start(m_retryMs);
-    m_retryMs = std::min(2 * m_retryMs, m_settings.maxRetryMs);
 }
 
 void InfluxWriter::sayDropped()
@@ -260,6 +259,8 @@ QString InfluxWriter::endText() const
     if (!m_refused.load() && left == 0 && m_dropped.load() == 0)
         return {};
     QString text = QStringLiteral("%1: %2 lines written").arg(name()).arg(m_written.load());
+    if (m_linesRefused > 0)
+        text += QStringLiteral(", %1 refused").arg(m_linesRefused.load());
     if (m_dropped.load() > 0)
         text += QStringLiteral(", %1 dropped").arg(m_dropped.load());
     if (left > 0)

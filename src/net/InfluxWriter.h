@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HttpStep.h"
 #include "output/InfluxTarget.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QTimer>
 
@@ -12,19 +12,18 @@
 #include <deque>
 #include <mutex>
 
-class QNetworkReply;
-
 namespace tavrik {
 
 // Writes InfluxDB line protocol to an InfluxDB write endpoint over HTTP: lines are queued as they
 // come and posted in batches of at most 5000 lines and 5 MB, one request at a time, in the order
 // they came. A line waits at most gatherMs for others to share its request.
 //
-// Answers: 2xx is success. Any other 3xx or 4xx but 429 is a refusal: message() quotes the
-// server's error text, the writer stops, drops what is queued and refuses further lines. A 5xx, a
-// 429, a timeout, a refused or lost connection is tried again with the same batch, after waits
-// that double from firstRetryMs to maxRetryMs; message() says so when the reason changes, and
-// again when writing works again. Meanwhile lines queue up to maxLines (queued and in flight):
+// Answers (see HttpStep): 2xx is success. Any other 3xx or 4xx but 408 and 429 is a refusal:
+// message() quotes the server's error text, the writer stops, drops what is queued and refuses
+// further lines. A 5xx, 408, 429, a timeout, a refused or lost connection is tried again with the
+// same batch, after waits that double from firstRetryMs to maxRetryMs (or as long as a 429's
+// Retry-After asks, up to maxRetryMs); message() says so when the reason changes, and again when
+// writing works again. Meanwhile lines queue up to maxLines (queued and in flight):
 // with WhenFull::DropOldest the oldest are dropped and counted (message() every dropReportMs),
 // with WhenFull::Wait add() waits for room. The credentials go in the Authorization header only.
 //
@@ -46,7 +45,8 @@ public:
         int gatherMs = 100;
         int firstRetryMs = 500;
         int maxRetryMs = 16000;
-        int timeoutMs = 10000;
+        int timeoutMs = 10000;   // no byte of an answer for this long: a lost connection
+        int deadlineMs = 120000; // no whole answer within this long: a lost connection
         int dropReportMs = 10000;
     };
 
@@ -63,13 +63,16 @@ public:
 
     qint64 linesWritten() const { return m_written.load(); }
     qint64 linesDropped() const { return m_dropped.load(); }
+    // Lines the server refused (of a partial write, only those it did not store).
+    qint64 linesRefused() const { return m_linesRefused.load(); }
     // Lines queued or in flight.
     qsizetype linesWaiting() const;
     // True once the server refused a batch.
     bool refused() const { return m_refused.load(); }
     // "InfluxDB at URL", the start of every message.
     QString name() const;
-    // What a run says at its end: lines written, dropped and left, or empty when all was written.
+    // What a run says at its end: lines written, refused, dropped and left, or empty when all was
+    // written.
     QString endText() const;
 
 signals:
@@ -81,18 +84,16 @@ private:
     void schedule();
     void send();
     void post();
-    void answered(QNetworkReply* reply);
-    void retry(const QString& reason);
+    void written();
+    void refusedBatch(const HttpAnswer& answer);
+    void failedTry(const HttpFailure& failure);
     void sayDropped();
     qsizetype waitingLocked() const { return static_cast<qsizetype>(m_queue.size()) + m_inFlightLines; }
 
     Settings m_settings;
-    QNetworkAccessManager m_manager;
-    QNetworkReply* m_reply = nullptr;
+    HttpStep m_step;
     QTimer m_gatherTimer;
-    QTimer m_retryTimer;
     QTimer m_dropTimer;
-    int m_retryMs;
     QString m_failure; // why the last request failed; empty while writing works
 
     mutable std::mutex m_mutex;
@@ -108,6 +109,7 @@ private:
     std::atomic<bool> m_refused{false};
     std::atomic<qint64> m_written{0};
     std::atomic<qint64> m_dropped{0};
+    std::atomic<qint64> m_linesRefused{0};
     qint64 m_droppedSaid = 0;
     bool m_finishedSaid = false;
 };

@@ -1,5 +1,6 @@
 #include "SatnogsFetch.h"
 
+#include "HttpUrl.h"
 #include "LiveRun.h"
 #include "ServerText.h"
 #include "archive/Archive.h"
@@ -11,27 +12,16 @@
 #include "input/Session.h"
 #include "settings/Config.h"
 #include "settings/ProgramFiles.h"
-#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrlQuery>
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
-
-#ifdef Q_OS_WIN
-// Makes QFileInfo::permissions() read the file's access list on NTFS.
-extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
-#endif
 
 namespace tavrik {
 
@@ -48,143 +38,31 @@ QString shownServerText(const QString& text)
     return oneLineServerText(text, MaxShownText);
 }
 
-QString shownUrl(const QUrl& url)
-{
-    return url.toDisplayString(QUrl::RemoveUserInfo);
-}
-
-int defaultPort(const QUrl& url)
-{
-    return url.scheme() == QLatin1String("https") ? 443 : 80;
-}
-
-// The token may go wherever the first page went: the same scheme, host and port.
-bool sameOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
-bool isTokenText(const QByteArray& token)
-{
-    return !token.isEmpty() && std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < '\x7f'; });
-}
-
 QString secondsText(qint64 seconds)
 {
     return QStringLiteral("%1 s").arg(seconds);
 }
 
-// The seconds a Retry-After asks for: a number of seconds or an HTTP date; nothing when it is
-// neither.
-std::optional<qint64> retryAfterSeconds(const QByteArray& value)
+HttpStep::Policy stepPolicy(const SatnogsFetchSettings& settings)
 {
-    bool isNumber = false;
-    const qint64 seconds = value.trimmed().toLongLong(&isNumber);
-    if (isNumber)
-        return std::max<qint64>(seconds, 0);
-    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value.trimmed()), Qt::RFC2822Date);
-    if (!when.isValid())
-        return std::nullopt;
-    return std::max<qint64>(QDateTime::currentDateTimeUtc().secsTo(when), 0);
+    HttpStep::Policy policy;
+    // A redirect elsewhere would take the token with it.
+    policy.followSameOriginRedirects = true;
+    policy.timeoutMs = settings.timeoutMs;
+    policy.deadlineMs = settings.deadlineMs;
+    policy.maxAnswerBytes = settings.maxPageBytes;
+    policy.firstRetryMs = settings.firstRetryMs;
+    policy.maxRetryMs = settings.maxRetryAfterSeconds * 1000;
+    policy.defaultRetryAfterMs = DefaultRetryAfterSeconds * 1000;
+    policy.maxRetryAfterMs = settings.maxRetryAfterSeconds * 1000;
+    policy.maxTries = settings.retries + 1;
+    policy.maxThrottledTries = settings.maxThrottled;
+    policy.giveUpWhenHopeless = true;
+    policy.waitScale = settings.waitScale;
+    return policy;
 }
 
 } // namespace
-
-QString satnogsTokenUrlProblem(const QUrl& url)
-{
-    if (url.scheme() == QLatin1String("https"))
-        return {};
-    if (url.scheme() != QLatin1String("http"))
-        return QStringLiteral("%1 is no http or https URL").arg(shownUrl(url));
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback())
-        return {};
-    return QStringLiteral("the SatNOGS DB token goes over https only (over http only to this computer, "
-                          "a loopback address), not to %1")
-        .arg(shownUrl(url));
-}
-
-std::optional<QByteArray> readSatnogsTokenFile(const QString& path, QString& problem)
-{
-    const QString shown = displayPath(path);
-#ifdef Q_OS_WIN
-    ++qt_ntfs_permission_lookup;
-#endif
-    const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
-#ifdef Q_OS_WIN
-    --qt_ntfs_permission_lookup;
-#endif
-    if (permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) {
-        problem = QStringLiteral("%1 can be read by others than its owner: the SatNOGS DB token in it is not "
-                                 "used. Make it readable by its owner only (chmod 600 %1).")
-                      .arg(shown);
-        return std::nullopt;
-    }
-    const SettingsText text = readSettingsFile(path);
-    if (!text.read()) {
-        problem = text.problem;
-        return std::nullopt;
-    }
-    const qsizetype lineEnd = text.bytes.indexOf('\n');
-    const QByteArray token = (lineEnd < 0 ? text.bytes : text.bytes.left(lineEnd)).trimmed();
-    if (token.isEmpty()) {
-        problem = QStringLiteral("%1 holds no SatNOGS DB token.").arg(shown);
-        return std::nullopt;
-    }
-    return token;
-}
-
-std::optional<SatnogsFetchSettings> satnogsFetchSettings(const Config& config, const QByteArray& token,
-                                                         QString& problem)
-{
-    SatnogsFetchSettings settings;
-    settings.norad = config.satnogsNorad.trimmed();
-    if (settings.norad.isEmpty()) {
-        problem = QStringLiteral("Fetching from SatNOGS DB needs the satellite's NORAD catalogue number: set "
-                                 "SATNOGS_NORAD in conf.ini.");
-        return std::nullopt;
-    }
-    if (settings.norad.size() > 9 ||
-        !std::all_of(settings.norad.begin(), settings.norad.end(), [](QChar c) { return c.isDigit(); })) {
-        problem =
-            QStringLiteral("SATNOGS_NORAD=%1 is not a NORAD catalogue number.").arg(quotedSettingText(settings.norad));
-        return std::nullopt;
-    }
-    const QString urlText = config.satnogsUrl.isEmpty() ? QLatin1String(DefaultSatnogsUrl) : config.satnogsUrl;
-    settings.url = QUrl(urlText, QUrl::StrictMode);
-    if (!settings.url.isValid() || settings.url.host().isEmpty() || settings.url.hasQuery() ||
-        settings.url.hasFragment() ||
-        (settings.url.scheme() != QLatin1String("https") && settings.url.scheme() != QLatin1String("http"))) {
-        problem = QStringLiteral("SATNOGS_URL=%1 is not an https URL such as %2.")
-                      .arg(quotedSettingText(urlText), QLatin1String(DefaultSatnogsUrl));
-        return std::nullopt;
-    }
-    if (const QString why = satnogsTokenUrlProblem(settings.url); !why.isEmpty()) {
-        problem = QStringLiteral("SATNOGS_URL is refused: %1.").arg(why);
-        return std::nullopt;
-    }
-    if (!token.trimmed().isEmpty()) {
-        settings.token = token.trimmed();
-    } else if (!config.satnogsTokenFile.isEmpty()) {
-        const std::optional<QByteArray> fileToken = readSatnogsTokenFile(config.satnogsTokenFile, problem);
-        if (!fileToken)
-            return std::nullopt;
-        settings.token = *fileToken;
-    } else {
-        problem = QStringLiteral("Fetching from SatNOGS DB needs an API token: set the environment variable "
-                                 "SATNOGS_DB_TOKEN, or name a file that holds it with SATNOGS_TOKEN_FILE in "
-                                 "conf.ini.");
-        return std::nullopt;
-    }
-    // The token goes into a header: a line break or a blank in it would change the request.
-    if (!isTokenText(settings.token)) {
-        problem = QStringLiteral("The SatNOGS DB token holds blanks or characters outside ASCII, which no token "
-                                 "has; it is not used.");
-        return std::nullopt;
-    }
-    return settings;
-}
 
 QString nextPageLink(QByteArrayView header)
 {
@@ -218,20 +96,16 @@ QString nextPageLink(QByteArrayView header)
 }
 
 SatnogsFetch::SatnogsFetch(Archive& archive, SatnogsFetchSettings settings, QObject* parent)
-    : QObject(parent), m_archive(archive), m_settings(std::move(settings)), m_session(std::make_unique<Session>())
+    : QObject(parent), m_archive(archive), m_settings(std::move(settings)), m_session(std::make_unique<Session>()),
+      m_step(stepPolicy(m_settings))
 {
-    m_waitTimer.setSingleShot(true);
-    connect(&m_waitTimer, &QTimer::timeout, this, &SatnogsFetch::request);
+    connect(&m_step, &HttpStep::answered, this, &SatnogsFetch::pageAnswered);
+    connect(&m_step, &HttpStep::refused, this, &SatnogsFetch::refused);
+    connect(&m_step, &HttpStep::failedTry, this, &SatnogsFetch::failedTry);
+    connect(&m_step, &HttpStep::gaveUp, this, &SatnogsFetch::gaveUp);
 }
 
-SatnogsFetch::~SatnogsFetch()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
-}
+SatnogsFetch::~SatnogsFetch() = default;
 
 QString SatnogsFetch::name() const
 {
@@ -309,78 +183,70 @@ void SatnogsFetch::request()
     QNetworkRequest request(m_pageUrl);
     request.setRawHeader("Authorization", "Token " + m_settings.token);
     request.setRawHeader("Accept", "application/json");
-    // A redirect elsewhere would take the token with it.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setTransferTimeout(m_settings.timeoutMs);
-    m_reply = m_manager.get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &SatnogsFetch::answered);
+    m_step.get(request);
 }
 
-void SatnogsFetch::answered()
+void SatnogsFetch::pageAnswered(const HttpAnswer& answer)
 {
-    QNetworkReply* reply = std::exchange(m_reply, nullptr);
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString reason = shownServerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    const QString answer = QStringLiteral("HTTP %1 %2").arg(status).arg(reason).trimmed();
-    if (status == 401 || status == 403) {
-        fail(QStringLiteral("%1 refused the token (%2): check SATNOGS_DB_TOKEN or the file of SATNOGS_TOKEN_FILE.")
-                 .arg(name(), answer));
+    if (answer.cut) {
+        fail(QStringLiteral("%1: the page %2 is longer than %3 MB; it is not read.")
+                 .arg(name(), shownUrl(m_pageUrl))
+                 .arg(double(m_settings.maxPageBytes) / (1 << 20)));
         return;
     }
-    if (status == 429) {
-        const std::optional<qint64> asked = retryAfterSeconds(reply->rawHeader("Retry-After"));
-        const qint64 seconds =
-            std::min<qint64>(asked.value_or(DefaultRetryAfterSeconds), m_settings.maxRetryAfterSeconds);
+    takePage(answer.body, answer.header("Link"));
+}
+
+void SatnogsFetch::refused(const HttpAnswer& answer)
+{
+    const QString text = QStringLiteral("HTTP ") + answer.statusText;
+    if (answer.status == 401 || answer.status == 403)
+        fail(QStringLiteral("%1 refused the token (%2): check SATNOGS_DB_TOKEN or the file of SATNOGS_TOKEN_FILE.")
+                 .arg(name(), text));
+    else
+        fail(QStringLiteral("%1 answered %2 for %3.").arg(name(), text, shownUrl(m_pageUrl)));
+}
+
+void SatnogsFetch::failedTry(const HttpFailure& failure)
+{
+    const QString answer = QStringLiteral("HTTP ") + failure.answer.statusText;
+    if (failure.kind == HttpFailure::Kind::Throttled) {
+        const qint64 seconds = failure.waitMs / 1000;
+        const std::optional<qint64> asked = failure.retryAfterSeconds;
         QString text = QStringLiteral("%1: too many requests (%2); ").arg(name(), answer);
         if (!asked)
             text += QStringLiteral("waiting %1").arg(secondsText(seconds));
         else if (*asked > seconds)
             text += QStringLiteral("asked to wait %1, waiting %2, the longest wait")
                         .arg(secondsText(*asked), secondsText(seconds));
+        else if (*asked < seconds)
+            text += QStringLiteral("asked to wait %1, waiting %2, the shortest wait")
+                        .arg(secondsText(*asked), secondsText(seconds));
         else
             text += QStringLiteral("waiting %1 as asked").arg(secondsText(seconds));
         emit message(text);
-        m_waitTimer.start(int(std::llround(double(seconds) * 1000 * m_settings.waitScale)));
         return;
     }
-    if (status >= 500) {
-        tryAgain(answer);
-        return;
-    }
-    if (status >= 300) {
-        fail(QStringLiteral("%1 answered %2 for %3.").arg(name(), answer, shownUrl(m_pageUrl)));
-        return;
-    }
-    if (status >= 200 && reply->error() == QNetworkReply::NoError) {
-        takePage(reply->readAll(), reply->rawHeader("Link"));
-        return;
-    }
-    // No answer, or one cut off.
-    switch (reply->error()) {
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::InsecureRedirectError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::ProtocolUnknownError:
-        fail(QStringLiteral("%1: %2").arg(name(), shownServerText(reply->errorString())));
-        return;
-    default: tryAgain(shownServerText(reply->errorString()));
-    }
+    const QString reason = failure.answer.status != 0 ? answer : shownServerText(failure.errorString);
+    emit message(QStringLiteral("%1: %2; trying again in %3 (try %4 of %5)")
+                     .arg(name(), reason, secondsText((failure.waitMs + 999) / 1000))
+                     .arg(failure.tries + 1)
+                     .arg(m_settings.retries + 1));
 }
 
-void SatnogsFetch::tryAgain(const QString& reason)
+void SatnogsFetch::gaveUp(const HttpFailure& failure)
 {
-    if (m_tries >= m_settings.retries) {
-        fail(QStringLiteral("%1: %2; gave up after %3 tries.").arg(name(), reason).arg(m_tries + 1));
-        return;
-    }
-    const qint64 waitMs = qint64(m_settings.firstRetryMs) << m_tries;
-    ++m_tries;
-    emit message(QStringLiteral("%1: %2; trying again in %3 (try %4 of %5)")
-                     .arg(name(), reason, secondsText((waitMs + 999) / 1000))
-                     .arg(m_tries + 1)
-                     .arg(m_settings.retries + 1));
-    m_waitTimer.start(int(std::llround(double(waitMs) * m_settings.waitScale)));
+    const QString answer = QStringLiteral("HTTP ") + failure.answer.statusText;
+    if (failure.kind == HttpFailure::Kind::Hopeless)
+        fail(QStringLiteral("%1: %2").arg(name(), shownServerText(failure.errorString)));
+    else if (failure.kind == HttpFailure::Kind::Throttled)
+        fail(QStringLiteral("%1: too many requests (%2); gave up after %3 tries.")
+                 .arg(name(), answer)
+                 .arg(failure.tries));
+    else
+        fail(QStringLiteral("%1: %2; gave up after %3 tries.")
+                 .arg(name(), failure.answer.status != 0 ? answer : shownServerText(failure.errorString))
+                 .arg(failure.tries));
 }
 
 void SatnogsFetch::takePage(const QByteArray& body, const QByteArray& linkHeader)
@@ -402,7 +268,6 @@ void SatnogsFetch::takePage(const QByteArray& body, const QByteArray& linkHeader
         fail(m_sink->error());
         return;
     }
-    m_tries = 0;
     ++m_counts.pages;
     m_counts.frames += int(page->frames.size());
     m_counts.notBeacons += result.notBeacons;
@@ -428,6 +293,12 @@ void SatnogsFetch::takePage(const QByteArray& body, const QByteArray& linkHeader
                  .arg(name(), shownServerText(shownUrl(nextUrl))));
         return;
     }
+    // A next page given before in this fetch would lead round the same pages for ever.
+    if (m_step.askedBefore(nextUrl)) {
+        fail(QStringLiteral("%1 names a next page it has given already in this fetch, %2; the fetch ends here.")
+                 .arg(name(), shownServerText(shownUrl(nextUrl))));
+        return;
+    }
     m_pageUrl = nextUrl;
     request();
 }
@@ -444,12 +315,7 @@ void SatnogsFetch::finish()
     if (m_finished)
         return;
     m_finished = true;
-    m_waitTimer.stop();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        std::exchange(m_reply, nullptr)->deleteLater();
-    }
+    m_step.cancel();
     if (m_sink)
         m_sink->commit();
     emit finished();

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "HttpStep.h"
+#include "SatnogsSettings.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
 class QTextStream;
 
 namespace tavrik {
@@ -19,36 +19,7 @@ namespace tavrik {
 class Archive;
 class ArchiveSink;
 struct CommandLine;
-struct Config;
 struct Session;
-
-// Where a fetch asks SatNOGS DB, for which satellite and with which token.
-struct SatnogsFetchSettings
-{
-    QUrl url;         // SatNOGS DB itself, https://db.satnogs.org
-    QString norad;    // the satellite's NORAD catalogue number, digits only
-    QByteArray token; // the API token: sent in the Authorization header only, never shown
-    // Every wait (a Retry-After, the waits between tries) is multiplied by this.
-    double waitScale = 1.0;
-    int firstRetryMs = 2000; // the wait after the first 5xx or lost connection; it doubles per try
-    int retries = 3;         // tries after the first one of a page
-    int maxRetryAfterSeconds = 600;
-    int timeoutMs = 60000; // a request without a byte for this long counts as a lost connection
-};
-
-// Why the token must not go to url, or empty: it goes over https only, or over http to a loopback
-// address (127.0.0.0/8, ::1, localhost) that never leaves this computer.
-QString satnogsTokenUrlProblem(const QUrl& url);
-
-// The token in the file path: its first line, trimmed. Refused, with problem, unless only its owner
-// may read the file, and when it cannot be read or holds no token.
-std::optional<QByteArray> readSatnogsTokenFile(const QString& path, QString& problem);
-
-// The settings of SATNOGS_NORAD, SATNOGS_URL (DefaultSatnogsUrl when empty) and the token: token
-// (the environment's SATNOGS_DB_TOKEN) when not empty, else the file of SATNOGS_TOKEN_FILE. Nothing,
-// with problem, when one is missing or wrong; problem never holds the token.
-std::optional<SatnogsFetchSettings> satnogsFetchSettings(const Config& config, const QByteArray& token,
-                                                         QString& problem);
 
 // The target of the link whose relation is "next" in an HTTP Link header (RFC 5988:
 // <https://…?cursor=…>; rel="next", <…>; rel="prev"), or empty.
@@ -62,10 +33,12 @@ QString nextPageLink(QByteArrayView header);
 // page at another scheme, host or port is not asked for, since the token would go with it. Every
 // frame is stored as heard by its observer, from source "SatNOGS DB".
 //
-// Answers: 429 waits for Retry-After (at most maxRetryAfterSeconds) and asks again; a 5xx or a lost
-// connection is tried again retries times, after waits doubling from firstRetryMs; 401 and 403
-// mean the token was refused; any other answer, a page that is not the API's JSON (nothing of it is
-// stored) or a failed archive write ends the fetch with error().
+// Answers (see HttpStep): 429 waits for Retry-After (at most maxRetryAfterSeconds, at least the
+// doubling wait below) and asks again, up to maxThrottled times a page; a 5xx or a lost connection
+// (a page not whole within deadlineMs included) is tried again retries times, after waits doubling
+// from firstRetryMs; 401 and 403 mean the token was refused; any other answer, a page longer than
+// maxPageBytes, a next page asked before in this fetch, a page that is not the API's JSON (nothing
+// of it is stored) or a failed archive write ends the fetch with error().
 //
 // Lives on the thread of an event loop.
 class SatnogsFetch : public QObject
@@ -116,11 +89,13 @@ signals:
 
 private:
     void request();
-    void answered();
+    void pageAnswered(const HttpAnswer& answer);
+    void refused(const HttpAnswer& answer);
+    void failedTry(const HttpFailure& failure);
+    void gaveUp(const HttpFailure& failure);
     // The key of this satellite and server among the archive's completed fetches.
     QString fetchKey() const;
     void takePage(const QByteArray& body, const QByteArray& linkHeader);
-    void tryAgain(const QString& reason);
     void fail(const QString& text);
     void finish();
 
@@ -128,11 +103,8 @@ private:
     SatnogsFetchSettings m_settings;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<ArchiveSink> m_sink;
-    QNetworkAccessManager m_manager;
-    QNetworkReply* m_reply = nullptr;
-    QTimer m_waitTimer;
+    HttpStep m_step;
     QUrl m_pageUrl;
-    int m_tries = 0; // tries of this page that failed
     Counts m_counts;
     QString m_error;
     bool m_cancelled = false;

@@ -3,7 +3,6 @@
 #include "decode/UtcTime.h"
 #include "settings/Config.h"
 
-#include <QHostAddress>
 #include <QLocale>
 
 #include <TavrikVersion.h>
@@ -58,26 +57,16 @@ void appendField(QByteArray& body, const char* name, const QByteArray& value)
 
 } // namespace
 
-QString shownUrl(const QUrl& url)
-{
-    return url.toDisplayString(QUrl::RemoveUserInfo);
-}
-
 QString sidsUrlProblem(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return QStringLiteral("SIDS_URL=%1 is not an https URL.").arg(shownUrl(url));
-    if (scheme == QLatin1String("http")) {
-        const QString host = url.host();
-        const bool loopback =
-            host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-        if (!loopback)
-            return QStringLiteral("SIDS_URL=%1 is refused: forwarded frames carry the station's position, so they "
-                                  "go over https, or over plain http only to this computer (localhost, 127.0.0.1, "
-                                  "::1).")
-                .arg(shownUrl(url));
-    }
+    if (!isPrivateUrl(url))
+        return QStringLiteral("SIDS_URL=%1 is refused: forwarded frames carry the station's position, so they "
+                              "go over https, or over plain http only to this computer (localhost, 127.0.0.1, "
+                              "::1).")
+            .arg(shownUrl(url));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpUrl.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -26,7 +28,10 @@ struct SidsSettings
     bool dryRun = false;     // print each request instead of sending it
     int firstRetryMs = 5000; // a failed request waits this long, then twice as long each time,
     int maxRetryMs = 600000; //   up to this, before it is tried again
-    int timeoutMs = 30000;   // a request unanswered this long has failed
+    int timeoutMs = 30000;   // a request without a byte of answer this long has failed
+    int deadlineMs = 120000; // so has one without its whole answer this long
+    int holdRenewMs = 5000;  // how often a forwarder renews its hold on the archive's queue, or
+    int holdStaleMs = 60000; //   tries to take over one not renewed for this long
 };
 
 // The settings of conf.ini's SIDS_URL, SIDS_CALLSIGN, SIDS_LATITUDE, SIDS_LONGITUDE and
@@ -37,9 +42,6 @@ std::optional<SidsSettings> sidsSettings(const Config& config, QString& problem)
 // Why url is refused, or an empty text: only https is sent over the network, since every frame
 // carries the station's position; plain http goes only to a loopback address.
 QString sidsUrlProblem(const QUrl& url);
-
-// url as messages show it, without a user name or password.
-QString shownUrl(const QUrl& url);
 
 // The form body (application/x-www-form-urlencoded) that forwards frame, received at receivedMs
 // (milliseconds since 1970, UTC): noradID, source, timestamp (2022-02-10T10:56:02.800Z), frame

@@ -4,9 +4,11 @@
 #include "archive/Archive.h"
 #include "input/FileSafety.h"
 
+#include <QDateTime>
 #include <QEventLoop>
-#include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
 #include <utility>
@@ -23,12 +25,6 @@ QString answerText(const QByteArray& body)
     return oneLineServerText(QString::fromUtf8(body.left(4 * MaxAnswerText)), MaxAnswerText);
 }
 
-// Answers worth waiting for: the server is down, busy or slow, not refusing the frame.
-bool triedAgain(int status)
-{
-    return status >= 500 || status == 408 || status == 429;
-}
-
 QString framesText(qint64 count)
 {
     return count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count);
@@ -39,20 +35,17 @@ QString framesText(qint64 count)
 SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::function<void(const QByteArray&)> print,
                              QObject* parent)
     : QObject(parent), m_settings(std::move(settings)), m_archive(archive), m_print(std::move(print)),
-      m_retryMs(m_settings.firstRetryMs)
+      m_step(HttpStep::endlessPolicy(m_settings.timeoutMs, m_settings.deadlineMs, m_settings.firstRetryMs,
+                                     m_settings.maxRetryMs)),
+      m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &SidsForwarder::pump);
+    connect(&m_holdTimer, &QTimer::timeout, this, &SidsForwarder::holdQueue);
+    connect(&m_step, &HttpStep::answered, this, &SidsForwarder::accepted);
+    connect(&m_step, &HttpStep::refused, this, &SidsForwarder::refusedFrame);
+    connect(&m_step, &HttpStep::failedTry, this, &SidsForwarder::failedTry);
 }
 
-SidsForwarder::~SidsForwarder()
-{
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        delete m_reply;
-    }
-}
+SidsForwarder::~SidsForwarder() = default;
 
 QString SidsForwarder::name() const
 {
@@ -64,19 +57,56 @@ bool SidsForwarder::fail()
     if (m_ok)
         m_error = QStringLiteral("%1 cannot be written: %2").arg(displayPath(m_archive->path()), m_archive->error());
     m_ok = false;
-    m_retryTimer.stop();
+    m_step.cancel();
     return false;
 }
 
 bool SidsForwarder::start()
 {
-    if (m_settings.dryRun || !m_archive)
+    if (m_settings.dryRun || !m_archive) {
         m_started = true;
-    else
-        m_started = m_archive->openRequestQueue() || fail();
-    if (m_started)
         pump();
-    return m_started;
+        return true;
+    }
+    m_started = m_archive->openRequestQueue() || fail();
+    if (m_started) {
+        holdQueue();
+        m_holdTimer.start(m_settings.holdRenewMs);
+    }
+    return m_started && m_ok;
+}
+
+// Takes or renews the hold on the archive's queue, and sends what it holds while this forwarder
+// holds it. A forwarder that takes the queue over drops the frames that were in flight when their
+// forwarder ended: the server may have them.
+void SidsForwarder::holdQueue()
+{
+    if (!m_started || !m_ok)
+        return;
+    bool held = false;
+    if (!m_archive->holdRequestQueue(m_owner, QDateTime::currentMSecsSinceEpoch(), m_settings.holdStaleMs, held)) {
+        fail();
+        return;
+    }
+    if (held && !m_holds) {
+        const qint64 unanswered = m_archive->dropSentRequests();
+        if (unanswered < 0) {
+            fail();
+            return;
+        }
+        if (unanswered > 0)
+            emit message(QStringLiteral("%1: %2 that an earlier run sent without getting an answer %3 not sent "
+                                        "again: the server may have %4")
+                             .arg(name(), framesText(unanswered), QLatin1String(unanswered == 1 ? "is" : "are"),
+                                  QLatin1String(unanswered == 1 ? "it" : "them")));
+    } else if (!held && !m_saidNotHeld) {
+        m_saidNotHeld = true;
+        emit message(QStringLiteral("%1: another run sends the frames queued in %2; the frames of this run wait "
+                                    "there for it")
+                         .arg(name(), displayPath(m_archive->path())));
+    }
+    m_holds = held;
+    pump();
 }
 
 void SidsForwarder::forward(QByteArrayView frame, qint64 receivedMs)
@@ -142,7 +172,7 @@ void SidsForwarder::dropFront(const Request& request)
 // Sends the first queued frame when nothing is in flight and no wait runs.
 void SidsForwarder::pump()
 {
-    if (!m_started || !m_ok || m_settings.dryRun || m_reply || m_retryTimer.isActive())
+    if (!m_started || !m_ok || m_settings.dryRun || m_step.busy() || (m_archive && !m_holds))
         return;
     const std::optional<Request> request = front();
     if (!request) {
@@ -150,69 +180,54 @@ void SidsForwarder::pump()
         return;
     }
     m_inFlight = *request;
+    // Until the server answers, the frame is marked: should this run end first, no other run
+    // sends it again blindly.
+    if (m_archive && !m_archive->markRequestSent(m_inFlight.id, true)) {
+        fail();
+        return;
+    }
+    m_lastMaybeTaken = false;
     QNetworkRequest post(m_settings.url);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // A redirect could take the station's position to a server not chosen: it is an answer like any other.
-    post.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    post.setTransferTimeout(m_settings.timeoutMs);
-    m_reply = m_manager.post(post, m_inFlight.body);
-    QNetworkReply* reply = m_reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { answered(reply); });
+    // Redirects are answers like any other: one could take the station's position to a server
+    // not chosen.
+    m_step.post(post, m_inFlight.body);
 }
 
-void SidsForwarder::answered(QNetworkReply* reply)
+void SidsForwarder::accepted()
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString answer = status == 0
-                               ? QString()
-                               : QStringLiteral("%1 %2")
-                                     .arg(status)
-                                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
-                                     .trimmed();
-    if (status >= 200 && status < 300) {
-        ++m_sent;
-        dropFront(m_inFlight);
-        if (!m_failure.isEmpty())
-            emit message(name() + QStringLiteral(": forwarding again"));
-        m_failure.clear();
-        m_retryMs = m_settings.firstRetryMs;
-        pump();
-        return;
-    }
-    if (status != 0 && !triedAgain(status)) {
-        ++m_refused;
-        const QString text = answerText(reply->readAll());
-        emit message(name() + QStringLiteral(" refused a frame: ") + answer +
-                     (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
-        dropFront(m_inFlight);
-        pump();
-        return;
-    }
-    if (status != 0) {
-        retry(answer);
-    } else {
-        const QString text = networkErrorText(reply->error(), m_settings.timeoutMs);
-        retry(text.isEmpty() ? reply->errorString() : text);
-    }
+    ++m_sent;
+    dropFront(m_inFlight);
+    if (!m_failure.isEmpty())
+        emit message(name() + QStringLiteral(": forwarding again"));
+    m_failure.clear();
+    pump();
 }
 
-void SidsForwarder::retry(const QString& reason)
+void SidsForwarder::refusedFrame(const HttpAnswer& answer)
 {
+    ++m_refused;
+    const QString text = answerText(answer.body);
+    emit message(name() + QStringLiteral(" refused a frame: ") + answer.statusText +
+                 (text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    dropFront(m_inFlight);
+    pump();
+}
+
+void SidsForwarder::failedTry(const HttpFailure& failure)
+{
+    m_lastMaybeTaken = failure.maybeTaken;
+    const QString reason = failure.answer.status != 0 ? failure.answer.statusText : failure.reason;
     if (reason != m_failure)
         emit message(name() + QStringLiteral(": ") + reason + QStringLiteral("; trying again"));
     m_failure = reason;
-    m_retryTimer.start(m_retryMs);
-    m_retryMs = std::min(2 * m_retryMs, m_settings.maxRetryMs);
     emit settled();
 }
 
 void SidsForwarder::finish(int graceMs)
 {
-    if (m_ok && !m_settings.dryRun && (m_reply || (!m_retryTimer.isActive() && front()))) {
+    const bool sends = m_ok && !m_settings.dryRun && (!m_archive || m_holds);
+    if (sends && (m_step.inFlight() || (!m_step.busy() && front()))) {
         QEventLoop loop;
         connect(this, &SidsForwarder::settled, &loop, &QEventLoop::quit);
         QTimer::singleShot(graceMs, &loop, &QEventLoop::quit);
@@ -220,13 +235,19 @@ void SidsForwarder::finish(int graceMs)
         loop.exec();
     }
     m_started = false;
-    m_retryTimer.stop();
-    if (m_reply) {
-        QNetworkReply* reply = std::exchange(m_reply, nullptr);
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    m_holdTimer.stop();
+    if (m_archive && m_ok && m_step.busy()) {
+        // A frame whose request had no answer stays marked; one the server answered it did not
+        // take, or that never reached it, is sent by the next run.
+        if (m_step.inFlight() || m_lastMaybeTaken)
+            m_unanswered = 1;
+        else if (!m_archive->markRequestSent(m_inFlight.id, false))
+            fail();
     }
+    m_step.cancel();
+    if (m_archive && m_ok && m_holds && !m_archive->releaseRequestQueue(m_owner))
+        fail();
+    m_holds = false;
 }
 
 qint64 SidsForwarder::waiting()
@@ -240,13 +261,17 @@ QString SidsForwarder::endText()
 {
     if (m_settings.dryRun)
         return {};
-    const qint64 left = waiting();
+    const qint64 left = waiting() - m_unanswered;
     QString text;
     if (left > 0)
         text = m_archive ? QStringLiteral("%1: %2 not forwarded yet, kept in %3 for the next run")
                                .arg(name(), framesText(left))
                                .arg(displayPath(m_archive->path()))
                          : QStringLiteral("%1: %2 not forwarded, lost").arg(name(), framesText(left));
+    if (m_unanswered > 0)
+        text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
+                QStringLiteral("1 frame was sent and had no answer when the run stopped: the server may have it, so it "
+                               "is not sent again");
     if (m_dropped > 0)
         text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
                 QStringLiteral("%1 dropped while the queue was full").arg(framesText(m_dropped));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "HttpStep.h"
 #include "SidsForm.h"
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -11,8 +11,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-
-class QNetworkReply;
 
 namespace tavrik {
 
@@ -23,12 +21,18 @@ class Archive;
 //
 // Frames wait in a queue: in the archive's table sids_queue when an archive is given, so that they
 // survive a restart and are sent by the next run, else in memory (at most maxInMemory, the oldest
-// dropped first). Answers: 2xx takes the frame off the queue. A 5xx, 408, 429, a timeout, a
-// refused or lost connection keeps it and tries again after waits that double from firstRetryMs to
-// maxRetryMs; message() says so when the reason changes, and again when forwarding works again.
-// Any other answer is a refusal of that frame: message() quotes the server's text (one line, at
-// most 300 characters, control characters replaced) and the frame is dropped. Redirects are not
-// followed: they are refusals too.
+// dropped first). Answers (see HttpStep): 2xx takes the frame off the queue. A 5xx, 408, 429, a
+// timeout, a refused or lost connection keeps it and tries again after waits that double from
+// firstRetryMs to maxRetryMs (or as long as a 429's Retry-After asks, up to maxRetryMs); message() says so when the
+// reason changes, and again when forwarding works again. Any other answer is a refusal of that frame: message() quotes
+// the server's text (one line, at most 300 characters, control characters replaced) and the frame is dropped. Redirects
+// are not followed: they are refusals too.
+//
+// Several runs may forward into one archive's queue: one of them at a time holds it and sends what
+// every run queued (the others take it over when it ends, or holdStaleMs after its run died).
+// A frame is marked in the queue while its request is out: when a run ends before the server
+// answers (or after a connection lost mid-request), the frame is not sent again by the next run,
+// since the server may have it; endText() and the next run say so.
 //
 // With dryRun nothing is queued or sent: print gets each request, "POST URL" and the form body,
 // as two lines.
@@ -79,21 +83,26 @@ private:
     };
     std::optional<Request> front();
     void dropFront(const Request& request);
+    void holdQueue();
     void pump();
-    void answered(QNetworkReply* reply);
-    void retry(const QString& reason);
+    void accepted();
+    void refusedFrame(const HttpAnswer& answer);
+    void failedTry(const HttpFailure& failure);
     bool fail();
     QString name() const;
 
     SidsSettings m_settings;
     Archive* m_archive;
     std::function<void(const QByteArray&)> m_print;
-    QNetworkAccessManager m_manager;
-    QNetworkReply* m_reply = nullptr;
+    HttpStep m_step;
     Request m_inFlight;
-    QTimer m_retryTimer;
-    int m_retryMs;
-    QString m_failure; // why the last request failed; empty while forwarding works
+    bool m_lastMaybeTaken = false; // the last failed try may have reached the server
+    QString m_owner;               // this forwarder's name in the archive's sids_owner
+    QTimer m_holdTimer;
+    bool m_holds = false; // this forwarder holds the archive's queue
+    bool m_saidNotHeld = false;
+    qint64 m_unanswered = 0; // frames left marked sent when the run stopped
+    QString m_failure;       // why the last request failed; empty while forwarding works
     std::deque<QByteArray> m_memory;
     std::deque<QByteArray> m_recentOrder;
     QSet<QByteArray> m_recent;

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tavrik::testing;
 namespace samples = tavrik::samples;
 
@@ -319,25 +321,51 @@ TEST(InfluxStandIn, AStoppedLiveRunWritesWhatItHolds)
     EXPECT_TRUE(err.endsWith(": writing again\n")) << err.toStdString();
 }
 
+namespace {
+
+// A writer to the stand-in server, given lines "m v=1 1" to "m v=10 10" and the end of its input,
+// with its messages kept.
+struct TenLines
+{
+    TenLines(const StandInHttp& http, const std::function<void(tavrik::InfluxWriter::Settings&)>& adjust)
+        : writer(settingsFor(http, adjust))
+    {
+        QObject::connect(&writer, &tavrik::InfluxWriter::message, [this](const QString& text) { messages << text; });
+        QObject::connect(&writer, &tavrik::InfluxWriter::finished, [this] { finished = true; });
+        for (int i = 1; i <= 10; ++i)
+            EXPECT_TRUE(writer.add(QStringLiteral("m v=%1 %1\n").arg(i).toUtf8()));
+        writer.endInput();
+    }
+    static tavrik::InfluxWriter::Settings
+    settingsFor(const StandInHttp& http, const std::function<void(tavrik::InfluxWriter::Settings&)>& adjust)
+    {
+        tavrik::InfluxWriter::Settings settings;
+        settings.target = tavrik::parseInfluxTarget(name(http).mid(12));
+        settings.firstRetryMs = 20;
+        adjust(settings);
+        return settings;
+    }
+    static QString name(const StandInHttp& http)
+    {
+        return QStringLiteral("InfluxDB at http://127.0.0.1:%1/write?db=t").arg(http.port());
+    }
+
+    tavrik::InfluxWriter writer;
+    QStringList messages;
+    bool finished = false;
+};
+
+} // namespace
+
 // The live queue is bounded: the oldest lines go first, and are counted.
 TEST(InfluxStandIn, AFullQueueDropsTheOldestLines)
 {
     StandInHttp http;
     http.answer({503, "Service Unavailable", {}});
-    tavrik::InfluxWriter::Settings settings;
-    settings.target = tavrik::parseInfluxTarget(QStringLiteral("http://127.0.0.1:%1/write?db=t").arg(http.port()));
-    settings.maxLines = 4;
-    settings.firstRetryMs = 20;
-    tavrik::InfluxWriter writer(settings);
-    QStringList messages;
-    QObject::connect(&writer, &tavrik::InfluxWriter::message, [&](const QString& text) { messages << text; });
-    bool finished = false;
-    QObject::connect(&writer, &tavrik::InfluxWriter::finished, [&] { finished = true; });
-
-    for (int i = 1; i <= 10; ++i)
-        EXPECT_TRUE(writer.add(QStringLiteral("m v=%1 %1\n").arg(i).toUtf8()));
-    writer.endInput();
-    ASSERT_TRUE(waitFor([&] { return finished; }));
+    TenLines run(http, [](tavrik::InfluxWriter::Settings& settings) { settings.maxLines = 4; });
+    tavrik::InfluxWriter& writer = run.writer;
+    const QStringList& messages = run.messages;
+    ASSERT_TRUE(waitFor([&] { return run.finished; }));
     ASSERT_EQ(http.requests().size(), 2u);
     EXPECT_EQ(http.requests()[1].body, "m v=7 7\nm v=8 8\nm v=9 9\nm v=10 10\n");
     EXPECT_EQ(writer.linesWritten(), 4);
@@ -345,4 +373,56 @@ TEST(InfluxStandIn, AFullQueueDropsTheOldestLines)
     EXPECT_TRUE(
         messages.last().endsWith(": 6 lines dropped, the oldest first, while the queue of 4 was full (6 in all)"))
         << messages.join('\n').toStdString();
+}
+
+namespace {
+
+// Qt's own warnings while it lives.
+struct QtWarnings
+{
+    QtWarnings() { previous = qInstallMessageHandler(&QtWarnings::keep); }
+    ~QtWarnings() { qInstallMessageHandler(previous); }
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            kept() << text;
+    }
+    static QStringList& kept()
+    {
+        static QStringList texts;
+        return texts;
+    }
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+// A refusal mid-run: InfluxDB stores the other points of a batch it answers "partial write" for,
+// and the summary counts them as written. A time-out is said in the program's words, and Qt says
+// nothing of its own.
+TEST(InfluxStandIn, TheSummaryCountsWhatTheServerTookAndRefused)
+{
+    QtWarnings warnings;
+    QtWarnings::kept().clear();
+    StandInHttp http;
+    StandInHttp::Answer silent;
+    silent.silent = true;
+    http.answer(silent);
+    http.answer({204, "No Content"});
+    http.answer({400, "Bad Request",
+                 R"({"error":"partial write: field type conflict: input field \"flags\" on measurement \"tavrik1\" is )"
+                 R"(type float, already exists as type integer dropped=1"})"});
+    TenLines run(http, [](tavrik::InfluxWriter::Settings& settings) {
+        settings.batchLines = 4;
+        settings.timeoutMs = 1000;
+    });
+    ASSERT_TRUE(waitFor([&] { return run.finished; }, 3 * WaitMs));
+    ASSERT_EQ(http.requests().size(), 3u);
+    EXPECT_EQ(run.writer.linesWritten(), 7);
+    EXPECT_EQ(run.writer.linesRefused(), 1);
+    const QString name = TenLines::name(http);
+    ASSERT_GE(run.messages.size(), 1);
+    EXPECT_EQ(run.messages[0], name + ": no answer within 1 s; trying again");
+    EXPECT_EQ(run.writer.endText(), name + ": 7 lines written, 1 refused, 2 not written");
+    EXPECT_EQ(QtWarnings::kept(), QStringList());
 }

@@ -226,27 +226,29 @@ TEST_F(KissTcpSourceTest, DropsTheFrameCutOffAndConnectsAgain)
 
 TEST_F(KissTcpSourceTest, WaitsForAServerThatIsNotThereAtFirst)
 {
-    const quint16 port = m_server.serverPort();
+    // The port refuses connections until the server listens on it; it is held all along.
+    HeldPort port;
     m_server.close();
     QStringList states;
     QObject::connect(&m_source, &KissTcpSource::stateChanged, [&](const QString& text) { states << text; });
-    m_source.start(QStringLiteral("127.0.0.1"), port);
-    // Refused attempts are repeated, once every retry interval; the state says why once.
-    waitFor([] { return false; }, 350);
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(port);
-    EXPECT_EQ(states, QStringList({"waiting for " + address, "waiting for " + address + " (connection refused)"}));
+    m_source.start(QStringLiteral("127.0.0.1"), port.port());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(port.port());
+    ASSERT_TRUE(waitFor([&] { return states.size() == 2; }));
 
-    ASSERT_TRUE(m_server.listen(QHostAddress(QHostAddress::LocalHost), port));
+    ASSERT_TRUE(port.listen(m_server));
     ASSERT_TRUE(waitFor([&] { return m_server.hasPendingConnections(); }));
     m_peer.reset(m_server.nextPendingConnection());
     send(tncStream(escapedPass(2)), {1000});
     EXPECT_EQ(m_source.beacons(), 2);
+    // Refused attempts are repeated, once every retry interval; the state says why once.
+    EXPECT_EQ(states, QStringList({"waiting for " + address, "waiting for " + address + " (connection refused)",
+                                   "connected to " + address}));
 }
 
 TEST_F(KissTcpSourceTest, TheStateSaysWhyItWaits)
 {
-    const quint16 closedPort = m_server.serverPort();
-    m_server.close();
+    const HeldPort held;
+    const quint16 closedPort = held.port();
     const struct
     {
         QString host;

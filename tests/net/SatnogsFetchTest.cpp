@@ -10,7 +10,9 @@
 #include "decode/UtcTime.h"
 #include "settings/Config.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -65,6 +67,14 @@ std::vector<QByteArray> pages(const std::vector<samples::PassBeacon>& pass, size
 StandInHttp::Answer ok(const QByteArray& body, const QByteArray& headers = {})
 {
     return {200, "OK", body, headers};
+}
+
+// The HTTP date seconds from now.
+QByteArray httpDate(qint64 seconds)
+{
+    return QLocale::c()
+        .toString(QDateTime::currentDateTimeUtc().addSecs(seconds), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
 }
 
 class SatnogsFetchTest : public ::testing::Test
@@ -266,6 +276,23 @@ TEST_F(SatnogsFetchTest, WaitsAndTriesAgain)
          0,
          {"(try 2 of 4)\n", "HTTP 502 Bad Gateway; trying again in 4 s (try 3 of 4)\n", "(try 4 of 4)\n"}},
         {"500 four times", {serverError, serverError, serverError, serverError}, 1, {"gave up after 4 tries.\n"}},
+        // A Retry-After of 0 or less gets the doubling wait at least; a date is honoured (up to ten
+        // minutes); 429s without end give up.
+        {"429 asking for no wait",
+         {{429, "Too Many Requests", {}, "Retry-After: 0\r\n"},
+          {429, "Too Many Requests", {}, "Retry-After: -5\r\n"},
+          ok(page)},
+         0,
+         {"asked to wait 0 s, waiting 2 s, the shortest wait\n",
+          "asked to wait 0 s, waiting 4 s, the shortest wait\n"}},
+        {"429 with an HTTP date",
+         {{429, "Too Many Requests", {}, "Retry-After: " + httpDate(3 * 3600) + "\r\n"}, ok(page)},
+         0,
+         {"s, waiting 600 s, the longest wait\n"}},
+        {"429 without end",
+         std::vector<StandInHttp::Answer>(10, {429, "Too Many Requests", {}, "Retry-After: 0\r\n"}),
+         1,
+         {"too many requests (HTTP 429 Too Many Requests); gave up after 10 tries.\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +359,53 @@ TEST_F(SatnogsFetchTest, StopsOnARefusedTokenAGarblePageOrAForeignNextPage)
         EXPECT_EQ(openArchive()->beaconCount(), c.beacons);
     }
     EXPECT_TRUE(elsewhere.requests().empty());
+}
+
+// What a hostile or broken server cannot do: make the fetch read a page without end, or go round
+// pages for ever. The pages before are kept.
+TEST_F(SatnogsFetchTest, EndsOnAPageTooLongOrAskedBefore)
+{
+    const auto pass = samples::makePass(4);
+    const std::vector<samples::PassBeacon> newer(pass.begin() + 2, pass.end());
+    const std::vector<samples::PassBeacon> older(pass.begin(), pass.begin() + 2);
+    StandInHttp::Answer endless{200, "OK"};
+    endless.endless = true;
+    const QByteArray toFirst = "/api/telemetry/?satellite=99999";
+    const QByteArray toSecond = "/api/telemetry/?satellite=99999&cursor=2";
+    const auto linkTo = [](const QByteArray& target) { return "Link: <" + target + ">; rel=\"next\"\r\n"; };
+    const struct
+    {
+        const char* name;
+        std::vector<StandInHttp::Answer> answers;
+        const char* said;
+        qint64 beacons;
+    } cases[] = {
+        {"a page of 5 MB", {ok(QByteArray(5 << 20, ' ') + "[]")}, "is longer than 4 MB; it is not read.", 0},
+        {"an endless page", {endless}, "is longer than 4 MB; it is not read.", 0},
+        {"next is the page itself (absolute)",
+         {ok(samples::satnogsApiPage(newer, "Station_0"), linkTo("http://127.0.0.1:PORT" + toFirst))},
+         "names a next page it has given already",
+         2},
+        {"next leads back (relative)",
+         {ok(samples::satnogsApiPage(newer, "Station_0"), linkTo(toSecond)),
+          ok(samples::satnogsApiPage(older, "Station_1"), linkTo(toFirst))},
+         "names a next page it has given already",
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(archivePath());
+        StandInHttp http;
+        for (StandInHttp::Answer answer : c.answers) {
+            answer.headers.replace("PORT", QByteArray::number(http.port()));
+            http.answer(answer);
+        }
+        const FetchRun run = fetch(http.url());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.said))) << run.err.toStdString();
+        EXPECT_EQ(http.requests().size(), c.answers.size());
+        EXPECT_EQ(openArchive()->beaconCount(), c.beacons);
+    }
 }
 
 // The settings of a fetch: what is missing or unsafe is refused before anything is sent, and no

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <TavrikVersion.h>
+#include <set>
 
 using namespace tavrik::testing;
 namespace samples = tavrik::samples;
@@ -70,12 +73,9 @@ struct Forwarder
     QByteArray printed;
 };
 
-// Runs the event loop for ms: long enough for a retry that should not come.
-void idleFor(int ms)
+QByteArray frameHex(const samples::PassBeacon& beacon)
 {
-    QElapsedTimer clock;
-    clock.start();
-    waitFor([&] { return clock.hasExpired(ms); }, ms + 1000);
+    return QByteArray(reinterpret_cast<const char*>(beacon.bytes.data()), 216).toHex().toUpper();
 }
 
 } // namespace
@@ -104,8 +104,8 @@ TEST(SidsTest, PostsEveryFormFieldOncePerBeacon)
         f.forwarder.forward(frameOf(pass[0]), ReceivedMs);
         f.forwarder.forward(frameOf(pass[0]), ReceivedMs + 900);
         f.forwarder.forward(frameOf(pass[1]), ReceivedMs + 30000);
+        // One request at a time, oldest first: the frame heard twice would have been the second.
         ASSERT_TRUE(waitFor([&] { return f.forwarder.sent() == 2; }));
-        idleFor(100);
         ASSERT_EQ(server.requests().size(), 2u);
 
         const StandInHttp::Request& request = server.requests()[0];
@@ -136,13 +136,9 @@ TEST(SidsTest, PostsEveryFormFieldOncePerBeacon)
 // accepted it is not sent again.
 TEST(SidsTest, AFailedPostIsSentAgainUntilAccepted)
 {
-    const auto pass = samples::makePass(1);
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress(QHostAddress::LocalHost), 0));
-        port = probe.serverPort();
-    }
+    const auto pass = samples::makePass(2);
+    HeldPort heldPort;
+    const quint16 port = heldPort.port();
     Forwarder f(settingsFor(port));
     ASSERT_TRUE(f.forwarder.start());
     f.forwarder.forward(frameOf(pass[0]), ReceivedMs);
@@ -152,13 +148,16 @@ TEST(SidsTest, AFailedPostIsSentAgainUntilAccepted)
                                  .arg(port));
     EXPECT_EQ(f.forwarder.waiting(), 1);
 
-    StandInHttp server(port);
+    StandInHttp server(heldPort);
     server.answer({500, "Internal Server Error", "<html>oops</html>"});
     server.answer({201, "Created", {}});
     ASSERT_TRUE(waitFor([&] { return f.forwarder.sent() == 1; }));
-    idleFor(300);
-    ASSERT_EQ(server.requests().size(), 2u);
+    // The next frame goes out next: the one accepted is not sent again before it.
+    f.forwarder.forward(frameOf(pass[1]), ReceivedMs + 30000);
+    ASSERT_TRUE(waitFor([&] { return f.forwarder.sent() == 2; }));
+    ASSERT_EQ(server.requests().size(), 3u);
     EXPECT_EQ(server.requests()[0].body, server.requests()[1].body);
+    EXPECT_TRUE(server.requests()[2].body.contains(frameHex(pass[1])));
     EXPECT_EQ(f.messages.size(), 3u);
     EXPECT_TRUE(f.messages[1].endsWith(": 500 Internal Server Error; trying again")) << f.messages[1].toStdString();
     EXPECT_TRUE(f.messages[2].endsWith(": forwarding again")) << f.messages[2].toStdString();
@@ -178,9 +177,10 @@ TEST(SidsTest, ARefusalIsReportedWithTheServersTextAndNotRetried)
     ASSERT_TRUE(f.forwarder.start());
     f.forwarder.forward(frameOf(pass[0]), ReceivedMs);
     f.forwarder.forward(frameOf(pass[1]), ReceivedMs + 30000);
+    // The refused frame is not sent again before the next one.
     ASSERT_TRUE(waitFor([&] { return f.forwarder.sent() == 1; }));
-    idleFor(300);
-    EXPECT_EQ(server.requests().size(), 2u);
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(server.requests()[1].body.contains(frameHex(pass[1])));
     EXPECT_EQ(f.forwarder.refused(), 1);
     ASSERT_EQ(f.messages.size(), 1u);
     const QString& message = f.messages[0];
@@ -234,6 +234,87 @@ TEST(SidsTest, TheArchivesQueueSurvivesARestart)
     EXPECT_EQ(archive->queuedRequestCount(), 0);
 }
 
+// Two runs forwarding into one archive: one at a time sends what both queued, each frame once, and
+// the other takes over when it ends.
+TEST(SidsTest, OneForwarderAtATimeSendsAnArchivesQueue)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mission.db");
+    const auto pass = samples::makePass(5);
+    StandInHttp server;
+    QString error;
+    auto firstArchive = tavrik::Archive::open(path, error);
+    auto secondArchive = tavrik::Archive::open(path, error);
+    ASSERT_TRUE(firstArchive && secondArchive) << error.toStdString();
+    tavrik::SidsSettings settings = settingsFor(server.port());
+    settings.holdRenewMs = 20;
+    Forwarder first(settings, firstArchive.get());
+    Forwarder second(settings, secondArchive.get());
+    ASSERT_TRUE(first.forwarder.start());
+    ASSERT_TRUE(second.forwarder.start());
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_TRUE(second.messages[0].endsWith(": another run sends the frames queued in " +
+                                            QDir::toNativeSeparators(path) +
+                                            "; the frames of this run wait there for it"))
+        << second.messages[0].toStdString();
+
+    for (int i = 0; i < 4; ++i)
+        (i % 2 ? second : first).forwarder.forward(frameOf(pass[size_t(i)]), ReceivedMs + 30000 * i);
+    ASSERT_TRUE(waitFor([&] { return first.forwarder.sent() == 4; }));
+    EXPECT_EQ(second.forwarder.sent(), 0);
+    first.forwarder.finish(1000);
+    second.forwarder.forward(frameOf(pass[4]), ReceivedMs + 30000 * 4);
+    ASSERT_TRUE(waitFor([&] { return second.forwarder.sent() == 1; }));
+    second.forwarder.finish(1000);
+
+    ASSERT_EQ(server.requests().size(), 5u);
+    std::set<QByteArray> frames;
+    for (const StandInHttp::Request& request : server.requests())
+        frames.insert(QByteArray::fromPercentEncoding(formFields(request.body)[3].second.toLatin1()));
+    EXPECT_EQ(frames.size(), 5u);
+    EXPECT_EQ(firstArchive->queuedRequestCount(), 0);
+}
+
+// A frame whose request had no answer when its run stopped may be at the server: it is not sent
+// again, and both runs say so. One the server answered with an error is sent again.
+TEST(SidsTest, AFrameWithoutAnAnswerAtTheStopIsNotSentAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mission.db");
+    const auto pass = samples::makePass(2);
+    QString error;
+    {
+        StandInHttp server;
+        StandInHttp::Answer silent;
+        silent.silent = true;
+        server.answer(silent);
+        auto archive = tavrik::Archive::open(path, error);
+        ASSERT_TRUE(archive) << error.toStdString();
+        Forwarder f(settingsFor(server.port()), archive.get());
+        ASSERT_TRUE(f.forwarder.start());
+        f.forwarder.forward(frameOf(pass[0]), ReceivedMs);
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+        f.forwarder.finish(100);
+        EXPECT_EQ(f.forwarder.endText(),
+                  QStringLiteral("SiDS to http://127.0.0.1:%1/api/telemetry/: 1 frame was sent and had no answer when "
+                                 "the run stopped: the server may have it, so it is not sent again")
+                      .arg(server.port()));
+    }
+    StandInHttp server;
+    auto archive = tavrik::Archive::open(path, error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    Forwarder f(settingsFor(server.port()), archive.get());
+    ASSERT_TRUE(f.forwarder.start());
+    ASSERT_EQ(f.messages.size(), 1u);
+    EXPECT_TRUE(f.messages[0].endsWith(": 1 frame that an earlier run sent without getting an answer is not sent "
+                                       "again: the server may have it"))
+        << f.messages[0].toStdString();
+    f.forwarder.forward(frameOf(pass[1]), ReceivedMs + 30000);
+    ASSERT_TRUE(waitFor([&] { return f.forwarder.sent() == 1; }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(server.requests()[0].body.contains(frameHex(pass[1])));
+}
+
 // The dry run sends nothing and queues nothing: it prints each request.
 TEST(SidsTest, ADryRunPrintsEachRequest)
 {
@@ -244,8 +325,12 @@ TEST(SidsTest, ADryRunPrintsEachRequest)
     Forwarder f(settings);
     ASSERT_TRUE(f.forwarder.start());
     f.forwarder.forward(frameOf(pass[0]), ReceivedMs);
-    idleFor(100);
-    EXPECT_TRUE(server.requests().empty());
+    // A request made after it is the only one the server gets.
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> probe(network.get(QNetworkRequest(QUrl(server.url() + "/probe"))));
+    ASSERT_TRUE(waitFor([&] { return probe->isFinished(); }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].url.path(), "/probe");
     EXPECT_EQ(f.forwarder.waiting(), 0);
     const QList<QByteArray> lines = f.printed.split('\n');
     ASSERT_EQ(lines.size(), 3);

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "PeerSocket.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,9 +18,10 @@
 
 namespace tavrik::testing {
 
-// An HTTP server on a loopback port (a free one unless given) that keeps every request it gets and
+// An HTTP server on a loopback port (a free one, or one held until now) that keeps every request it gets and
 // answers each with the next of the answers it was given, 204 once they are used up. An answer may
-// bring header lines of its own, or drop the connection instead.
+// bring header lines of its own, drop the connection instead, never come, send its body a byte at a
+// time, or send a chunked body that never ends.
 class StandInHttp
 {
 public:
@@ -32,8 +37,11 @@ public:
         int status = 204;
         QByteArray reason = "No Content";
         QByteArray body;
-        QByteArray headers; // further header lines, each ending in CR LF
-        bool drop = false;  // close the connection without an answer
+        QByteArray headers;   // further header lines, each ending in CR LF
+        bool drop = false;    // close the connection without an answer
+        bool silent = false;  // keep the connection and never answer
+        bool endless = false; // a chunked body that never ends
+        int trickleMs = 0;    // the body one byte at a time, one every trickleMs
 
         Answer() = default;
         Answer(int status, QByteArray reason, QByteArray body = {}, QByteArray headers = {})
@@ -42,9 +50,26 @@ public:
         }
     };
 
-    explicit StandInHttp(quint16 port = 0)
+    StandInHttp()
     {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), port);
+        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
+        serve();
+    }
+    // Serves on a port held until now, where connections were refused.
+    explicit StandInHttp(HeldPort& port)
+    {
+        port.listen(m_server);
+        serve();
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+    void answer(const Answer& answer) { m_answers.push_back(answer); }
+    const std::vector<Request>& requests() const { return m_requests; }
+
+private:
+    void serve()
+    {
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 auto& buffer = m_buffers.emplace_back(std::make_unique<QByteArray>());
@@ -54,12 +79,6 @@ public:
         });
     }
 
-    quint16 port() const { return m_server.serverPort(); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-    void answer(const Answer& answer) { m_answers.push_back(answer); }
-    const std::vector<Request>& requests() const { return m_requests; }
-
-private:
     void take(QTcpSocket& socket, QByteArray& data)
     {
         data += socket.readAll();
@@ -94,10 +113,40 @@ private:
                 socket.abort();
                 return;
             }
-            socket.write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
-                         "\r\nContent-Type: application/json\r\n" + answer.headers +
-                         "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" + answer.body);
+            if (answer.silent)
+                continue;
+            const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + answer.reason +
+                                    "\r\nContent-Type: application/json\r\n" + answer.headers;
+            if (answer.endless) {
+                socket.write(head + "Transfer-Encoding: chunked\r\n\r\n");
+                feed(
+                    socket, [](QTcpSocket& to) { to.write("10000\r\n" + QByteArray(0x10000, '[') + "\r\n"); }, 1);
+            } else if (answer.trickleMs > 0) {
+                socket.write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n");
+                feed(
+                    socket,
+                    [body = answer.body, at = std::make_shared<qsizetype>(0)](QTcpSocket& to) {
+                        if (*at < body.size())
+                            to.write(body.sliced((*at)++, 1));
+                    },
+                    answer.trickleMs);
+            } else {
+                socket.write(head + "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n" +
+                             answer.body);
+            }
         }
+    }
+
+    // Calls write every intervalMs while the connection lasts and what it wrote before has gone out.
+    template <typename Write> static void feed(QTcpSocket& socket, Write write, int intervalMs)
+    {
+        auto* timer = new QTimer(&socket);
+        QObject::connect(timer, &QTimer::timeout, &socket, [&socket, write] {
+            if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesToWrite() < 0x40000)
+                write(socket);
+        });
+        // Never 0: a timer due at every turn of the event loop can starve the client's own events.
+        timer->start(std::max(intervalMs, 1));
     }
 
     QTcpServer m_server;
