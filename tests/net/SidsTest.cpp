@@ -436,6 +436,32 @@ TEST(SidsTest, TheProgramForwardsLiveBeaconsAndKeepsWhatFailedInTheArchive)
     EXPECT_FALSE(live.err.contains("not forwarded")) << live.err.toStdString();
 }
 
+// Two live runs on one archive: the first holds its queue and sends the frames of both, each once,
+// the one it waits to send again included.
+TEST(SidsTest, TwoProgramsOnOneArchivePostEachFrameOnce)
+{
+    QTemporaryDir dir;
+    QTemporaryDir otherDir;
+    const QString archive = dir.filePath("mission.db");
+    const auto pass = samples::makePass(2);
+    StandInHttp server;
+    server.answer({503, "Service Unavailable", {}});
+    LiveSids first(dir, configWithUrl(server.port()), {"--sids", "--archive", archive});
+    first.send(pass[0]);
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 1; }));
+    LiveSids second(otherDir, configWithUrl(server.port()), {"--sids", "--archive", archive});
+    second.send(pass[1]);
+    // The first run sends its frame again after its wait, and finds the second's in the queue.
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() == 3; }, 4 * WaitMs));
+    EXPECT_EQ(second.stop(), 0);
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_TRUE(second.err.contains("another run sends the frames queued in")) << second.err.toStdString();
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(server.requests()[1].body, server.requests()[0].body);
+    EXPECT_TRUE(server.requests()[0].body.contains(frameHex(pass[0])));
+    EXPECT_TRUE(server.requests()[2].body.contains(frameHex(pass[1])));
+}
+
 // Without an archive the queue is in memory: stopping says how many frames were lost.
 TEST(SidsTest, StoppingWithoutAnArchiveSaysWhatWasNotForwarded)
 {
