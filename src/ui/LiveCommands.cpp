@@ -108,6 +108,9 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
 
 LiveCommands::~LiveCommands()
 {
+    // The window is going: what the source says while it stops goes nowhere.
+    m_source->disconnect(this);
+    m_reception->disconnect(this);
     QString problem;
     m_reception->stop(problem);
     m_reception->setOutputs(nullptr, {}, {}, problem);
