@@ -1,7 +1,8 @@
 #include "FieldChart.h"
 
-#include "TimeAxis.h"
 #include "WindowLook.h"
+#include "chart/ColumnSpread.h"
+#include "chart/TimeAxis.h"
 #include "decode/FieldText.h"
 #include "settings/Limits.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ChartView.h"
-#include "FieldSeries.h"
+#include "chart/BeaconRows.h"
+#include "chart/FieldSeries.h"
+#include "chart/RowAxis.h"
 
 #include <qcustomplot.h>
 

@@ -1,6 +1,7 @@
 // The chart's exploring by pointer and keys: the marker of the shown record, the hover readout
 // with its crosshair, the values table, and the mouse and key events that zoom, pan and pick.
 #include "FieldChart.h"
+#include "chart/ChartReadout.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,8 @@
 // The chart's time axis: keys, ticks and the data reduced to the plot's pixel columns, and the
 // menu's axis switch and quick ranges.
 #include "FieldChart.h"
-#include "TimeAxis.h"
+#include "chart/ColumnSpread.h"
+#include "chart/TimeAxis.h"
 
 #include <QDateTimeEdit>
 #include <QDialog>

@@ -5,12 +5,12 @@
 #include "ClientArea.h"
 #include "FieldChart.h"
 #include "FieldPanels.h"
-#include "FieldSeries.h"
 #include "HexDumpView.h"
 #include "RecordSlider.h"
 #include "TabContainer.h"
 #include "ValueBox.h"
 #include "WindowLook.h"
+#include "chart/FieldSeries.h"
 #include "decode/FieldText.h"
 #include "input/Session.h"
 

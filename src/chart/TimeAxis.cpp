@@ -167,42 +167,6 @@ TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, c
     return line;
 }
 
-ColumnSpread timeSpread(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns)
-{
-    ColumnSpread spread;
-    const RowSpan shown = rowsInTimeView(times, view);
-    if (shown.count() == 0 || columns <= 0)
-        return spread;
-    const double width = view.size() / columns;
-    int column = -1;
-    double low = 0;
-    double high = 0;
-    auto flush = [&] {
-        if (column < 0)
-            return;
-        spread.keys.append(view.lower + (column + 0.5) * width);
-        spread.low.append(low);
-        spread.high.append(high);
-        spread.common.append(low >= 0 ? low : (high <= 0 ? high : 0.0));
-    };
-    for (int r = shown.first; r <= shown.last; ++r) {
-        const double value = values[r - 1];
-        if (!std::isfinite(value))
-            continue;
-        const int c = std::min(static_cast<int>((times[r - 1] - view.lower) / width), columns - 1);
-        if (c != column) {
-            flush();
-            column = c;
-            low = high = value;
-        } else {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
-    }
-    flush();
-    return spread;
-}
-
 double medianSpacing(const QVector<double>& times, const RowSpan& span, double maximum)
 {
     if (span.count() < 2)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ChartView.h"
-#include "FieldSeries.h"
+#include "RowAxis.h"
 
 #include <QVector>
 
@@ -13,7 +12,7 @@ class LocaleFormat;
 
 // The chart's time axis: keys are beacon times in seconds since 1970 (UTC), rows 1..n stand at
 // times[r - 1], in ascending order. These functions do for it what the record axis' functions of
-// ChartView do for rows.
+// RowAxis.h do for rows; ColumnSpread.h gathers its rows into pixel columns.
 
 // The smallest view of the time axis, in seconds.
 inline constexpr double MinimumViewSeconds = 60;
@@ -50,10 +49,6 @@ struct TimeLine
 // no line crosses a gap between passes.
 TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns,
                   double gapSeconds);
-
-// The minimum-to-maximum spread of the rows in view in each of `columns` pixel columns across the
-// view; columns without a finite value are left out, so that a gap stays empty.
-ColumnSpread timeSpread(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns);
 
 // The median time between neighbouring rows of span, at most maximum; maximum for fewer than two
 // rows.
