@@ -167,6 +167,32 @@ TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, c
     return line;
 }
 
+RowRange quickTimeRange(const QVector<double>& times, QuickRange range, double gapSeconds)
+{
+    if (range == QuickRange::All)
+        return timeWholeRange(times);
+    const double last = times.last();
+    double first = last;
+    double before = -std::numeric_limits<double>::infinity(); // the beacon before the last pass
+    switch (range) {
+    case QuickRange::LastPass: {
+        qsizetype r = times.size() - 1;
+        while (r > 0 && times[r] - times[r - 1] <= gapSeconds)
+            --r;
+        first = times[r];
+        if (r > 0)
+            before = times[r - 1];
+        break;
+    }
+    case QuickRange::LastDay: first = last - SecondsPerDay; break;
+    case QuickRange::LastWeek: first = last - 7 * SecondsPerDay; break;
+    case QuickRange::All: break;
+    }
+    // A long pass's margin stays short of the pass before it.
+    const double margin = std::min(std::max(MinimumViewSeconds / 2, (last - first) * 0.02), (first - before) / 2);
+    return {first - margin, last + margin};
+}
+
 double medianSpacing(const QVector<double>& times, const RowSpan& span, double maximum)
 {
     if (span.count() < 2)

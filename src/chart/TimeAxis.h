@@ -50,6 +50,15 @@ struct TimeLine
 TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns,
                   double gapSeconds);
 
+// The quick ranges of the time axis, counted back from the newest beacon.
+enum class QuickRange { LastPass, LastDay, LastWeek, All };
+
+// The view of a quick range: the newest pass (its beacons no further apart than gapSeconds), the
+// last day or the last seven days up to the newest beacon, with a margin of 2 % (at least half of
+// MinimumViewSeconds) that stays short of the beacon before the newest pass; All gives the whole
+// range. times must not be empty.
+RowRange quickTimeRange(const QVector<double>& times, QuickRange range, double gapSeconds);
+
 // The median time between neighbouring rows of span, at most maximum; maximum for fewer than two
 // rows.
 double medianSpacing(const QVector<double>& times, const RowSpan& span, double maximum);
