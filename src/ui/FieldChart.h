@@ -19,7 +19,7 @@ struct ColumnSpread;
 class Limits;
 class LocaleFormat;
 
-// The chart MSChart1 under the tabs: one field over all loaded records as a bar chart or a line
+// The chart under the tabs: one field over all loaded records as a bar chart or a line
 // chart, one row per record, with time-of-day labels along the category axis and the UTC date
 // range of the rows in view under them. A bar chart with more rows than the plot has pixel columns
 // shows, for each column, the range its rows span: the part all of them cover in the bar colour,
