@@ -8,7 +8,7 @@
 #include "PassesTab.h"
 #include "RecordSlider.h"
 #include "TabContainer.h"
-#include "TimeAxis.h"
+#include "chart/TimeAxis.h"
 #include "decode/FieldText.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"

@@ -3,8 +3,8 @@
 #include "archive/Archive.h"
 #include "archive/ArchiveBeacons.h"
 #include "archive/Passes.h"
+#include "chart/BeaconRows.h"
 #include "input/RecordSink.h"
-#include "ui/BeaconRows.h"
 
 #include <QObject>
 #include <QString>

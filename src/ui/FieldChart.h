@@ -1,34 +1,35 @@
 #pragma once
 
-#include "ChartView.h"
-#include "FieldSeries.h"
+#include "chart/BeaconRows.h"
+#include "chart/FieldSeries.h"
+#include "chart/RowAxis.h"
+#include "chart/TimeAxis.h"
 
 #include <qcustomplot.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
-
-class QRubberBand;
 
 namespace tavrik {
 
+class ChartInput;
+class ChartMenu;
+class ChartOverlay;
+struct ColumnSpread;
 class Limits;
 class LocaleFormat;
 
-// The chart MSChart1 under the tabs: one field over all loaded records as a bar chart or a line
+// The chart under the tabs: one field over all loaded records as a bar chart or a line
 // chart, one row per record, with time-of-day labels along the category axis and the UTC date
 // range of the rows in view under them. A bar chart with more rows than the plot has pixel columns
 // shows, for each column, the range its rows span: the part all of them cover in the bar colour,
 // the rest lighter. Up to three more fields can be compared as lines in their own colours, with a
 // legend and, for another unit, a right-hand axis. Limits of the first field show as bands.
 //
-// The operator explores it with the mouse: the wheel zooms the rows around the pointer, dragging
-// pans, a right-button (or Shift) drag zooms to a range, a double-click or Home shows the whole load
-// again without changing the record; hovering shows a crosshair and a readout, a click picks a
-// record (rowClicked), and the right button without a drag opens a menu to save the chart or copy
-// the values in view. By keyboard, the chart is a stop of the Tab key: + and - zoom around the
-// shown record (or the middle), the Left and Right keys pan, Home shows the whole load, and the
-// Menu key or Shift+F10 opens the menu.
+// The operator explores it with the mouse and the keys (ChartInput): zooming, panning, picking a
+// record (rowClicked) and a readout of the rows under the pointer (ChartOverlay); the chart is a stop
+// of the Tab key. Its menu (ChartMenu) saves it as a picture (ChartPicture) or copies the values in
+// view. This class draws: the series, the axes and their labels, the limit bands and the legend.
 //
 // On the time axis the rows stand at their beacon times (UTC) instead: a gap longer than the gap
 // threshold is drawn as a gap, bars and lines are reduced to a minimum-to-maximum column per pixel,
@@ -39,14 +40,13 @@ class FieldChart : public QCustomPlot
 public:
     enum class Style { Bar, Line };
     enum class Axis { Record, Time };
-    enum class QuickRange { LastPass, LastDay, LastWeek, All };
-    // Asks for a custom range of the time axis, starting from the view; nothing when cancelled.
-    using RangePrompt = std::function<std::optional<RowRange>(const RowRange& current)>;
+    using QuickRange = ::tavrik::QuickRange;
     // The layer of the marker, the crosshair and the readout, replotted alone as the pointer moves.
     static inline const QString OverlayLayer = QStringLiteral("overlay");
     static constexpr int MaximumFields = 4;
 
     explicit FieldChart(QWidget* parent = nullptr);
+    ~FieldChart() override;
 
     // Where row times, value texts and limits come from. Both must outlive the chart.
     void setSource(const BeaconRows& rows, const LocaleFormat& format);
@@ -71,6 +71,8 @@ public:
     RowRange view() const { return m_view; }
     void setView(const RowRange& view);
     void showWholeLoad();
+    // The keys a view may show on the current axis.
+    KeySpace keySpace() const;
 
     // Draws against record numbers or UTC beacon times; a change shows the whole load.
     void setAxis(Axis axis);
@@ -81,17 +83,22 @@ public:
     double gapSeconds() const { return m_gapSeconds; }
     // Where row stands on the current axis: its number, or its beacon time.
     double rowKey(int row) const;
+    // The key at x pixels from the chart's left edge.
+    double keyAt(double x) const { return xAxis->pixelToCoord(x); }
+    // True when pos lies on the plot, inside the axes.
+    bool inPlot(const QPointF& pos) const { return axisRect()->rect().contains(pos.toPoint()); }
+    // The row in view nearest to key; 0 without rows in view.
+    int rowAtKey(double key) const;
     // The rows in view.
     RowSpan shownRows() const;
+    // The UTC date range of rows, as the key axis' caption writes it; empty without rows.
+    QString rangeCaption(const RowSpan& rows) const;
     // Shows a quick range of the time axis (switching to it), counted back from the newest beacon.
     void showQuickRange(QuickRange range);
-    // Asks for a custom from-to range and shows it on the time axis.
-    void showCustomRange();
-    void setRangePrompt(RangePrompt prompt) { m_rangePrompt = std::move(prompt); }
     // The menu's "Record Axis" and "Time Axis" (one is checked) and its "Show" quick ranges.
-    QAction* recordAxisAction() const { return m_recordAxis; }
-    QAction* timeAxisAction() const { return m_timeAxis; }
-    QMenu* rangeMenu() const { return m_rangeMenu; }
+    QAction* recordAxisAction() const;
+    QAction* timeAxisAction() const;
+    QMenu* rangeMenu() const;
     // The line of the first field as drawn (keys and values; NaN breaks it), and the columns or
     // bars of a bar chart (keys), for tests and pictures.
     QVector<QPointF> drawnLine() const;
@@ -120,24 +127,29 @@ public:
     // Marks record row with a thin vertical line; 0 or a row outside the chart hides it.
     void markRow(int row);
     int markedRow() const { return m_markedRow; }
+    // True while the marker shows.
+    bool markerShown() const;
 
+    // Shows the crosshair and the readout of the rows under pos, or hides them where there are none.
+    void showReadout(const QPointF& pos);
+    void hideReadout();
     // The hover readout as it shows, or an empty text while it is hidden.
     QString readout() const;
 
-    // The chart as it shows, without the hover readout, at its width and with a title above it:
-    // the charted fields' captions and units, their rows and UTC time range. Every value axis is
-    // titled with its fields' captions and unit, the row axis as beacon time.
+    // The chart as a picture (see ChartPicture.h).
     QByteArray pngBytes();
     QByteArray svgBytes();
+    // Every value axis titled with its fields' captions and unit, as a saved picture shows them;
+    // false gives back the titles the chart shows (units, where there are several axes).
+    void setFullAxisTitles(bool full);
     // The values of the rows in view as a tab-separated table.
     QString valuesText() const;
 
-    // The context menu's commands: "Save Chart as PNG…" and "Save Chart as SVG…" (left to the
-    // program, which picks the file) and "Copy Values" (puts valuesText on the clipboard).
-    QAction* savePngAction() const { return m_savePng; }
-    QAction* saveSvgAction() const { return m_saveSvg; }
-    QAction* copyValuesAction() const { return m_copyValues; }
-    QMenu* contextMenu() const { return m_menu; }
+    // The context menu and its commands "Save Chart as PNG…" and "Save Chart as SVG…", left to the
+    // program, which picks the file.
+    QAction* savePngAction() const;
+    QAction* saveSvgAction() const;
+    QMenu* contextMenu() const;
 
 signals:
     // A click picked record row.
@@ -159,30 +171,29 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    enum class Drag { None, Click, Pan, PendingBand, Band };
     static inline const QString BandLayer = QStringLiteral("bands");
 
-    void buildOverlay();
-    void buildTimeMenu();
-    KeySpace keySpace() const;
-    int rowAtKey(double key) const;
+    void buildSeries();
+    void buildLimitBands();
+    void buildAxes();
+    void buildEmptyHint();
+    // The rows' beacon times on the time axis, read anew or brought up to date.
+    void takeTimes();
+    // The view after rows came: see draw().
+    void followView(int oldRows, const RowRange& oldWhole, double oldNewest);
+    // Hands the fields' values to the lines on the record axis (the time axis fits its data later).
+    void setLineData();
     RowSpan rowsAtKey(double key) const;
     void applyTimeTicks();
     void fitTimeData(int columns);
-    void buildEmptyHint();
+    void setTimeBars();
     // For every charted field, the index into m_valueAxes of its unit's axis.
     QVector<int> unitAxes(const QVector<int>& fields) const;
     // Pens and brushes: compared lines over bars are drawn wider, the bars under them lighter.
     void applySeriesLook();
-    // With several value axes each carries its unit; while exporting, every axis its full title.
+    // With several value axes each carries its unit; with full titles, every axis its full title.
     void applyAxisTitles(bool several);
-    // Puts the title of a saved picture above the plot and full axis titles on; returns the height
-    // the title adds. removeExportTitles takes them off again.
-    int addExportTitles();
-    void removeExportTitles();
-    // Adds a title row above the plot and returns its height.
-    int addTitleRow(const QString& text, const QFont& font);
-    QString rangeTitle() const;
+    bool hasSeveralValueAxes() const;
     void applyView();
     void applyTicks();
     void applyValueAxes(const RowSpan& shown);
@@ -190,14 +201,10 @@ private:
     void applyLegend();
     void fitToColumns();
     void setBarData(int columns);
+    // Shows the columns of a bar chart with more rows than pixel columns, or hides them.
+    void showSpread(bool shown);
+    void setSpreadData(const ColumnSpread& spread);
     void placeMarker(int row);
-    void showReadout(const QPointF& pos);
-    void hideReadout();
-    void setHoverVisible(bool visible);
-    double keyAt(double x) const { return xAxis->pixelToCoord(x); }
-    bool inPlot(const QPointF& pos) const { return axisRect()->rect().contains(pos.toPoint()); }
-    void zoomByKey(double factor);
-    void openMenuByKey();
 
     std::optional<BeaconRows> m_store;
     const LocaleFormat* m_format = nullptr;
@@ -211,7 +218,6 @@ private:
     double m_gapSeconds = 600;
     QVector<double> m_times; // the rows' beacon times on the time axis
     RowColumn m_timeColumn;  // m_times as read, kept to be extended while an archive grows
-    RangePrompt m_rangePrompt;
 
     QCPGraph* m_line = nullptr;
     QCPBars* m_bars = nullptr;
@@ -221,32 +227,15 @@ private:
     QVector<QCPItemRect*> m_bands;
     QVector<QCPAxis*> m_valueAxes; // left, right, second left, second right
     QCPItemText* m_emptyHint = nullptr;
-    bool m_exporting = false;
-    QVector<QCPTextElement*> m_exportTitles;
-    QString m_rowAxisLabel; // the row axis' caption while the export titles are on
+    bool m_fullAxisTitles = false;
     QSharedPointer<QCPAxisTickerText> m_ticker;
     int m_fittedColumns = -1; // columns the bar data was last made for; -1 after a change of view
     bool m_spreadShown = false;
-
-    QCPItemStraightLine* m_marker = nullptr;
-    QCPItemStraightLine* m_crossKey = nullptr;
-    QCPItemStraightLine* m_crossValue = nullptr;
-    QCPItemText* m_readout = nullptr;
     int m_markedRow = 0;
 
-    Drag m_drag = Drag::None;
-    QPointF m_pressPos;
-    RowRange m_pressView;
-    int m_markedAtPress = 0; // the record shown before a click, shown again by a double-click
-    QRubberBand* m_rubberBand = nullptr;
-
-    QMenu* m_menu = nullptr;
-    QAction* m_savePng = nullptr;
-    QAction* m_saveSvg = nullptr;
-    QAction* m_copyValues = nullptr;
-    QAction* m_recordAxis = nullptr;
-    QAction* m_timeAxis = nullptr;
-    QMenu* m_rangeMenu = nullptr;
+    std::unique_ptr<ChartOverlay> m_overlay;
+    std::unique_ptr<ChartInput> m_input;
+    ChartMenu* m_menu = nullptr;
 };
 
 } // namespace tavrik

@@ -1,8 +1,9 @@
-// What the chart says about itself: the value axes per unit and their titles, the text of the
-// empty chart, and the titles of a saved chart.
+// How the chart looks: the series' pens and brushes, the limit bands, the legend, the value axes
+// per unit and their titles, and the text of the empty chart.
 #include "FieldChart.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
+#include "settings/Limits.h"
 
 #include <algorithm>
 
@@ -11,62 +12,129 @@ namespace tavrik {
 namespace {
 
 constexpr QColor HintColor(110, 110, 110);
-const QString RowAxisTitle = QStringLiteral("Beacon time (UTC), one row per beacon");
+constexpr QColor SeriesColor(0, 84, 166);
+constexpr QColor SpreadColor(128, 170, 210);
+// The compared fields, in the order they are added.
+constexpr QColor ComparedColors[] = {{214, 104, 0}, {0, 140, 70}, {150, 40, 160}};
+constexpr QColor YellowBand(255, 210, 0, 70);
+constexpr QColor RedBand(230, 0, 0, 50);
+
+QCPGraph* makeImpulseGraph(QCustomPlot& plot, const QColor& color)
+{
+    QCPGraph* graph = plot.addGraph();
+    graph->setLineStyle(QCPGraph::lsImpulse);
+    graph->setPen(QPen(color, 1));
+    graph->setAdaptiveSampling(false);
+    graph->setAntialiased(false);
+    graph->setVisible(false);
+    graph->removeFromLegend();
+    return graph;
+}
 
 } // namespace
 
-int FieldChart::addExportTitles()
+void FieldChart::buildSeries()
 {
-    m_exporting = true;
-    int height = 0;
-    if (!m_fields.isEmpty()) {
-        QStringList captions;
-        for (int field : fieldIndexes())
-            captions << fieldChartCaption(field);
-        height += addTitleRow(captions.join(QStringLiteral(" \u00b7 ")), sansFont(13, true));
-        height += addTitleRow(rangeTitle(), sansFont(11));
+    m_spreadOuter = makeImpulseGraph(*this, SpreadColor);
+    m_spreadCommon = makeImpulseGraph(*this, SeriesColor);
+
+    m_bars = new QCPBars(xAxis, yAxis);
+    m_bars->setPen(Qt::NoPen);
+    m_bars->setBrush(SeriesColor);
+    m_bars->setAntialiased(false);
+    m_bars->setAntialiasedFill(false);
+
+    m_line = addGraph();
+    m_line->setPen(QPen(SeriesColor, 1));
+    m_line->setVisible(false);
+    for (const QColor& color : ComparedColors) {
+        QCPGraph* graph = addGraph();
+        graph->setPen(QPen(color, 1));
+        graph->setVisible(false);
+        m_compared << graph;
     }
-    m_rowAxisLabel = xAxis->label();
-    xAxis->setLabel(RowAxisTitle);
-    applyAxisTitles(true);
-    return height;
+    legend->clearItems();
+    legend->setFont(sansFont(10));
+    legend->setBrush(QColor(255, 255, 255));
+    legend->setIconSize(14, 8);
+    legend->setRowSpacing(0);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 }
 
-void FieldChart::removeExportTitles()
+void FieldChart::buildLimitBands()
 {
-    for (QCPTextElement* element : std::as_const(m_exportTitles))
-        plotLayout()->remove(element);
-    m_exportTitles.clear();
-    plotLayout()->simplify();
-    m_exporting = false;
-    xAxis->setLabel(m_rowAxisLabel);
-    bool several = false;
-    for (qsizetype a = 1; a < m_valueAxes.size(); ++a)
-        several = several || m_valueAxes[a]->visible();
-    applyAxisTitles(several);
-    replot();
+    for (int i = 0; i < 4; ++i) {
+        auto* band = new QCPItemRect(this);
+        band->setLayer(QStringLiteral("grid"));
+        band->setPen(Qt::NoPen);
+        band->setSelectable(false);
+        band->setVisible(false);
+        band->topLeft->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        band->bottomRight->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        m_bands << band;
+    }
 }
 
-int FieldChart::addTitleRow(const QString& text, const QFont& font)
+void FieldChart::applyLimitBands()
 {
-    // Each row goes in above the axis rect, under the rows before it.
-    const int row = int(m_exportTitles.size());
-    plotLayout()->insertRow(row);
-    auto* element = new QCPTextElement(this, text, font);
-    element->setMargins(QMargins(8, row == 0 ? 6 : 0, 8, 2));
-    plotLayout()->addElement(row, 0, element);
-    m_exportTitles << element;
-    return static_cast<QCPLayoutElement*>(element)->minimumOuterSizeHint().height();
+    QVector<LimitBand> bands;
+    if (m_limits && !m_fields.isEmpty() && rowCount() > 0)
+        if (const std::optional<FieldLimits>& limits = m_limits->field(m_fields.first().fieldIndex))
+            bands = limitBands(*limits, {yAxis->range().lower, yAxis->range().upper});
+    for (qsizetype i = 0; i < m_bands.size(); ++i) {
+        QCPItemRect* rect = m_bands[i];
+        rect->setVisible(i < bands.size());
+        if (i >= bands.size())
+            continue;
+        rect->setLayer(m_style == Style::Bar ? BandLayer : QStringLiteral("grid"));
+        rect->setBrush(bands[i].level == LimitLevel::Red ? RedBand : YellowBand);
+        rect->topLeft->setCoords(0, bands[i].upper);
+        rect->bottomRight->setCoords(1, bands[i].lower);
+    }
 }
 
-QString FieldChart::rangeTitle() const
+void FieldChart::applySeriesLook()
 {
-    const RowSpan span = shownRows();
-    if (span.count() == 0 || !m_store || !m_format)
-        return QStringLiteral("no beacons");
-    const QString rows = span.count() == 1 ? QStringLiteral("beacon #%1").arg(span.first)
-                                           : QStringLiteral("beacons #%1 \u2013 #%2").arg(span.first).arg(span.last);
-    return QStringLiteral("TAVRIK-1 \u00b7 %1 \u00b7 %2").arg(rows, dateRangeCaption(*m_store, span, *m_format));
+    // Over bars a compared line is drawn wider and the bars lighter, so that the line stays readable.
+    const bool overBars = m_style == Style::Bar && m_fields.size() > 1;
+    const int alpha = overBars ? 110 : 255;
+    QColor bar = SeriesColor;
+    bar.setAlpha(alpha);
+    QColor spread = SpreadColor;
+    spread.setAlpha(alpha);
+    m_bars->setBrush(bar);
+    m_spreadCommon->setPen(QPen(bar, 1));
+    m_spreadOuter->setPen(QPen(spread, 1));
+    for (qsizetype i = 0; i < m_compared.size(); ++i)
+        m_compared[i]->setPen(QPen(ComparedColors[i], overBars ? 2 : 1));
+}
+
+void FieldChart::applyLegend()
+{
+    legend->clearItems();
+    m_line->removeFromLegend();
+    m_bars->removeFromLegend();
+    legend->setVisible(m_fields.size() > 1);
+    if (m_fields.size() < 2)
+        return;
+    QCPAbstractPlottable* first = m_style == Style::Bar ? static_cast<QCPAbstractPlottable*>(m_bars) : m_line;
+    first->setName(fieldChartCaption(m_fields.first().fieldIndex));
+    first->addToLegend();
+    for (qsizetype i = 1; i < m_fields.size(); ++i) {
+        m_compared[i - 1]->setName(fieldChartCaption(m_fields[i].fieldIndex));
+        m_compared[i - 1]->addToLegend();
+    }
+}
+
+QStringList FieldChart::legendTexts() const
+{
+    QStringList texts;
+    if (!legend->visible())
+        return texts;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i)))
+            texts << item->plottable()->name();
+    return texts;
 }
 
 QCPAxis* FieldChart::valueAxisOf(int i) const
@@ -101,13 +169,27 @@ void FieldChart::applyAxisTitles(bool several)
             unit = fieldUnit(m_fields[i].fieldIndex);
         }
         QString title;
-        if (m_exporting && !captions.isEmpty())
+        if (m_fullAxisTitles && !captions.isEmpty())
             title =
                 captions.join(QStringLiteral(", ")) + (unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
         else if (several && !captions.isEmpty())
             title = unit.isEmpty() ? captions.join(QStringLiteral(", ")) : unit;
         axis->setLabel(title);
     }
+}
+
+void FieldChart::setFullAxisTitles(bool full)
+{
+    m_fullAxisTitles = full;
+    applyAxisTitles(full || hasSeveralValueAxes());
+}
+
+bool FieldChart::hasSeveralValueAxes() const
+{
+    for (qsizetype a = 1; a < m_valueAxes.size(); ++a)
+        if (m_valueAxes[a]->visible())
+            return true;
+    return false;
 }
 
 void FieldChart::buildEmptyHint()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BeaconRows.h"
 #include "ViewState.h"
+#include "chart/BeaconRows.h"
 #include "settings/Limits.h"
 
 #include <QHash>

@@ -24,7 +24,6 @@
 #include "ui/OutputCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
-#include "ui/TimeAxis.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -223,71 +222,6 @@ TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
     ASSERT_EQ(rows.size(), 15);
     EXPECT_EQ(rows.first().x(), 1);
     EXPECT_EQ(rows.last().x(), 15);
-}
-
-TEST(TimeAxis, AMillionBeaconsReduceToColumnsAndKeepTheirGaps)
-{
-    // Two passes of 500,000 beacons a second apart, 17 hours between them, into 700 columns.
-    QVector<double> times;
-    QVector<double> values;
-    for (int i = 0; i < 1000000; ++i) {
-        times << Start + (i < 500000 ? i : i + 17 * Hour);
-        values << (i % 100);
-    }
-    const RowRange whole = timeWholeRange(times);
-    const TimeLine line = timeLine(times, values, whole, 700, 600);
-    EXPECT_LE(line.keys.size(), 2 * 700 + 1);
-    int breaks = 0;
-    for (qsizetype i = 0; i < line.keys.size(); ++i)
-        if (std::isnan(line.values[i])) {
-            ++breaks;
-            EXPECT_GT(line.keys[i], Start + 499999);
-            EXPECT_LT(line.keys[i], Start + 500000 + 17 * Hour);
-        }
-    EXPECT_EQ(breaks, 1);
-    const ColumnSpread spread = timeSpread(times, values, whole, 700);
-    EXPECT_LT(spread.keys.size(), 700);
-    for (qsizetype c = 0; c < spread.keys.size(); ++c) {
-        EXPECT_EQ(spread.low[c], 0);
-        EXPECT_EQ(spread.high[c], 99);
-    }
-    // Quick ranges and the label rule: a view across midnight dates its labels, one within a day not.
-    const LocaleFormat format(QLocale::c());
-    auto width = [](const QString& text) { return 7 * static_cast<int>(text.size()); };
-    const AxisTicks acrossMidnight =
-        timeTicks({Start + 19 * Hour, Start + 21 * Hour}, Start + 19 * Hour, Start + 21 * Hour, 700, width, format);
-    ASSERT_FALSE(acrossMidnight.labels.isEmpty());
-    EXPECT_TRUE(acrossMidnight.dated);
-    EXPECT_TRUE(acrossMidnight.labels.first().contains('\n'));
-    const AxisTicks oneDay = timeTicks({Start, Start + 2 * Hour}, Start, Start + 2 * Hour, 700, width, format);
-    EXPECT_FALSE(oneDay.dated);
-    EXPECT_EQ(oneDay.labels.first().size(), 5); // HH:mm
-    EXPECT_LE(oneDay.labels.size(), 700 / (7 * 8 + 12));
-}
-
-TEST(TimeAxis, AViewStartsTheNewestPassWhenItShowsItsFirstBeaconAndNothingBefore)
-{
-    const QVector<double> twoPasses = {100, 130, 160, 1000, 1030, 1060};
-    const QVector<double> stepOfTheGap = {100, 400};
-    const struct
-    {
-        const char* what;
-        const QVector<double>& times;
-        double lower;
-        bool expected;
-    } cases[] = {
-        {"in the gap before the pass", twoPasses, 900, true},
-        {"at its first beacon", twoPasses, 1000, true},
-        {"inside the pass", twoPasses, 1010, false},
-        {"with a beacon of the pass before", twoPasses, 150, false},
-        {"after the newest beacon", twoPasses, 2000, false},
-        {"before the only pass", twoPasses.first(3), 0, true},
-        {"inside a pass joined by a step of the gap", stepOfTheGap, 350, false},
-        {"before a pass joined by a step of the gap", stepOfTheGap, 50, true},
-        {"no beacons", {}, 0, false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(viewStartsNewestPass(c.times, c.lower, 300), c.expected) << c.what;
 }
 
 TEST_F(ArchiveWindowTest, PassListShowsThreePassesAndZoomsIntoTheChosenOne)

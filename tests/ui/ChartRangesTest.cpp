@@ -1,8 +1,8 @@
 #include "../QtPrinters.h"
+#include "chart/TimeAxis.h"
 #include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
-#include "ui/TimeAxis.h"
 
 #include <QAction>
 #include <QApplication>

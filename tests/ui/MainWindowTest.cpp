@@ -2,12 +2,12 @@
 
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
+#include "chart/FieldSeries.h"
 #include "input/KissReader.h"
 #include "input/Session.h"
 #include "ui/AboutDialog.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
-#include "ui/FieldSeries.h"
 #include "ui/HexDumpView.h"
 #include "ui/TabContainer.h"
 

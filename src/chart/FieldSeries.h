@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BeaconRows.h"
+#include "settings/Limits.h"
 
 #include <QString>
 #include <QVector>
@@ -43,22 +44,17 @@ struct ValueRange
 // margin beyond 0. No finite value gives 0..1; equal values get a margin of a tenth of their size.
 ValueRange valueRange(const QVector<double>& values, bool fromZero);
 
-// Rows gathered into pixel columns, for a bar chart with more rows than columns. The rows span the
-// key range 0.5 .. rows + 0.5 across `columns` columns; column c holds the rows whose key r falls
-// into it. Columns whose rows are all not finite are left out.
-struct ColumnSpread
+// One band of the value axis coloured for a limit.
+struct LimitBand
 {
-    QVector<double> keys;   // key of the column's centre
-    QVector<double> low;    // smallest value in the column
-    QVector<double> high;   // largest value in the column
-    QVector<double> common; // the part from 0 that every bar of the column covers: low when all
-                            // values are >= 0, high when all are <= 0, else 0
+    double lower;
+    double upper;
+    LimitLevel level;
 };
 
-// The minimum-to-maximum spread of values (row r = values[r - 1]) in each of `columns` columns.
-ColumnSpread columnSpread(const QVector<double>& values, int columns);
-// The same for the rows whose key lies between lower and upper, which the columns then span.
-ColumnSpread columnSpread(const QVector<double>& values, int columns, double lower, double upper);
+// The parts of shown (the value axis' range) outside a field's limits: red below red-low and above
+// red-high, yellow between the red and yellow limits. Empty parts are left out.
+QVector<LimitBand> limitBands(const FieldLimits& limits, const ValueRange& shown);
 
 // Rotation of the category labels in degrees: 0 when labelCount labels of labelWidth pixels fit
 // side by side into axisWidth pixels, else -90 (read upward).

@@ -167,40 +167,30 @@ TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, c
     return line;
 }
 
-ColumnSpread timeSpread(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns)
+RowRange quickTimeRange(const QVector<double>& times, QuickRange range, double gapSeconds)
 {
-    ColumnSpread spread;
-    const RowSpan shown = rowsInTimeView(times, view);
-    if (shown.count() == 0 || columns <= 0)
-        return spread;
-    const double width = view.size() / columns;
-    int column = -1;
-    double low = 0;
-    double high = 0;
-    auto flush = [&] {
-        if (column < 0)
-            return;
-        spread.keys.append(view.lower + (column + 0.5) * width);
-        spread.low.append(low);
-        spread.high.append(high);
-        spread.common.append(low >= 0 ? low : (high <= 0 ? high : 0.0));
-    };
-    for (int r = shown.first; r <= shown.last; ++r) {
-        const double value = values[r - 1];
-        if (!std::isfinite(value))
-            continue;
-        const int c = std::min(static_cast<int>((times[r - 1] - view.lower) / width), columns - 1);
-        if (c != column) {
-            flush();
-            column = c;
-            low = high = value;
-        } else {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
+    if (range == QuickRange::All)
+        return timeWholeRange(times);
+    const double last = times.last();
+    double first = last;
+    double before = -std::numeric_limits<double>::infinity(); // the beacon before the last pass
+    switch (range) {
+    case QuickRange::LastPass: {
+        qsizetype r = times.size() - 1;
+        while (r > 0 && times[r] - times[r - 1] <= gapSeconds)
+            --r;
+        first = times[r];
+        if (r > 0)
+            before = times[r - 1];
+        break;
     }
-    flush();
-    return spread;
+    case QuickRange::LastDay: first = last - SecondsPerDay; break;
+    case QuickRange::LastWeek: first = last - 7 * SecondsPerDay; break;
+    case QuickRange::All: break;
+    }
+    // A long pass's margin stays short of the pass before it.
+    const double margin = std::min(std::max(MinimumViewSeconds / 2, (last - first) * 0.02), (first - before) / 2);
+    return {first - margin, last + margin};
 }
 
 double medianSpacing(const QVector<double>& times, const RowSpan& span, double maximum)

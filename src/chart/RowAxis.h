@@ -1,18 +1,18 @@
 #pragma once
 
-#include "BeaconRows.h"
-#include "FieldSeries.h"
-#include "settings/Limits.h"
-
 #include <QString>
 #include <QVector>
 
 namespace tavrik {
 
+class BeaconRows;
 class LocaleFormat;
 
-// The part of the chart's row axis in view, in row keys: row r stands at key r, so the whole load
-// of n rows spans 0.5 .. n + 0.5.
+// The record axis of the chart: row r stands at key r, so the whole load of n rows spans
+// 0.5 .. n + 0.5. The ranges and spans here serve the time axis (TimeAxis.h) as well, whose keys
+// are beacon times in seconds.
+
+// The part of the chart's key axis in view: rows on the record axis, seconds on the time axis.
 struct RowRange
 {
     double lower = 0.5;
@@ -67,11 +67,17 @@ struct RowSpan
 // The rows of 1..rows whose key lies in view.
 RowSpan rowsInView(const RowRange& view, int rows);
 
-// The row axis' ticks and labels for a view.
+// Which rows lie under key when the rows in view are drawn into `columns` pixel columns: with more
+// rows in view than columns, all rows of the column that holds key (as columnSpread gathers them);
+// else the one row nearest to key. Empty outside the rows.
+RowSpan rowsUnder(const RowRange& view, int rows, int columns, double key);
+
+// The key axis' ticks and labels for a view.
 struct AxisTicks
 {
     int spacing = 0;         // 0: every row has a label (40 rows or fewer in view); else every k-th
-    QVector<double> rows;    // rows with a tick: those in view counted 1, 1 + k, 1 + 2k, ... from row 1
+    QVector<double> rows;    // keys with a tick: on the record axis the rows in view counted 1, 1 + k,
+                             // 1 + 2k, ... from row 1
     QVector<QString> labels; // time of day; "date\ntime" when dated
     bool dated = false;
 };
@@ -85,37 +91,8 @@ AxisTicks viewTicks(const BeaconRows& store, const RowRange& view, int rows, con
 // set. withSeconds false gives HH:mm.
 QString utcDateTimeText(qint64 seconds, const LocaleFormat& format, bool withSeconds, bool zone);
 
-// The row axis' caption: the UTC date range of the rows in view, "17.12.2017 04:40 – 22.12.2017 11:05
+// The key axis' caption: the UTC date range of the rows in view, "17.12.2017 04:40 – 22.12.2017 11:05
 // UTC" under de_DE, or a single time for a single row; empty without rows.
 QString dateRangeCaption(const BeaconRows& store, const RowSpan& rowsShown, const LocaleFormat& format);
-
-// Which rows lie under key when the rows in view are drawn into `columns` pixel columns: with more
-// rows in view than columns, all rows of the column that holds key (as columnSpread gathers them);
-// else the one row nearest to key. Empty outside the rows.
-RowSpan rowsUnder(const RowRange& view, int rows, int columns, double key);
-
-// The hover readout of rows for the fields charted: one row gives "#n  date time UTC" and a line
-// "caption: value unit" per field, the value written as its value box writes it; several rows give
-// "#first – #last (count records)", their time range, and each field's smallest and largest value.
-QString readoutText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
-                    const RowSpan& span);
-
-// The rows as a tab-separated table for a spreadsheet, lines ended by LF: a heading "Record", "UTC"
-// and each field's chart caption, then per row its record number, UTC date and time and the fields'
-// values in the general number text of the value boxes.
-QString valuesTableText(const BeaconRows& store, const LocaleFormat& format, const QVector<int>& fields,
-                        const RowSpan& span);
-
-// One band of the value axis coloured for a limit.
-struct LimitBand
-{
-    double lower;
-    double upper;
-    LimitLevel level;
-};
-
-// The parts of shown (the value axis' range) outside a field's limits: red below red-low and above
-// red-high, yellow between the red and yellow limits. Empty parts are left out.
-QVector<LimitBand> limitBands(const FieldLimits& limits, const ValueRange& shown);
 
 } // namespace tavrik

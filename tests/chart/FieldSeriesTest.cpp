@@ -1,6 +1,7 @@
-#include "ui/FieldSeries.h"
+#include "chart/FieldSeries.h"
 
 #include "../QtPrinters.h"
+#include "chart/ColumnSpread.h"
 #include "decode/BeaconStore.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
-#include "ui/ChartView.h"
+#include "chart/RowAxis.h"
 
 #include "../QtPrinters.h"
+#include "chart/ChartReadout.h"
+#include "chart/ColumnSpread.h"
+#include "chart/FieldSeries.h"
 #include "decode/BeaconStore.h"
 #include "decode/LocaleFormat.h"
 
@@ -29,7 +32,7 @@ void fill(BeaconStore& store, int count)
 
 } // namespace
 
-TEST(ChartView, ZoomPanAndBandStayInsideTheLoad)
+TEST(RowAxis, ZoomPanAndBandStayInsideTheLoad)
 {
     const int rows = 1000;
     EXPECT_EQ(wholeRange(rows), (RowRange{0.5, 1000.5}));
@@ -51,7 +54,7 @@ TEST(ChartView, ZoomPanAndBandStayInsideTheLoad)
     EXPECT_EQ(rowsInView({990.5, 1010.5}, rows).last, 1000);
 }
 
-TEST(ChartView, LabelsOfAViewFollowTheLoadsRuleAndCarryTheDateAcrossMidnight)
+TEST(RowAxis, LabelsOfAViewFollowTheLoadsRuleAndCarryTheDateAcrossMidnight)
 {
     BeaconStore store;
     fill(store, 100);
@@ -87,7 +90,7 @@ TEST(ChartView, LabelsOfAViewFollowTheLoadsRuleAndCarryTheDateAcrossMidnight)
     EXPECT_EQ(dateRangeCaption(store, {1, 2}, c), "2017-12-18 23:59 \u2013 2017-12-18 23:59 UTC");
 }
 
-TEST(ChartView, ReadoutOfOneRowAndOfAColumn)
+TEST(RowAxis, ReadoutOfOneRowAndOfAColumn)
 {
     BeaconStore store;
     fill(store, 100);
@@ -109,7 +112,7 @@ TEST(ChartView, ReadoutOfOneRowAndOfAColumn)
     EXPECT_EQ(rowsUnder({10.5, 30.5}, 100, 600, 40), RowSpan{});
 }
 
-TEST(ChartView, ColumnsOfAViewGatherTheRowsTheReadoutNames)
+TEST(RowAxis, ColumnsOfAViewGatherTheRowsTheReadoutNames)
 {
     QVector<double> values(1000);
     for (int i = 0; i < values.size(); ++i)
@@ -126,7 +129,7 @@ TEST(ChartView, ColumnsOfAViewGatherTheRowsTheReadoutNames)
     }
 }
 
-TEST(ChartView, ValuesTableAndLimitBands)
+TEST(RowAxis, ValuesTableAndLimitBands)
 {
     BeaconStore store;
     fill(store, 3);

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ChartView.h"
-#include "FieldSeries.h"
+#include "RowAxis.h"
 
 #include <QVector>
 
@@ -13,7 +12,7 @@ class LocaleFormat;
 
 // The chart's time axis: keys are beacon times in seconds since 1970 (UTC), rows 1..n stand at
 // times[r - 1], in ascending order. These functions do for it what the record axis' functions of
-// ChartView do for rows.
+// RowAxis.h do for rows; ColumnSpread.h gathers its rows into pixel columns.
 
 // The smallest view of the time axis, in seconds.
 inline constexpr double MinimumViewSeconds = 60;
@@ -51,9 +50,14 @@ struct TimeLine
 TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns,
                   double gapSeconds);
 
-// The minimum-to-maximum spread of the rows in view in each of `columns` pixel columns across the
-// view; columns without a finite value are left out, so that a gap stays empty.
-ColumnSpread timeSpread(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns);
+// The quick ranges of the time axis, counted back from the newest beacon.
+enum class QuickRange { LastPass, LastDay, LastWeek, All };
+
+// The view of a quick range: the newest pass (its beacons no further apart than gapSeconds), the
+// last day or the last seven days up to the newest beacon, with a margin of 2 % (at least half of
+// MinimumViewSeconds) that stays short of the beacon before the newest pass; All gives the whole
+// range. times must not be empty.
+RowRange quickTimeRange(const QVector<double>& times, QuickRange range, double gapSeconds);
 
 // The median time between neighbouring rows of span, at most maximum; maximum for fewer than two
 // rows.

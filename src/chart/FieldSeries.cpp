@@ -74,48 +74,21 @@ ValueRange valueRange(const QVector<double>& values, bool fromZero)
     return {fromZero && lower == 0 ? 0 : lower - margin, fromZero && upper == 0 ? 0 : upper + margin};
 }
 
-ColumnSpread columnSpread(const QVector<double>& values, int columns)
+QVector<LimitBand> limitBands(const FieldLimits& limits, const ValueRange& shown)
 {
-    return columnSpread(values, columns, 0.5, static_cast<double>(values.size()) + 0.5);
-}
-
-ColumnSpread columnSpread(const QVector<double>& values, int columns, double lower, double upper)
-{
-    ColumnSpread spread;
-    const qsizetype rows = values.size();
-    if (rows == 0 || columns <= 0 || !(upper > lower))
-        return spread;
-    const double rowsPerColumn = (upper - lower) / columns;
-    int column = -1;
-    double low = 0;
-    double high = 0;
-    auto flush = [&] {
-        if (column < 0)
-            return;
-        spread.keys.append(lower + (column + 0.5) * rowsPerColumn);
-        spread.low.append(low);
-        spread.high.append(high);
-        spread.common.append(low >= 0 ? low : (high <= 0 ? high : 0.0));
-    };
-    const auto first = static_cast<qsizetype>(std::max(std::ceil(lower), 1.0));
-    const auto last = static_cast<qsizetype>(std::min(std::floor(upper), static_cast<double>(rows)));
-    for (qsizetype row = first; row <= last; ++row) {
-        const double value = values[row - 1];
-        if (!std::isfinite(value))
-            continue;
-        // Row r stands at key r, that is r - lower rows from the left end of the view.
-        const int c = std::min(static_cast<int>((static_cast<double>(row) - lower) / rowsPerColumn), columns - 1);
-        if (c != column) {
-            flush();
-            column = c;
-            low = high = value;
-        } else {
-            low = std::min(low, value);
-            high = std::max(high, value);
-        }
+    const double inf = std::numeric_limits<double>::infinity();
+    const LimitBand candidates[] = {{-inf, limits.redLow, LimitLevel::Red},
+                                    {limits.redLow, limits.yellowLow, LimitLevel::Yellow},
+                                    {limits.yellowHigh, limits.redHigh, LimitLevel::Yellow},
+                                    {limits.redHigh, inf, LimitLevel::Red}};
+    QVector<LimitBand> bands;
+    for (const LimitBand& band : candidates) {
+        const double lower = std::max(band.lower, shown.lower);
+        const double upper = std::min(band.upper, shown.upper);
+        if (lower < upper)
+            bands.append({lower, upper, band.level});
     }
-    flush();
-    return spread;
+    return bands;
 }
 
 double tickLabelRotation(int labelCount, int labelWidth, int axisWidth)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenu;
+
+namespace tavrik {
+
+class FieldChart;
+
+// The chart's menu, opened by the right button or the keys: "Save Chart as PNG…" and "Save Chart as
+// SVG…" (left to the program, which picks the file), "Copy Values" (the values in view onto the
+// clipboard), the switch between "Record Axis" and "Time Axis (UTC)", and "Show" with the time
+// axis' quick ranges and "From – To…", which asks for a range in UTC.
+class ChartMenu : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ChartMenu(FieldChart& chart);
+
+    // Checks "Time Axis (UTC)" when timeAxis is set, else "Record Axis".
+    void checkAxis(bool timeAxis);
+
+    QMenu* menu() const { return m_menu; }
+    QAction* savePngAction() const { return m_savePng; }
+    QAction* saveSvgAction() const { return m_saveSvg; }
+    QAction* copyValuesAction() const { return m_copyValues; }
+    QAction* recordAxisAction() const { return m_recordAxis; }
+    QAction* timeAxisAction() const { return m_timeAxis; }
+    QMenu* rangeMenu() const { return m_rangeMenu; }
+
+private:
+    void buildAxisSwitch();
+    void buildRangeMenu();
+    // Switches to the time axis and shows the range the operator enters, starting from the view.
+    void showEnteredRange();
+
+    FieldChart& m_chart;
+    QMenu* m_menu = nullptr;
+    QAction* m_savePng = nullptr;
+    QAction* m_saveSvg = nullptr;
+    QAction* m_copyValues = nullptr;
+    QAction* m_recordAxis = nullptr;
+    QAction* m_timeAxis = nullptr;
+    QMenu* m_rangeMenu = nullptr;
+};
+
+} // namespace tavrik
