@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SqlStatement.h"
 #include "decode/UtcTime.h"
 
 #include <QByteArray>
@@ -22,7 +23,9 @@ namespace tavrik {
 // A mission archive: one SQLite database file holding every beacon once, by its 216 bytes, and
 // every time it was heard (docs/archive.md describes the tables). Write-ahead logging and a busy
 // timeout let several programs write one archive at once; every write happens in a transaction,
-// so an archive whose writer was killed holds what was committed before.
+// so an archive whose writer was killed holds what was committed before. Its work is kept in units
+// of one job: opening and the schema (ArchiveSchema.cpp), beacons written and read (Archive.cpp),
+// the tables of forwarding and fetching beside the schema (ArchiveQueue.cpp).
 class Archive
 {
 public:
@@ -123,7 +126,9 @@ private:
     Archive() = default;
     bool fail(const QString& what);
     bool exec(const char* sql);
-    bool prepare(sqlite3_stmt*& statement, const char* sql);
+    bool prepare(SqlStatement& statement, const char* sql, bool persistent = false);
+    // The statements of add(), kept for the connection's life.
+    bool prepareWrites();
     int nameId(const char* table, QHash<QString, int>& ids, const QString& name);
     bool loadNames(const char* table, std::vector<QString>& names);
     // What the beacon key id holds: nothing, these bytes or other bytes.
@@ -133,24 +138,14 @@ private:
     QString m_path;
     QString m_error;
     sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_lookup = nullptr;
-    sqlite3_stmt* m_insertBeacon = nullptr;
-    sqlite3_stmt* m_insertReception = nullptr;
+    SqlStatement m_lookup;
+    SqlStatement m_insertBeacon;
+    SqlStatement m_insertReception;
     bool m_inTransaction = false;
     bool m_lastKnown = false; // the last beacon added was in the archive already
     QHash<QString, int> m_stationIds, m_sourceIds;
     std::vector<QString> m_stationNames, m_sourceNames; // by id, for reading
 };
-
-// A moment in UTC as the command line takes it: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or ISO 8601
-// (YYYY-MM-DDTHH:MM[:SS][Z]). first is its first second since 1970, last the last second the
-// text names: a date names a whole day, HH:MM a whole minute.
-struct UtcSpan
-{
-    qint64 first;
-    qint64 last;
-};
-std::optional<UtcSpan> parseUtcTime(QStringView text);
 
 // A reception time text yyyy-MM-dd HH:mm:ss (UTC) as seconds since 1970, or UnknownTime.
 qint64 receptionSeconds(QStringView text);
