@@ -203,9 +203,11 @@ bool Archive::forEachBeacon(
 {
     if (!commit())
         return false;
-    // Beacon times are 32 bits: a wider range is cut to theirs.
-    fromTime = std::clamp<qint64>(fromTime, INT32_MIN, INT32_MAX);
-    toTime = std::clamp<qint64>(toTime, INT32_MIN, INT32_MAX);
+    // Beacon times are 32 bits: a range wholly outside theirs holds no beacon.
+    if (fromTime > INT32_MAX || toTime < INT32_MIN)
+        return true;
+    fromTime = std::max<qint64>(fromTime, INT32_MIN);
+    toTime = std::min<qint64>(toTime, INT32_MAX);
     if (fromTime > toTime)
         return true;
     const qint64 firstId = fromTime * KeysPerSecond;
@@ -230,8 +232,10 @@ bool Archive::forEachBeacon(
         while ((rc = sqlite3_step(beacons)) == SQLITE_ROW) {
             const qint64 id = sqlite3_column_int64(beacons, 0);
             const void* bytes = sqlite3_column_blob(beacons, 1);
-            if (!bytes || sqlite3_column_bytes(beacons, 1) != BeaconBytes)
-                continue;
+            if (!bytes || sqlite3_column_bytes(beacons, 1) != BeaconBytes) {
+                ok = damage(QStringLiteral("a beacon is stored with %1 bytes").arg(sqlite3_column_bytes(beacons, 1)));
+                break;
+            }
             heard.clear();
             // Both are in id order: the receptions of this beacon are the next ones.
             while (receptionRc == SQLITE_ROW && sqlite3_column_int64(receptions, 0) <= id) {
@@ -245,15 +249,16 @@ bool Archive::forEachBeacon(
             if (!visit(static_cast<const quint8*>(bytes), heard))
                 break;
         }
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        if (ok && rc != SQLITE_ROW && rc != SQLITE_DONE)
             ok = fail(QString());
-        else if (receptionRc != SQLITE_ROW && receptionRc != SQLITE_DONE)
+        else if (ok && receptionRc != SQLITE_ROW && receptionRc != SQLITE_DONE)
             ok = fail(QString());
     }
     // The read transaction ends once its statements are gone.
     beacons = SqlStatement();
     receptions = SqlStatement();
-    exec("COMMIT");
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     return ok;
 }
 

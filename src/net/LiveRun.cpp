@@ -262,7 +262,11 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     });
     // What arrived is in the archive within a second, whatever comes after.
     QTimer archiveCommit;
-    QObject::connect(&archiveCommit, &QTimer::timeout, [&] { archiveSink->commit(); });
+    QObject::connect(&archiveCommit, &QTimer::timeout, [&] {
+        archiveSink->commit();
+        if (const QString notice = archiveSink->takeNotice(); !notice.isEmpty())
+            report(notice);
+    });
     if (archiveSink)
         archiveCommit.start(ArchiveCommitMs);
     catchStopSignals();
@@ -274,7 +278,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     source.stop();
     source.stopRecording();
-    if (archiveSink && !archiveSink->commit()) {
+    if (archiveSink && !archiveSink->finish()) {
         report(archiveSink->error());
         exitCode = 1;
     }
