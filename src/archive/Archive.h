@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SqlStatement.h"
 #include "decode/UtcTime.h"
 
 #include <QByteArray>
@@ -22,7 +23,9 @@ namespace tavrik {
 // A mission archive: one SQLite database file holding every beacon once, by its 216 bytes, and
 // every time it was heard (docs/archive.md describes the tables). Write-ahead logging and a busy
 // timeout let several programs write one archive at once; every write happens in a transaction,
-// so an archive whose writer was killed holds what was committed before.
+// so an archive whose writer was killed holds what was committed before. Its work is kept in units
+// of one job: opening and the schema (ArchiveSchema.cpp), beacons written and read (Archive.cpp),
+// the tables of forwarding and fetching beside the schema (ArchiveQueue.cpp).
 class Archive
 {
 public:
@@ -47,23 +50,35 @@ public:
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
-    // Opens the archive at path, creating it when there is no file there (its folder must exist).
-    // A file that is not an archive, or an archive of a schema this program does not know, is
-    // refused before anything is written to it: error then says why, and the file stays as it was.
+    // Opens the archive at path, a file name always (never an SQLite URI or ":memory:"), making
+    // it when there is no file there (its folder must exist): a new archive is built beside path
+    // and linked in whole, so that two programs making it at once both use the one made. A file
+    // that is not an archive, or an archive of a schema this program does not know, is refused
+    // before anything is written to it or made beside it: error then says why. An archive in a
+    // folder this user may not write is opened for reading only, where SQLite can read it.
     static std::unique_ptr<Archive> open(const QString& path, QString& error);
 
     // Whether path names a file that begins as an SQLite database (and so is no recording).
     static bool looksLikeDatabase(const QString& path);
+    // Whether path names the archive at archivePath or a file SQLite keeps beside it (its -wal,
+    // -shm or -journal), which nothing else may write.
+    static bool isArchiveFile(const QString& path, const QString& archivePath);
 
     const QString& path() const { return m_path; }
     // The last failure, with SQLite's reason.
     const QString& error() const { return m_error; }
 
     // Writing: add() within begin() and commit(). begin() waits for other writers up to the busy
-    // timeout.
+    // timeout (10 s); tryBegin() up to waitMs, and says Busy when another writer still holds the
+    // archive then. A commit() that fails rolls back, keeping the error that says why.
     bool begin();
+    enum class Begun { Yes, Busy, Failed };
+    Begun tryBegin(int waitMs);
     bool commit();
     bool inTransaction() const { return m_inTransaction; }
+    // Whether SQLite found the file damaged: nothing more is written to it, and error() says what
+    // to do.
+    bool damaged() const { return m_damaged; }
 
     // The ids of a station and of a source by name, made when new; -1 on failure.
     int stationId(const QString& name);
@@ -131,9 +146,22 @@ public:
 
 private:
     Archive() = default;
+    // Why path is refused before any connection is opened, or nothing; fresh when it holds no
+    // table yet.
+    static std::optional<QString> refusal(const QString& path, const QString& shown, bool& fresh);
+    bool connect(const QString& target, int flags);
+    // Reads the identity in a read transaction, and makes the tables of a fresh file under the write
+    // lock. False with error(); refused when the file is another program's.
+    bool checkSchema(bool fresh);
+    bool openReadOnly(const QString& absolutePath);
+    // Records a failure of the last SQLite call: a damaged file and a full disk say so and what to do.
     bool fail(const QString& what);
+    bool damage(const QString& reason);
+    void rollback();
     bool exec(const char* sql);
-    bool prepare(sqlite3_stmt*& statement, const char* sql);
+    bool prepare(SqlStatement& statement, const char* sql, bool persistent = false);
+    // The statements of add(), kept for the connection's life.
+    bool prepareWrites();
     int nameId(const char* table, QHash<QString, int>& ids, const QString& name);
     bool loadNames(const char* table, std::vector<QString>& names);
     // What the beacon key id holds: nothing, these bytes or other bytes.
@@ -143,24 +171,17 @@ private:
     QString m_path;
     QString m_error;
     sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_lookup = nullptr;
-    sqlite3_stmt* m_insertBeacon = nullptr;
-    sqlite3_stmt* m_insertReception = nullptr;
+    SqlStatement m_lookup;
+    SqlStatement m_insertBeacon;
+    SqlStatement m_insertReception;
     bool m_inTransaction = false;
+    bool m_damaged = false;
+    bool m_refused = false;
+    int m_lastCode = 0;       // of the last failure
     bool m_lastKnown = false; // the last beacon added was in the archive already
     QHash<QString, int> m_stationIds, m_sourceIds;
     std::vector<QString> m_stationNames, m_sourceNames; // by id, for reading
 };
-
-// A moment in UTC as the command line takes it: YYYY-MM-DD, YYYY-MM-DD HH:MM[:SS] or ISO 8601
-// (YYYY-MM-DDTHH:MM[:SS][Z]). first is its first second since 1970, last the last second the
-// text names: a date names a whole day, HH:MM a whole minute.
-struct UtcSpan
-{
-    qint64 first;
-    qint64 last;
-};
-std::optional<UtcSpan> parseUtcTime(QStringView text);
 
 // A reception time text yyyy-MM-dd HH:mm:ss (UTC) as seconds since 1970, or UnknownTime.
 qint64 receptionSeconds(QStringView text);

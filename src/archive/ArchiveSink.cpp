@@ -5,7 +5,19 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace tavrik {
+
+namespace {
+
+// How long a live commit waits for another writer before it leaves the beacons held: short, so
+// that the run's event loop goes on.
+constexpr int LiveWaitMs = 20;
+
+} // namespace
 
 ArchiveSink::ArchiveSink(Archive& archive, const QString& receptionTimeText, ReceptionTime time, int batch)
     : m_archive(archive), m_receptionTimeText(receptionTimeText), m_time(time), m_batch(std::max(batch, 1))
@@ -14,7 +26,7 @@ ArchiveSink::ArchiveSink(Archive& archive, const QString& receptionTimeText, Rec
 
 ArchiveSink::~ArchiveSink()
 {
-    commit();
+    finish();
 }
 
 bool ArchiveSink::fail()
@@ -23,6 +35,25 @@ bool ArchiveSink::fail()
     if (m_error.isEmpty())
         m_error = QStringLiteral("%1 cannot be written: %2").arg(displayPath(m_archive.path()), m_archive.error());
     return false;
+}
+
+void ArchiveSink::notice(const QString& line)
+{
+    if (!m_notice.isEmpty())
+        m_notice += QLatin1Char('\n');
+    m_notice += line;
+}
+
+QString ArchiveSink::takeNotice()
+{
+    if (m_waiting.isValid() && !m_waitTold && m_waiting.hasExpired(WaitNoticeMs)) {
+        m_waitTold = true;
+        notice(QStringLiteral("%1 is busy: another program is writing it. Beacons are held in memory until it is "
+                              "free (%2 beacons held)")
+                   .arg(displayPath(m_archive.path()))
+                   .arg(m_held.size()));
+    }
+    return std::exchange(m_notice, QString());
 }
 
 bool ArchiveSink::setOrigin(const QString& station, const QString& source)
@@ -42,6 +73,19 @@ bool ArchiveSink::setOrigin(const QString& station, const QString& source)
     return true;
 }
 
+bool ArchiveSink::add(const quint8* bytes, qint64 time, int station, int source)
+{
+    const Archive::Added added = m_archive.add(bytes, time, station, source);
+    if (added == Archive::Added::Failed)
+        return fail();
+    ++m_beacons;
+    if (added == Archive::Added::NewBeacon)
+        ++m_new;
+    if (added != Archive::Added::Known)
+        ++m_newReceptions;
+    return true;
+}
+
 bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&, QByteArrayView)
 {
     if (!m_ok || m_station < 0)
@@ -50,8 +94,23 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
     // element 0.
     if (base < 0 || base + Archive::BeaconBytes > FrameBuffer::Size + 1)
         return false;
-    const qint64 time =
-        m_time == ReceptionTime::Arrival ? QDateTime::currentSecsSinceEpoch() : receptionSeconds(m_receptionTimeText);
+    const quint8* bytes = buffer.data() + base;
+    if (m_time == ReceptionTime::Arrival) {
+        if (m_held.size() >= size_t(MaxHeld)) {
+            if (m_notHeld++ == 0)
+                notice(QStringLiteral("%1 is still busy and %2 beacons are held, as many as are kept: beacons "
+                                      "arriving now are not stored")
+                           .arg(displayPath(m_archive.path()))
+                           .arg(m_held.size()));
+            return true;
+        }
+        HeldBeacon& held = m_held.emplace_back();
+        std::memcpy(held.bytes.data(), bytes, held.bytes.size());
+        held.time = QDateTime::currentSecsSinceEpoch();
+        held.station = m_station;
+        held.source = m_source;
+        return true;
+    }
     if (!m_archive.begin())
         return fail();
     int station = m_station;
@@ -64,24 +123,65 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
         }
         station = m_namedStationId;
     }
-    const Archive::Added added = m_archive.add(buffer.data() + base, time, station, m_source);
-    if (added == Archive::Added::Failed)
-        return fail();
-    ++m_beacons;
-    if (added == Archive::Added::NewBeacon)
-        ++m_new;
-    if (added != Archive::Added::Known)
-        ++m_newReceptions;
+    if (!add(bytes, receptionSeconds(m_receptionTimeText), station, m_source))
+        return false;
     if (++m_pending >= m_batch)
         return commit();
     return true;
 }
 
+bool ArchiveSink::storeHeld(bool wait)
+{
+    if (m_held.empty())
+        return true;
+    const Archive::Begun begun = m_archive.tryBegin(wait ? -1 : LiveWaitMs);
+    if (begun == Archive::Begun::Busy && !wait) {
+        if (!m_waiting.isValid())
+            m_waiting.start();
+        return true;
+    }
+    if (begun != Archive::Begun::Yes)
+        return fail();
+    QElapsedTimer hold;
+    hold.start();
+    for (const HeldBeacon& held : m_held)
+        if (!add(held.bytes.data(), held.time, held.station, held.source))
+            return false;
+    if (!m_archive.commit())
+        return fail();
+    m_longestHoldMs = std::max(m_longestHoldMs, hold.elapsed());
+    if (m_waitTold) {
+        notice(QStringLiteral("%1 is free again: the %2 beacons held are stored")
+                   .arg(displayPath(m_archive.path()))
+                   .arg(m_held.size()));
+        if (m_notHeld > 0)
+            notice(QStringLiteral("%1 beacons that arrived while the hold was full are not in the archive")
+                       .arg(m_notHeld));
+    }
+    m_held.clear();
+    m_waiting.invalidate();
+    m_waitTold = false;
+    m_notHeld = 0;
+    return true;
+}
+
 bool ArchiveSink::commit()
+{
+    return store(false);
+}
+
+bool ArchiveSink::finish()
+{
+    return store(true);
+}
+
+bool ArchiveSink::store(bool wait)
 {
     m_pending = 0;
     if (!m_ok)
         return false;
+    if (m_time == ReceptionTime::Arrival)
+        return storeHeld(wait);
     return m_archive.commit() || fail();
 }
 

@@ -3,12 +3,11 @@
 #include "HexLine.h"
 #include "RecordingFiles.h"
 #include "decode/HexText.h"
+#include "decode/UtcTime.h"
 
-#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTime>
 
 #include <array>
 #include <optional>
@@ -32,33 +31,10 @@ struct Frame
     size_t length = 0;
 };
 
-bool isDigits(std::string_view text)
-{
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-int number(std::string_view digits)
-{
-    int n = 0;
-    for (char c : digits)
-        n = n * 10 + (c - '0');
-    return n;
-}
-
 // yyyy-MM-dd HH:mm:ss naming a real date and time.
 bool isValidTime(std::string_view t)
 {
-    if (t.size() != TimeLength || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':' || t[16] != ':')
-        return false;
-    constexpr std::array<size_t, 6> numberStarts{0, 5, 8, 11, 14, 17};
-    for (size_t start : numberStarts)
-        if (!isDigits(t.substr(start, start == 0 ? 4 : 2)))
-            return false;
-    return QDate::isValid(number(t.substr(0, 4)), number(t.substr(5, 2)), number(t.substr(8, 2))) &&
-           QTime::isValid(number(t.substr(11, 2)), number(t.substr(14, 2)), number(t.substr(17, 2)));
+    return utcTimeSeconds(QLatin1StringView(t.data(), qsizetype(t.size()))).has_value();
 }
 
 // The line without its line end and trailing blanks.

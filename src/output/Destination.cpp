@@ -1,5 +1,6 @@
 #include "Destination.h"
 
+#include "archive/Archive.h"
 #include "input/RecordingFiles.h"
 
 #include <QFileInfo>
@@ -70,6 +71,9 @@ std::optional<QString> readFileProblem(const QString& path, const ReadFiles& rea
 {
     if (!readFiles.archive.isEmpty() && sameFile(path, readFiles.archive))
         return QStringLiteral("%1 is the archive and is never written as an export").arg(displayPath(path));
+    if (!readFiles.archive.isEmpty() && Archive::isArchiveFile(path, readFiles.archive))
+        return QStringLiteral("%1 is part of the archive %2 and is never written as an export")
+            .arg(displayPath(path), displayPath(readFiles.archive));
     if (!readFiles.recording.isEmpty() && sameFile(path, readFiles.recording))
         return QStringLiteral("%1 is the recording and is never written as an export").arg(displayPath(path));
     for (const QString& input : readFiles.inputs)

@@ -53,6 +53,8 @@ LiveReception::LiveReception(Session& session, RecordSink* shown)
     connect(&m_commit, &QTimer::timeout, this, [this] {
         if (QString problem; !commit(problem))
             emit commitFailed(problem);
+        else if (const QString text = m_archiveSink ? m_archiveSink->takeNotice() : QString(); !text.isEmpty())
+            emit notice(text);
     });
 }
 
@@ -110,7 +112,11 @@ bool LiveReception::stop(QString& problem)
     // Beacons are written whole as they come: stopping between two reads ends no line halfway.
     m_source->stop();
     m_commit.stop();
-    return commit(problem);
+    // The beacons still held for a busy archive are stored, waiting for it as long as a writer does.
+    if (!m_archiveSink || m_archiveSink->finish())
+        return true;
+    problem = m_archiveSink->error();
+    return false;
 }
 
 bool LiveReception::ok() const

@@ -40,8 +40,8 @@ public:
 
     // Connects to the server and hands on every beacon read with options.
     void start(const QString& host, quint16 port, const ReadOptions& options);
-    // Closes the connection and commits what the archive holds; false, with problem, when that
-    // commit fails.
+    // Closes the connection and stores what the archive holds, waiting for a busy archive as a
+    // writer does; false, with problem, when that fails.
     bool stop(QString& problem);
     // Commits what the archive holds; false, with problem, when that fails.
     bool commit(QString& problem);
@@ -52,6 +52,8 @@ public:
 signals:
     // The archive's commit every CommitMs failed.
     void commitFailed(const QString& problem);
+    // A line to tell: the archive is busy and beacons are held for it, or it has caught up.
+    void notice(const QString& text);
 
 private:
     class FanOut;

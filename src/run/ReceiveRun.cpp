@@ -187,6 +187,7 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     }
     int exitCode = 0;
     tellSource(reception.source(), report, exitCode);
+    QObject::connect(&reception, &LiveReception::notice, report);
     if (recording.isOpen())
         reception.source().startRecording(recording);
     QTimer stopPoll;

@@ -83,6 +83,7 @@ LiveCommands::LiveCommands(MainWindow& window, Session& session)
     m_source = &m_reception->source();
     connect(m_reception.get(), &LiveReception::commitFailed, this,
             [this](const QString& problem) { m_window.setStatus(problem); });
+    connect(m_reception.get(), &LiveReception::notice, this, [this](const QString& text) { m_window.setStatus(text); });
     m_refresh.setInterval(RefreshMs);
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &LiveCommands::refresh);

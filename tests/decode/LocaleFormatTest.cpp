@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -66,4 +67,20 @@ TEST(TextHelpers, MillisecondTimestampsAreUtc)
     EXPECT_EQ(utcMillisecondsText(253402300799999ULL), "9999-12-31 23:59:59");
     EXPECT_EQ(utcMillisecondsText(253402300800000ULL), "");
     EXPECT_EQ(utcMillisecondsText(~0ULL), "");
+}
+
+// The calendar holds past the years a 16-bit year number reaches, and before 1970.
+TEST(TextHelpers, CalendarTimesFarFromNow)
+{
+    EXPECT_EQ(isoUtcText(-1), "1969-12-31T23:59:59Z");
+    EXPECT_EQ(isoUtcText(-62135596800), "0001-01-01T00:00:00Z");
+    EXPECT_EQ(isoUtcText(971890963200), "32768-01-01T00:00:00Z");
+    EXPECT_EQ(isoUtcText(-1096193865600), "-32768-12-31T00:00:00Z");
+    const CivilTime last = civilTime(std::numeric_limits<qint64>::max());
+    const CivilTime first = civilTime(std::numeric_limits<qint64>::min());
+    EXPECT_EQ(last.year, 292277026596);
+    EXPECT_EQ(first.year, -292277022657);
+    EXPECT_EQ((std::array{first.month, first.day, first.hour, first.minute, first.second}),
+              (std::array{1, 27, 8, 29, 52}));
+    EXPECT_EQ((std::array{last.month, last.day, last.hour, last.minute, last.second}), (std::array{12, 4, 15, 30, 7}));
 }
