@@ -5,6 +5,7 @@
 
 #include "archive/Archive.h"
 #include "cli/CommandLine.h"
+#include "run/HeadlessRun.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -4,8 +4,8 @@
 // run succeeds (or fails only for want of a beacon), that no temporary file stays, and that the
 // file is either untouched or exactly its bytes with LF turned into CR LF.
 #include "cli/CommandLine.h"
-#include "run/HeadlessRun.h"
 #include "input/TextLogFile.h"
+#include "run/HeadlessRun.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -409,7 +410,10 @@ TEST_F(ArchiveWindowTest, ForwardedFramesWaitInTheArchiveAndBeaconsAreHeardByThe
     ASSERT_TRUE(peer);
     for (const samples::PassBeacon& beacon : passD)
         peer->write(samples::kissBeaconFrame(beacon.bytes));
-    ASSERT_TRUE(waitFor([&] { return window().rows().count() == 17 && !http.requests().empty(); }));
+    // The window closes once the refusal has come back: a frame whose request is still out when a run
+    // stops is not sent again (the server may have it).
+    QSignalSpy tries(program->liveCommands().forwarder(), &SidsForwarder::message);
+    ASSERT_TRUE(waitFor([&] { return window().rows().count() == 17 && !tries.isEmpty(); }));
     EXPECT_TRUE(archive().heardByText(17).startsWith("heard by QX9 Hill ")) << archive().heardByText(17).toStdString();
     peer.reset();
     program.reset();
