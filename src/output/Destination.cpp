@@ -11,6 +11,7 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -41,6 +42,37 @@ void releaseTemporary(const char* name)
         slot.compare_exchange_strong(held, nullptr);
     }
 }
+
+// Holds off SIGINT, SIGTERM and SIGHUP on this thread while it lives: a temporary file made and
+// handed to the slots in that time is removed by a signal that comes meanwhile, never left behind.
+class EndSignalsDeferred
+{
+public:
+    EndSignalsDeferred()
+    {
+#ifdef Q_OS_UNIX
+        sigset_t endSignals;
+        sigemptyset(&endSignals);
+        sigaddset(&endSignals, SIGINT);
+        sigaddset(&endSignals, SIGTERM);
+        sigaddset(&endSignals, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &endSignals, &m_before);
+#endif
+    }
+    ~EndSignalsDeferred()
+    {
+#ifdef Q_OS_UNIX
+        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+#endif
+    }
+    EndSignalsDeferred(const EndSignalsDeferred&) = delete;
+    EndSignalsDeferred& operator=(const EndSignalsDeferred&) = delete;
+
+private:
+#ifdef Q_OS_UNIX
+    sigset_t m_before;
+#endif
+};
 
 extern "C" void removeTemporaryFilesAndEnd(int signalNumber)
 {
@@ -169,6 +201,7 @@ bool Destination::open(const ReadFiles& readFiles)
         return refuse(QStringLiteral("%1 is being written by another program and is left as it is").arg(name()));
 
     if (m_mode == WriteMode::Replace) {
+        const EndSignalsDeferred deferred;
         m_replacing = std::make_unique<ReplacingFile>(m_path);
         if (!m_replacing->open()) {
             const QString reason = m_replacing->reason();
