@@ -52,7 +52,6 @@ public:
     // (recordingFailed).
     void startRecording(Destination& recording);
     void stopRecording();
-    bool isRecording() const { return m_recording != nullptr; }
 
     // The records' file name and hex line form from the next connection on.
     void setReadOptions(const ReadOptions& options) { m_options = options; }

@@ -39,7 +39,6 @@ public:
 
     QLineEdit* hostBox() const { return m_host; }
     QSpinBox* portBox() const { return m_port; }
-    QLineEdit* recordBox() const { return m_record; }
     QLineEdit* stationBox() const { return m_station; }
     QCheckBox* forwardBox() const { return m_forward; }
     // Why beacons cannot be forwarded (conf.ini lacks a key): the choice is then off and disabled,

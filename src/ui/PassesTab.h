@@ -26,7 +26,6 @@ public:
     const std::vector<PassLine>& lines() const { return m_lines; }
 
     QTableWidget* table() const { return m_table; }
-    QPushButton* exportButton() const { return m_export; }
 
 signals:
     void passChosen(int index);

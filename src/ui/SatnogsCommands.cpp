@@ -45,7 +45,6 @@ void SatnogsCommands::update()
         m_window.setStatus(problem);
         return;
     }
-    settings->waitScale = m_waitScale;
     m_fetch = std::make_unique<SatnogsFetch>(*m_archive.archive(), std::move(*settings));
 
     m_progress = new QProgressDialog(&m_window);

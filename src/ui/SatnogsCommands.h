@@ -33,11 +33,8 @@ public:
     void setConfig(const Config& config) { m_config = config; }
     // The token when the environment's SATNOGS_DB_TOKEN is not to be read (tests).
     void setToken(const QByteArray& token) { m_token = token; }
-    // The wait scale of the fetch (tests).
-    void setWaitScale(double scale) { m_waitScale = scale; }
 
     QAction* updateAction() const { return m_update; }
-    QProgressDialog* progressDialog() const { return m_progress; }
     bool isFetching() const { return m_fetch != nullptr; }
 
     // "Update from SatNOGS DB".
@@ -58,7 +55,6 @@ private:
     std::unique_ptr<SatnogsFetch> m_fetch;
     Config m_config;
     QByteArray m_token;
-    double m_waitScale = 1.0;
 };
 
 } // namespace tavrik
