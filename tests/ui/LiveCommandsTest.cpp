@@ -337,7 +337,8 @@ TEST_F(LiveCommandsTest, ForwardsBeaconsWhenAskedTo)
 
     connectAgain(false);
     send(2, 1);
-    QTest::qWait(100);
+    // The beacon has gone through the reception, and no forwarder was there to take it.
+    EXPECT_EQ(live->forwarder(), nullptr);
     EXPECT_EQ(http.requests().size(), 2u);
     EXPECT_FALSE(live->defaults().forward);
 }
