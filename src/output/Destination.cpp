@@ -200,19 +200,8 @@ bool Destination::open(const ReadFiles& readFiles)
     if (info.exists() && heldOpenForWriting(m_path) == std::optional<bool>(true))
         return refuse(QStringLiteral("%1 is being written by another program and is left as it is").arg(name()));
 
-    if (m_mode == WriteMode::Replace) {
-        const EndSignalsDeferred deferred;
-        m_replacing = std::make_unique<ReplacingFile>(m_path);
-        if (!m_replacing->open()) {
-            const QString reason = m_replacing->reason();
-            m_replacing.reset();
-            return fail(reason);
-        }
-        m_device = m_replacing->device();
-        m_temporaryName = QFile::encodeName(m_replacing->temporaryPath());
-        holdTemporary(m_temporaryName.constData());
-        return true;
-    }
+    if (m_mode == WriteMode::Replace)
+        return openReplacing();
     // Write-only with Append empties nothing: a Grow file is emptied only by start().
     m_created = !info.exists();
     m_file.setFileName(m_path);
@@ -222,6 +211,21 @@ bool Destination::open(const ReadFiles& readFiles)
     m_wholeSize = m_file.size();
     if (m_mode == WriteMode::Append)
         m_identity = fileIdentity(m_path);
+    return true;
+}
+
+bool Destination::openReplacing()
+{
+    const EndSignalsDeferred deferred;
+    m_replacing = std::make_unique<ReplacingFile>(m_path);
+    if (!m_replacing->open()) {
+        const QString reason = m_replacing->reason();
+        m_replacing.reset();
+        return fail(reason);
+    }
+    m_device = m_replacing->device();
+    m_temporaryName = QFile::encodeName(m_replacing->temporaryPath());
+    holdTemporary(m_temporaryName.constData());
     return true;
 }
 

@@ -103,6 +103,8 @@ public:
     bool reopen(const ReadFiles& readFiles = {});
 
 private:
+    // A Replace file's temporary file, made and listed for the signal handler to remove.
+    bool openReplacing();
     bool fail(const QString& reason);
     // Hands bytes to the system; after a failure, nothing more.
     void writeOut(QByteArrayView bytes);
