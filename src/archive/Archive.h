@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,7 @@ public:
     // Writing: add() within begin() and commit(). begin() waits for other writers up to the busy
     // timeout (10 s); tryBegin() up to waitMs, and says Busy when another writer still holds the
     // archive then. A commit() that fails rolls back, keeping the error that says why.
+    static constexpr int BusyTimeoutMs = 10000;
     bool begin();
     enum class Begun { Yes, Busy, Failed };
     Begun tryBegin(int waitMs);
@@ -115,18 +117,34 @@ public:
     qint64 receptionCount();
 
     // The queue of requests waiting for a telemetry server (the table sids_queue, made by
-    // openRequestQueue() when the archive has none): form bodies, oldest first. Each change is
-    // committed at once, together with whatever add() wrote before it. False, or nothing, with
-    // error() when the archive cannot be read or written.
+    // openRequestQueue() when the archive has none): form bodies, oldest first, each with the frame
+    // it forwards. Frames answered lately are remembered (the table sids_sent) for RecentSentMs, so
+    // that a frame two runs heard is queued once. Each change is committed at once, together with
+    // whatever add() wrote before it. False, or nothing, with error() when the archive cannot be read
+    // or written.
+    static constexpr qint64 RecentSentMs = 3600 * 1000;
     struct QueuedRequest
     {
         qint64 id;
         QByteArray body;
     };
+    struct RequestChanges
+    {
+        struct Frame
+        {
+            QByteArray frame;
+            QByteArray body;
+        };
+        std::deque<Frame> queue;      // queued unless the queue holds the frame or it was sent lately
+        std::vector<qint64> answered; // queued requests the server answered: off the queue
+        std::vector<QByteArray> sent; // frames answered without being queued first
+        bool empty() const { return queue.empty() && answered.empty() && sent.empty(); }
+    };
     bool openRequestQueue();
-    bool queueRequest(QByteArrayView body);
+    // Makes the changes in one transaction, waiting for another writer up to waitMs (-1: the busy
+    // timeout). Busy leaves the queue as it was.
+    Begun changeRequests(const RequestChanges& changes, qint64 nowMs, int waitMs = -1);
     std::optional<QueuedRequest> firstQueuedRequest(bool& ok);
-    bool unqueueRequest(qint64 id);
     qint64 queuedRequestCount();
     // One forwarder at a time sends from the queue (the table sids_owner): it holds the queue under
     // a name of its own and renews the hold more often than staleMs; a hold not renewed for staleMs

@@ -10,26 +10,94 @@ namespace tavrik {
 bool Archive::openRequestQueue()
 {
     // Tables beside those of version 1: programs that do not know them open the archive as before.
-    // A queue made before requests were marked sent gets its column.
+    // A queue made before requests were marked sent, or before they named their frame, gets the
+    // column.
+    const auto hasColumn = [this](const char* name) {
+        SqlStatement statement;
+        if (!prepare(statement, "SELECT count(*) FROM pragma_table_info('sids_queue') WHERE name = ?1"))
+            return false;
+        sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+        return sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    };
     return begin() &&
            exec("CREATE TABLE IF NOT EXISTS sids_queue(id INTEGER PRIMARY KEY, body TEXT NOT NULL, "
-                "sent INTEGER NOT NULL DEFAULT 0)") &&
-           (queryInteger(m_db, "SELECT count(*) FROM pragma_table_info('sids_queue') WHERE name = 'sent'") == 1 ||
-            exec("ALTER TABLE sids_queue ADD COLUMN sent INTEGER NOT NULL DEFAULT 0")) &&
+                "sent INTEGER NOT NULL DEFAULT 0, frame BLOB)") &&
+           (hasColumn("sent") || exec("ALTER TABLE sids_queue ADD COLUMN sent INTEGER NOT NULL DEFAULT 0")) &&
+           (hasColumn("frame") || exec("ALTER TABLE sids_queue ADD COLUMN frame BLOB")) &&
+           exec("CREATE INDEX IF NOT EXISTS sids_queue_frame ON sids_queue(frame)") &&
+           exec("CREATE TABLE IF NOT EXISTS sids_sent(frame BLOB PRIMARY KEY, at INTEGER NOT NULL)") &&
            exec("CREATE TABLE IF NOT EXISTS sids_owner(id INTEGER PRIMARY KEY CHECK (id = 1), owner TEXT NOT NULL, "
                 "renewed INTEGER NOT NULL)") &&
            commit();
 }
 
-bool Archive::queueRequest(QByteArrayView body)
+namespace {
+
+void bindBytes(sqlite3_stmt* statement, int index, QByteArrayView bytes)
 {
-    SqlStatement statement;
-    if (!begin() || !prepare(statement, "INSERT INTO sids_queue(body) VALUES(?1)"))
-        return false;
-    sqlite3_bind_text(statement, 1, body.data(), int(body.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(statement, index, bytes.data(), int(bytes.size()), SQLITE_STATIC);
+}
+
+// Steps a statement that returns no rows and makes it ready for the next values.
+bool stepDone(sqlite3_stmt* statement)
+{
     const int rc = sqlite3_step(statement);
-    statement = SqlStatement(); // a statement still stepping would keep the transaction from committing
-    return (rc == SQLITE_DONE || fail(QString())) && commit();
+    sqlite3_reset(statement);
+    return rc == SQLITE_DONE;
+}
+
+} // namespace
+
+Archive::Begun Archive::changeRequests(const RequestChanges& changes, qint64 nowMs, int waitMs)
+{
+    const Begun begun = tryBegin(waitMs);
+    if (begun != Begun::Yes)
+        return begun;
+    SqlStatement queue, remember, unqueue, forget;
+    if (!prepare(queue, "INSERT INTO sids_queue(body, frame) SELECT ?1, ?2 WHERE NOT EXISTS "
+                        "(SELECT 1 FROM sids_queue WHERE frame = ?2) AND NOT EXISTS "
+                        "(SELECT 1 FROM sids_sent WHERE frame = ?2)") ||
+        !prepare(remember, "INSERT OR REPLACE INTO sids_sent(frame, at) VALUES(?1, ?2)") ||
+        !prepare(unqueue, "INSERT OR REPLACE INTO sids_sent(frame, at) SELECT frame, ?2 FROM sids_queue "
+                          "WHERE id = ?1 AND frame IS NOT NULL") ||
+        !prepare(forget, "DELETE FROM sids_queue WHERE id = ?1"))
+        return rollback(), Begun::Failed;
+    bool done = true;
+    for (const RequestChanges::Frame& frame : changes.queue) {
+        sqlite3_bind_text(queue, 1, frame.body.constData(), int(frame.body.size()), SQLITE_STATIC);
+        bindBytes(queue, 2, frame.frame);
+        done = done && stepDone(queue);
+    }
+    for (const QByteArray& frame : changes.sent) {
+        bindBytes(remember, 1, frame);
+        sqlite3_bind_int64(remember, 2, nowMs);
+        done = done && stepDone(remember);
+    }
+    for (const qint64 id : changes.answered) {
+        sqlite3_bind_int64(unqueue, 1, id);
+        sqlite3_bind_int64(unqueue, 2, nowMs);
+        sqlite3_bind_int64(forget, 1, id);
+        done = done && stepDone(unqueue) && stepDone(forget);
+    }
+    // Statements still holding values would keep the transaction from committing.
+    queue = SqlStatement();
+    remember = SqlStatement();
+    unqueue = SqlStatement();
+    forget = SqlStatement();
+    if (!done) {
+        fail(QString());
+        rollback();
+        return Begun::Failed;
+    }
+    SqlStatement prune;
+    if (!prepare(prune, "DELETE FROM sids_sent WHERE at < ?1"))
+        return rollback(), Begun::Failed;
+    sqlite3_bind_int64(prune, 1, nowMs - RecentSentMs);
+    const bool pruned = stepDone(prune);
+    prune = SqlStatement();
+    if (!pruned)
+        return fail(QString()), rollback(), Begun::Failed;
+    return commit() ? Begun::Yes : Begun::Failed;
 }
 
 std::optional<Archive::QueuedRequest> Archive::firstQueuedRequest(bool& ok)
@@ -47,17 +115,6 @@ std::optional<Archive::QueuedRequest> Archive::firstQueuedRequest(bool& ok)
     else if (rc != SQLITE_DONE)
         ok = fail(QString());
     return request;
-}
-
-bool Archive::unqueueRequest(qint64 id)
-{
-    SqlStatement statement;
-    if (!begin() || !prepare(statement, "DELETE FROM sids_queue WHERE id = ?1"))
-        return false;
-    sqlite3_bind_int64(statement, 1, id);
-    const int rc = sqlite3_step(statement);
-    statement = SqlStatement(); // a statement still stepping would keep the transaction from committing
-    return (rc == SQLITE_DONE || fail(QString())) && commit();
 }
 
 qint64 Archive::queuedRequestCount()

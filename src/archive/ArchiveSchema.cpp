@@ -26,7 +26,6 @@ namespace tavrik {
 namespace {
 
 constexpr char DatabaseMagic[] = "SQLite format 3"; // and a NUL: the first 16 bytes of every database
-constexpr int BusyTimeoutMs = 10000;                // how long a writer waits for another
 constexpr int CacheKiB = 16 * 1024;                 // pages kept in memory per connection
 // The write-ahead log is copied into the file once it holds this many pages (2 MiB), and cut back
 // to JournalLimit bytes after: however long a run writes, the log stays a few MB.

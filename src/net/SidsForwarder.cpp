@@ -30,6 +30,14 @@ QString framesText(qint64 count)
     return count == 1 ? QStringLiteral("1 frame") : QStringLiteral("%1 frames").arg(count);
 }
 
+// How long a write waits for another writer before the frames wait in memory, and how often the
+// archive is tried again meanwhile. Once it has been busy for LongBusyMs, the forwarder says so and
+// sends the frames heard meanwhile from memory; a shorter wait (other runs writing) sends nothing
+// that is not in the queue, so that two runs never both send a frame they both heard.
+constexpr int LiveWaitMs = 20;
+constexpr int BusyRetryMs = 500;
+constexpr int LongBusyMs = 1000;
+
 } // namespace
 
 SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::function<void(const QByteArray&)> print,
@@ -40,6 +48,13 @@ SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::funct
       m_owner(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {
     connect(&m_holdTimer, &QTimer::timeout, this, &SidsForwarder::holdQueue);
+    m_busyTimer.setSingleShot(true);
+    m_busyTimer.setInterval(BusyRetryMs);
+    connect(&m_busyTimer, &QTimer::timeout, this, [this] {
+        if (m_started && m_ok && m_archive)
+            store();
+        pump();
+    });
     connect(&m_step, &HttpStep::answered, this, &SidsForwarder::accepted);
     connect(&m_step, &HttpStep::refused, this, &SidsForwarder::refusedFrame);
     connect(&m_step, &HttpStep::failedTry, this, &SidsForwarder::failedTry);
@@ -81,14 +96,17 @@ bool SidsForwarder::start()
 // forwarder ended: the server may have them.
 void SidsForwarder::holdQueue()
 {
-    if (!m_started || !m_ok)
-        return;
+    if (!m_started || !m_ok || !store() || !writable())
+        return; // a busy archive keeps the hold as it stands until the next renewal
     bool held = false;
     if (!m_archive->holdRequestQueue(m_owner, QDateTime::currentMSecsSinceEpoch(), m_settings.holdStaleMs, held)) {
         fail();
         return;
     }
     if (held && !m_holds) {
+        // The hold counts once the frames left in flight by an ended run are off the queue.
+        if (!writable())
+            return;
         const qint64 unanswered = m_archive->dropSentRequests();
         if (unanswered < 0) {
             fail();
@@ -130,10 +148,12 @@ void SidsForwarder::forward(QByteArrayView frame, qint64 receivedMs)
         return;
     }
     if (m_archive) {
-        if (!m_archive->queueRequest(body)) {
-            fail();
-            return;
+        m_changes.queue.push_back({bytes, body});
+        if (m_changes.queue.size() > size_t(MaxInMemory)) {
+            m_changes.queue.pop_front();
+            ++m_dropped;
         }
+        store();
     } else {
         m_memory.push_back(body);
         if (m_memory.size() > size_t(MaxInMemory)) {
@@ -147,14 +167,14 @@ void SidsForwarder::forward(QByteArrayView frame, qint64 receivedMs)
 std::optional<SidsForwarder::Request> SidsForwarder::front()
 {
     if (!m_archive)
-        return m_memory.empty() ? std::nullopt : std::optional<Request>(Request{0, m_memory.front()});
+        return m_memory.empty() ? std::nullopt : std::optional<Request>(Request{0, m_memory.front(), {}});
     bool readable = false;
     const std::optional<Archive::QueuedRequest> queued = m_archive->firstQueuedRequest(readable);
     if (!readable) {
         fail();
         return std::nullopt;
     }
-    return queued ? std::optional<Request>(Request{queued->id, queued->body}) : std::nullopt;
+    return queued ? std::optional<Request>(Request{queued->id, queued->body, {}}) : std::nullopt;
 }
 
 void SidsForwarder::dropFront(const Request& request)
@@ -164,9 +184,56 @@ void SidsForwarder::dropFront(const Request& request)
         // that was dropped for room meanwhile.
         if (!m_memory.empty() && m_memory.front() == request.body)
             m_memory.pop_front();
-    } else if (!m_archive->unqueueRequest(request.id)) {
-        fail();
+    } else {
+        if (request.id == 0)
+            m_changes.sent.push_back(request.frame);
+        else
+            m_changes.answered.push_back(request.id);
+        store();
     }
+}
+
+// Takes the archive's write lock, unless another writer holds it: then frames wait in memory and
+// the archive is tried again shortly.
+bool SidsForwarder::writable()
+{
+    switch (m_archive->tryBegin(LiveWaitMs)) {
+    case Archive::Begun::Yes:
+        m_busySince.invalidate();
+        if (m_saidBusy)
+            emit message(QStringLiteral("%1: %2 is free again").arg(name(), displayPath(m_archive->path())) +
+                         (m_changes.queue.empty() ? QString()
+                                                  : QStringLiteral(": the %1 held are queued there")
+                                                        .arg(framesText(qint64(m_changes.queue.size())))));
+        m_saidBusy = false;
+        return true;
+    case Archive::Begun::Busy:
+        if (!m_busySince.isValid())
+            m_busySince.start();
+        if (!m_saidBusy && m_busySince.hasExpired(LongBusyMs))
+            emit message(QStringLiteral("%1: %2 is busy: another program is writing it. Frames wait in memory until "
+                                        "it is free")
+                             .arg(name(), displayPath(m_archive->path())));
+        m_saidBusy = m_saidBusy || m_busySince.hasExpired(LongBusyMs);
+        if (!m_busyTimer.isActive())
+            m_busyTimer.start();
+        return false;
+    case Archive::Begun::Failed: break;
+    }
+    return fail();
+}
+
+// Writes what waits in memory into the archive: true once nothing waits.
+bool SidsForwarder::store()
+{
+    if (m_changes.empty())
+        return true;
+    if (!writable())
+        return false;
+    if (m_archive->changeRequests(m_changes, QDateTime::currentMSecsSinceEpoch()) != Archive::Begun::Yes)
+        return fail();
+    m_changes = {};
+    return true;
 }
 
 // Sends the first queued frame when nothing is in flight and no wait runs.
@@ -174,18 +241,35 @@ void SidsForwarder::pump()
 {
     if (!m_started || !m_ok || m_settings.dryRun || m_step.busy() || (m_archive && !m_holds))
         return;
-    const std::optional<Request> request = front();
+    const bool busy = m_archive && !store();
+    if (!m_ok || (busy && !m_saidBusy))
+        return; // tried again shortly
+    std::optional<Request> request;
+    if (busy) {
+        // The frames heard while the archive is busy go out from memory; the queued ones wait.
+        if (!m_changes.queue.empty()) {
+            request = Request{0, m_changes.queue.front().body, m_changes.queue.front().frame};
+            m_changes.queue.pop_front();
+        }
+    } else {
+        request = front();
+    }
     if (!request) {
-        emit settled();
+        if (m_ok)
+            emit settled();
         return;
+    }
+    // Until the server answers, a queued frame is marked: should this run end first, no other run
+    // sends it again blindly. While the archive is busy it stays queued and unsent.
+    if (request->id != 0) {
+        if (!writable())
+            return; // busy: tried again shortly; a failure is said
+        if (!m_archive->markRequestSent(request->id, true)) {
+            fail();
+            return;
+        }
     }
     m_inFlight = *request;
-    // Until the server answers, the frame is marked: should this run end first, no other run
-    // sends it again blindly.
-    if (m_archive && !m_archive->markRequestSent(m_inFlight.id, true)) {
-        fail();
-        return;
-    }
     m_lastMaybeTaken = false;
     QNetworkRequest post(m_settings.url);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -227,7 +311,7 @@ void SidsForwarder::failedTry(const HttpFailure& failure)
 void SidsForwarder::finish(int graceMs)
 {
     const bool sends = m_ok && !m_settings.dryRun && (!m_archive || m_holds);
-    if (sends && (m_step.inFlight() || (!m_step.busy() && front()))) {
+    if (sends && (m_step.inFlight() || (!m_step.busy() && (!m_changes.queue.empty() || front())))) {
         QEventLoop loop;
         connect(this, &SidsForwarder::settled, &loop, &QEventLoop::quit);
         QTimer::singleShot(graceMs, &loop, &QEventLoop::quit);
@@ -236,15 +320,32 @@ void SidsForwarder::finish(int graceMs)
     }
     m_started = false;
     m_holdTimer.stop();
+    m_busyTimer.stop();
     if (m_archive && m_ok && m_step.busy()) {
         // A frame whose request had no answer stays marked; one the server answered it did not
         // take, or that never reached it, is sent by the next run.
-        if (m_step.inFlight() || m_lastMaybeTaken)
-            m_unanswered = 1;
-        else if (!m_archive->markRequestSent(m_inFlight.id, false))
+        const bool maybeTaken = m_step.inFlight() || m_lastMaybeTaken;
+        m_unanswered = maybeTaken ? 1 : 0;
+        m_unansweredInMemory = maybeTaken && m_inFlight.id == 0;
+        if (m_inFlight.id == 0 && maybeTaken)
+            m_changes.sent.push_back(m_inFlight.frame);
+        else if (m_inFlight.id == 0)
+            m_changes.queue.push_front({m_inFlight.frame, m_inFlight.body});
+        else if (!maybeTaken && !m_archive->markRequestSent(m_inFlight.id, false))
             fail();
     }
     m_step.cancel();
+    // What waits in memory goes into the archive, waiting for it as long as a writer does.
+    if (m_archive && m_ok && !m_changes.empty()) {
+        const Archive::Begun begun =
+            m_archive->changeRequests(m_changes, QDateTime::currentMSecsSinceEpoch(), Archive::BusyTimeoutMs);
+        if (begun == Archive::Begun::Busy)
+            m_lost = qint64(m_changes.queue.size());
+        else if (begun == Archive::Begun::Failed)
+            fail();
+        if (begun == Archive::Begun::Yes)
+            m_changes = {};
+    }
     if (m_archive && m_ok && m_holds && !m_archive->releaseRequestQueue(m_owner))
         fail();
     m_holds = false;
@@ -254,14 +355,14 @@ qint64 SidsForwarder::waiting()
 {
     if (!m_archive)
         return qint64(m_memory.size());
-    return std::max<qint64>(m_archive->queuedRequestCount(), 0);
+    return std::max<qint64>(m_archive->queuedRequestCount(), 0) + (m_started ? qint64(m_changes.queue.size()) : 0);
 }
 
 QString SidsForwarder::endText()
 {
     if (m_settings.dryRun)
         return {};
-    const qint64 left = waiting() - m_unanswered;
+    const qint64 left = waiting() - (m_unansweredInMemory ? 0 : m_unanswered);
     QString text;
     if (left > 0)
         text = m_archive ? QStringLiteral("%1: %2 not forwarded yet, kept in %3 for the next run")
@@ -272,6 +373,10 @@ QString SidsForwarder::endText()
         text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
                 QStringLiteral("1 frame was sent and had no answer when the run stopped: the server may have it, so it "
                                "is not sent again");
+    if (m_lost > 0)
+        text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
+                QStringLiteral("%1 held in memory lost: %2 stayed busy")
+                    .arg(framesText(m_lost), displayPath(m_archive->path()));
     if (m_dropped > 0)
         text += (text.isEmpty() ? name() + QStringLiteral(": ") : QStringLiteral("; ")) +
                 QStringLiteral("%1 dropped while the queue was full").arg(framesText(m_dropped));

@@ -2,8 +2,10 @@
 
 #include "HttpStep.h"
 #include "SidsForm.h"
+#include "archive/Archive.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -13,8 +15,6 @@
 #include <optional>
 
 namespace tavrik {
-
-class Archive;
 
 // Forwards live frames to a telemetry server in the SiDS form (see sidsForm()): one POST per frame,
 // one at a time, oldest first. A frame whose bytes came shortly before is forwarded once only.
@@ -29,7 +29,11 @@ class Archive;
 // are not followed: they are refusals too.
 //
 // Several runs may forward into one archive's queue: one of them at a time holds it and sends what
-// every run queued (the others take it over when it ends, or holdStaleMs after its run died).
+// every run queued (the others take it over when it ends, or holdStaleMs after its run died). A
+// frame that another run queued or sent within the last hour is not queued again.
+// While another program holds the archive's write lock, frames wait in memory (at most
+// maxInMemory) and the forwarder holding the queue sends them from there; they and the answers
+// go into the archive once it is free. message() says when it waits and when it is free again.
 // A frame is marked in the queue while its request is out: when a run ends before the server
 // answers (or after a connection lost mid-request), the frame is not sent again by the next run,
 // since the server may have it; endText() and the next run say so.
@@ -80,9 +84,12 @@ private:
     {
         qint64 id; // the archive's row, or 0 in memory
         QByteArray body;
+        QByteArray frame; // with an archive
     };
     std::optional<Request> front();
     void dropFront(const Request& request);
+    bool writable();
+    bool store();
     void holdQueue();
     void pump();
     void accepted();
@@ -104,6 +111,12 @@ private:
     qint64 m_unanswered = 0; // frames left marked sent when the run stopped
     QString m_failure;       // why the last request failed; empty while forwarding works
     std::deque<QByteArray> m_memory;
+    Archive::RequestChanges m_changes; // with an archive: what waits for it to be free
+    QTimer m_busyTimer;
+    QElapsedTimer m_busySince; // while the archive is busy
+    bool m_saidBusy = false;
+    bool m_unansweredInMemory = false; // the frame left unanswered was never queued
+    qint64 m_lost = 0;                 // frames the archive stayed too busy to take at the end
     std::deque<QByteArray> m_recentOrder;
     QSet<QByteArray> m_recent;
     qint64 m_sent = 0;

@@ -370,13 +370,22 @@ TEST_F(ArchiveTest, TheRequestQueueIsATableBesideTheSchema)
         const auto archive = Archive::open(archivePath(), error);
         ASSERT_TRUE(archive) << error.toStdString();
         ASSERT_TRUE(archive->openRequestQueue()) << archive->error().toStdString();
+        Archive::RequestChanges changes;
         for (const char* body : {"a=1", "b=2", "c=3"})
-            ASSERT_TRUE(archive->queueRequest(body));
+            changes.queue.push_back({QByteArray(body).right(1), body});
+        ASSERT_EQ(archive->changeRequests(changes, 1000), Archive::Begun::Yes);
         bool ok = false;
         const auto first = archive->firstQueuedRequest(ok);
         ASSERT_TRUE(ok && first);
         EXPECT_EQ(first->body, "a=1");
-        ASSERT_TRUE(archive->unqueueRequest(first->id));
+        Archive::RequestChanges answered;
+        answered.answered.push_back(first->id);
+        ASSERT_EQ(archive->changeRequests(answered, 2000), Archive::Begun::Yes);
+        // A frame that is queued, or was sent within the hour, is not queued again.
+        Archive::RequestChanges again;
+        again.queue.push_back({"1", "a=1 again"});
+        again.queue.push_back({"2", "b=2 again"});
+        ASSERT_EQ(archive->changeRequests(again, 3000), Archive::Begun::Yes);
     }
     QString error;
     const auto archive = Archive::open(archivePath(), error);
@@ -385,6 +394,11 @@ TEST_F(ArchiveTest, TheRequestQueueIsATableBesideTheSchema)
     EXPECT_EQ(archive->queuedRequestCount(), 2);
     bool ok = false;
     EXPECT_EQ(archive->firstQueuedRequest(ok)->body, "b=2");
+    // An hour after it was sent, the frame is news again.
+    Archive::RequestChanges later;
+    later.queue.push_back({"1", "a=1 later"});
+    ASSERT_EQ(archive->changeRequests(later, 2000 + Archive::RecentSentMs + 1), Archive::Begun::Yes);
+    EXPECT_EQ(archive->queuedRequestCount(), 3);
     EXPECT_EQ(run({"--archive", archivePath(), "--json", "-"}).out, exported);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(archivePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr),

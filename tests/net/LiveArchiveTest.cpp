@@ -3,6 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "PeerSocket.h"
+#include "StandInHttp.h"
 #include "archive/Archive.h"
 
 #include <QDir>
@@ -30,12 +31,15 @@ constexpr int LongWaitMs = 60000;
 class LiveArchiveTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { start({}); }
+
+    void start(const QStringList& options)
     {
         ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
         program.start(QStringLiteral(TAVRIK_DECODER),
-                      {"--kiss-tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--archive",
-                       archivePath(), "--station", "QX0ZZ", "--json", dir.filePath("live.jsonl")});
+                      QStringList{"--kiss-tcp", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--archive",
+                                  archivePath(), "--station", "QX0ZZ", "--json", dir.filePath("live.jsonl")} +
+                          options);
         ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }, LongWaitMs));
         peer.reset(server.nextPendingConnection());
     }
@@ -58,14 +62,16 @@ protected:
     }
 
     // Beacons in the archive, read through a connection of the test's own; -1 when it cannot be.
-    qint64 stored() const
+    qint64 stored() const { return count("SELECT count(*) FROM beacons"); }
+
+    qint64 count(const char* query) const
     {
         sqlite3* db = nullptr;
         qint64 count = -1;
         if (sqlite3_open_v2(QFile::encodeName(archivePath()).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
             SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM beacons", -1, &statement, nullptr) == SQLITE_OK &&
+            if (sqlite3_prepare_v2(db, query, -1, &statement, nullptr) == SQLITE_OK &&
                 sqlite3_step(statement) == SQLITE_ROW)
                 count = sqlite3_column_int64(statement, 0);
             sqlite3_finalize(statement);
@@ -184,4 +190,72 @@ TEST_F(LiveArchiveTest, ImportsAndExportsBesideAFastLiveRun)
     EXPECT_EQ(program.exitCode(), 0) << err().toStdString();
     EXPECT_EQ(stored(), Live + 60);
     EXPECT_LT(largestLog, 8 << 20);
+}
+
+namespace {
+
+// The same live run, forwarding to a telemetry server of the test's own, which takes every frame.
+class LiveArchiveSidsTest : public LiveArchiveTest
+{
+protected:
+    void SetUp() override
+    {
+        QFile config(dir.filePath("conf.ini"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral("SATNOGS_NORAD = 99999\nSIDS_CALLSIGN = QX0ZZ\nSIDS_LATITUDE = -45.678\n"
+                                    "SIDS_LONGITUDE = 12.345\nSIDS_URL = %1/api/telemetry/\n")
+                         .arg(telemetry.url())
+                         .toUtf8());
+        config.close();
+        start({"--sids", "--config", config.fileName()});
+    }
+
+    // Requests that forwarded beacon.
+    int posts(const tavrik::samples::PassBeacon& beacon) const
+    {
+        const QByteArray hex = QByteArray(reinterpret_cast<const char*>(beacon.bytes.data()), 216).toHex().toUpper();
+        return int(std::count_if(telemetry.requests().begin(), telemetry.requests().end(),
+                                 [&](const auto& request) { return request.body.contains(hex); }));
+    }
+
+    tavrik::testing::StandInHttp telemetry;
+};
+
+} // namespace
+
+// While another connection holds the write lock for 15 s, frames go on being forwarded from
+// memory; once the lock is free the queue holds nothing, and every frame was posted once.
+TEST_F(LiveArchiveSidsTest, ABusyArchiveNeverStopsForwarding)
+{
+    const auto pass = tavrik::samples::makePass(30);
+    send(pass, 0, 10);
+    ASSERT_TRUE(waitFor([&] { return stored() == 10 && telemetry.requests().size() == 10; }, LongWaitMs));
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(archivePath()).constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer held;
+    held.start();
+    send(pass, 10, 20);
+    ASSERT_TRUE(waitFor([&] { return telemetry.requests().size() == 20; }, LongWaitMs)) << err().toStdString();
+    EXPECT_TRUE(err().contains("is busy: another program is writing it. Frames wait in memory")) << err().toStdString();
+    ASSERT_TRUE(waitFor([&] { return held.hasExpired(15000); }, LongWaitMs));
+    send(pass, 20, 30);
+    ASSERT_TRUE(waitFor([&] { return telemetry.requests().size() == 30; }, LongWaitMs)) << err().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running) << err().toStdString();
+    ASSERT_EQ(sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(holder);
+
+    ASSERT_TRUE(waitFor([&] { return stored() == 30 && err().contains("is free again"); }, LongWaitMs))
+        << err().toStdString();
+    ASSERT_TRUE(waitFor([&] { return count("SELECT count(*) FROM sids_sent") == 30; }, LongWaitMs))
+        << err().toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(LongWaitMs));
+    EXPECT_EQ(program.exitCode(), 0) << err().toStdString();
+    EXPECT_EQ(count("SELECT count(*) FROM sids_queue"), 0);
+    EXPECT_FALSE(err().contains("not forwarded")) << err().toStdString();
+    EXPECT_EQ(telemetry.requests().size(), 30u);
+    for (const auto& beacon : pass)
+        EXPECT_EQ(posts(beacon), 1);
 }

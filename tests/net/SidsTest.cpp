@@ -541,3 +541,26 @@ TEST(SidsTest, RefusesToStartWithoutCallsignPositionOrSatelliteOrWithPlainHttpEl
         EXPECT_FALSE(QFile::exists(dir.filePath("mission.db")));
     }
 }
+
+// Two live runs on one archive hearing the same frames from servers of their own: the frames go
+// out once, whichever run heard them first.
+TEST(SidsTest, TwoProgramsHearingTheSameFramesPostEachOnce)
+{
+    QTemporaryDir dir;
+    QTemporaryDir otherDir;
+    const QString archive = dir.filePath("mission.db");
+    const auto pass = samples::makePass(6);
+    StandInHttp server;
+    LiveSids first(dir, configWithUrl(server.port()), {"--sids", "--archive", archive});
+    LiveSids second(otherDir, configWithUrl(server.port()), {"--sids", "--archive", archive});
+    for (const auto& beacon : pass) {
+        first.send(beacon);
+        second.send(beacon);
+    }
+    ASSERT_TRUE(waitFor([&] { return server.requests().size() >= pass.size(); }, 4 * WaitMs));
+    EXPECT_EQ(second.stop(), 0);
+    EXPECT_EQ(first.stop(), 0);
+    ASSERT_EQ(server.requests().size(), pass.size()) << first.err.toStdString() << second.err.toStdString();
+    for (size_t i = 0; i < pass.size(); ++i)
+        EXPECT_TRUE(server.requests()[i].body.contains(frameHex(pass[i])));
+}
