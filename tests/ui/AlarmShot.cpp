@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 namespace {
 
@@ -44,13 +45,16 @@ int main(int argc, char** argv)
     program.start();
     tavrik::MainWindow& window = program.window();
     window.move(0, 0);
-    if (args.value(2) == QLatin1String("marks")) {
-        window.selectField(24); // Batt Voltage
-        window.chart()->setAxis(tavrik::FieldChart::Axis::Time);
-        window.chart()->setView(
-            {double(tavrik::test::FixtureStart) - 3600, double(tavrik::test::FixtureLater) + 3 * 3600});
-    } else {
-        window.tabs()->setCurrentIndex(program.alarmCommands().tabIndex());
-    }
+    // The files load once the event loop runs.
+    QTimer::singleShot(1000, &window, [&] {
+        if (args.value(2) == QLatin1String("marks")) {
+            window.selectField(24); // Batt Voltage
+            window.chart()->setAxis(tavrik::FieldChart::Axis::Time);
+            window.chart()->setView(
+                {double(tavrik::test::FixtureStart) - 3600, double(tavrik::test::FixtureLater) + 3 * 3600});
+        } else {
+            window.tabs()->setCurrentIndex(program.alarmCommands().tabIndex());
+        }
+    });
     return QApplication::exec();
 }
