@@ -157,6 +157,20 @@ public:
     // error()): the server may have them, so they are not sent again.
     qint64 dropSentRequests();
 
+    // What the operator did with the window's alarm rows, by each row's key (the table
+    // alarm_states, beside those of version 1, made when first written): acknowledged, and
+    // shelved until a time (seconds since 1970; 0: not shelved). Nothing, with error(), when the
+    // archive cannot be read; an archive without the table has none.
+    struct AlarmStateRow
+    {
+        QString key;
+        bool acknowledged = false;
+        qint64 shelvedUntil = 0;
+    };
+    std::optional<std::vector<AlarmStateRow>> alarmStates();
+    // Stores one row's state, committed at once.
+    bool setAlarmState(const AlarmStateRow& row);
+
     // The key of a beacon: its own time times 2^32 plus a hash of its bytes (a collision takes
     // the next free value of the same second), so that the table is in beacon-time order.
     static quint32 beaconHash(const quint8* bytes);

@@ -111,6 +111,24 @@ void AlarmEngine::add(const BeaconRecord& record, AlarmListener& listener)
     m_lastTime = time;
 }
 
+std::optional<qint64> AlarmEngine::earliestUnreported() const
+{
+    std::optional<qint64> earliest;
+    for (const FieldState& state : m_fields)
+        if ((state.open || state.runOut > 0) && (!earliest || state.episode.start < *earliest))
+            earliest = state.episode.start;
+    return earliest;
+}
+
+std::vector<AlarmEpisode> AlarmEngine::openEpisodes() const
+{
+    std::vector<AlarmEpisode> open;
+    for (const FieldState& state : m_fields)
+        if (state.open)
+            open.push_back(state.episode);
+    return open;
+}
+
 void AlarmEngine::finish(AlarmListener& listener)
 {
     for (FieldState& state : m_fields) {

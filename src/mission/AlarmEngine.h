@@ -76,6 +76,11 @@ public:
     void add(const BeaconRecord& record, AlarmListener& listener);
     // Reports the episodes still open (end empty), in field order, and starts afresh.
     void finish(AlarmListener& listener);
+    // The earliest start of an episode not reported yet: one open, or a run of beacons out that
+    // may open one. Nothing the engine reports later starts before it; empty when there is none.
+    std::optional<qint64> earliestUnreported() const;
+    // The episodes open now, as they stand, in field order.
+    std::vector<AlarmEpisode> openEpisodes() const;
 
 private:
     struct FieldState

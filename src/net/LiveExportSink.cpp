@@ -31,7 +31,10 @@ void LiveExportSink::recordDone(const BeaconRecord& record, QByteArrayView hexLi
             continue;
         }
         m_text.clear();
-        target.kind->append(m_text, {m_count, record, {}, m_format, m_influxTags});
+        if (target.watch)
+            target.watch->add(record, m_text);
+        else if (target.kind->append)
+            target.kind->append(m_text, {m_count, record, {}, m_format, m_influxTags});
         put(target.out, m_text);
     }
     if (m_influxWriter) {

@@ -8,6 +8,7 @@
 #include "decode/BeaconStore.h"
 
 #include <cstring>
+#include <memory>
 
 namespace tavrik {
 
@@ -56,7 +57,38 @@ const LineExport Exports[] = {
      .dialogTitle = u"Export Table",
      .suffix = u".table.csv",
      .filter = u"CSV Files (*.csv);;All Files (*)"},
+    {.option = "alarms"_L1,
+     .valueName = "OUT"_L1,
+     .help = "Write the alarm episodes (values out of the limits of limits.ini or --limits) and the events (reboots, "
+             "latch-ups, burn tries, counter resets, silences longer than SILENCE_HOURS) of all beacons to OUT (- for "
+             "standard output), one JSON object per line, in time order."_L1,
+     .watch = makeAlarmWatch},
 };
+
+// A watch's pipeline output: the workers only decode, handing over each record's time and values,
+// and the writer, which takes the records in order, shows them to the watch.
+constexpr size_t WatchedBytes = sizeof(qint32) + sizeof(BeaconRecord::values);
+
+RecordPipeline::Output watchOutput(RecordWatch& watch, Destination& out)
+{
+    auto record = std::make_shared<BeaconRecord>();
+    auto found = std::make_shared<QByteArray>();
+    return {[](int, const BeaconRecord& decoded, QByteArrayView, const LocaleFormat&, QByteArray& text) {
+                text.append(reinterpret_cast<const char*>(&decoded.beaconTime), sizeof decoded.beaconTime);
+                text.append(reinterpret_cast<const char*>(decoded.values.data()), sizeof decoded.values);
+            },
+            [&watch, &out, record, found](const QByteArray& text) {
+                found->clear();
+                for (qsizetype at = 0; at + qsizetype(WatchedBytes) <= text.size(); at += qsizetype(WatchedBytes)) {
+                    std::memcpy(&record->beaconTime, text.constData() + at, sizeof record->beaconTime);
+                    std::memcpy(record->values.data(), text.constData() + at + sizeof record->beaconTime,
+                                sizeof record->values);
+                    watch.add(*record, *found);
+                }
+                if (!found->isEmpty())
+                    out.write(*found);
+            }};
+}
 
 } // namespace
 
@@ -82,6 +114,11 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
     for (const ExportTarget& target : targets) {
         if (target.kind->isHexDump())
             continue;
+        if (target.kind->watch) {
+            if (target.watch)
+                outputs.push_back(watchOutput(*target.watch, *target.out));
+            continue;
+        }
         if (target.kind->heading)
             target.out->write(target.kind->heading(archive));
         outputs.push_back(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordPipeline.h"
+#include "RecordWatch.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -58,8 +59,11 @@ struct LineExport
     QStringView dialogTitle = {};
     QStringView suffix = {};
     QStringView filter = {};
+    // An export of the whole run (--alarms) has no line per beacon: a watch made for each run
+    // sees every record in order instead (append stays null).
+    WatchMaker watch = nullptr;
 
-    bool isHexDump() const { return append == nullptr; }
+    bool isHexDump() const { return append == nullptr && watch == nullptr; }
 };
 
 // Every line export, in the order of the help.
@@ -72,12 +76,13 @@ struct ExportTarget
 {
     const LineExport* kind;
     Destination* out;
+    RecordWatch* watch = nullptr; // the run's watch, for an export that has one
 };
 
 // The pipeline outputs of targets (the hex dump left out, which the readers write): each
-// target's heading (for the mission archive's beacons when archive is true), when it has one, is
-// written there first. influxLines, when not empty, takes the InfluxDB line protocol lines of the
-// beacons, block by block. Every line carries influxTags.
+// target's watch sees the records in the order they were added; each target's heading (for the mission archive's
+// beacons when archive is true), when it has one, is written there first. influxLines, when not empty, takes the
+// InfluxDB line protocol lines of the beacons, block by block. Every line carries influxTags.
 std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarget> targets,
                                                       const QByteArray& influxTags,
                                                       const std::function<void(const QByteArray& lines)>& influxLines,

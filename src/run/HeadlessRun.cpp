@@ -5,16 +5,33 @@
 #include "RunOutputs.h"
 #include "cli/CommandLine.h"
 #include "net/SatnogsFetch.h"
+#include "output/LineExports.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
 namespace tavrik {
 
 namespace {
+
+RunOutputs::Report reportTo(QTextStream& err)
+{
+    return [&err](const QString& text) {
+        err << text << '\n';
+        err.flush();
+    };
+}
+
+// Whether an export of the command line has a watch (--alarms), which reads the settings files.
+bool hasWatch(const CommandLine& commandLine)
+{
+    return std::any_of(commandLine.exports.begin(), commandLine.exports.end(),
+                       [](const CommandLine::Export& chosen) { return chosen.kind->watch != nullptr; });
+}
 
 // The files run or the archive run, whichever the command line asks for.
 int runFilesOrArchive(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& err)
@@ -30,7 +47,10 @@ int runFilesOrArchive(const CommandLine& commandLine, RunOutputs& outputs, QText
 // server refused lines.
 int runFilesToInflux(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
-    RunOutputs outputs(commandLineOutputs(commandLine, WriteMode::Replace, standardOutput));
+    OutputChoices choices = commandLineOutputs(commandLine, WriteMode::Replace, standardOutput);
+    if (!addWatchSettings(commandLine, choices, reportTo(err)))
+        return 1;
+    RunOutputs outputs(std::move(choices));
     QString problem;
     if (!outputs.startInflux(true, problem)) {
         err << problem << '\n';
@@ -84,12 +104,16 @@ int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QText
     static char name[] = "tavrik-decoder";
     static char* argv[] = {name, nullptr};
     std::optional<QCoreApplication> application;
-    if (run != Run::Files && run != Run::Archive && !QCoreApplication::instance())
+    // The settings files are found beside the program, which the application object knows.
+    if ((hasWatch(commandLine) || (run != Run::Files && run != Run::Archive)) && !QCoreApplication::instance())
         application.emplace(argc, argv);
     switch (run) {
     case Run::Files:
     case Run::Archive: {
-        RunOutputs outputs(commandLineOutputs(commandLine, WriteMode::Replace, standardOutput));
+        OutputChoices choices = commandLineOutputs(commandLine, WriteMode::Replace, standardOutput);
+        if (!addWatchSettings(commandLine, choices, reportTo(err)))
+            return 1;
+        RunOutputs outputs(std::move(choices));
         return runFilesOrArchive(commandLine, outputs, err);
     }
     case Run::FilesToInflux: return runFilesToInflux(commandLine, standardOutput, err);

@@ -171,6 +171,8 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
     OutputChoices choices = commandLineOutputs(commandLine, WriteMode::Grow, standardOutput);
     if (!addSids(commandLine, config, choices, report))
         return 2;
+    if (!addWatchSettings(commandLine, choices, report))
+        return 1;
     RunOutputs outputs(std::move(choices));
     Destination recording(commandLine.recordFile, WriteMode::Append);
     if (const int exitCode = openOutputs(commandLine, outputs, recording, report))

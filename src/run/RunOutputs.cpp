@@ -3,8 +3,15 @@
 #include "archive/Archive.h"
 #include "net/InfluxRun.h"
 #include "net/SidsForwarder.h"
+#include "settings/ProgramFiles.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileDevice>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
 
 namespace tavrik {
 
@@ -20,6 +27,32 @@ OutputChoices commandLineOutputs(const CommandLine& commandLine, WriteMode mode,
     return choices;
 }
 
+bool addWatchSettings(const CommandLine& commandLine, OutputChoices& choices,
+                      const std::function<void(const QString& text)>& report)
+{
+    if (std::none_of(choices.exports.begin(), choices.exports.end(),
+                     [](const CommandLine::Export& chosen) { return chosen.kind->watch != nullptr; }))
+        return true;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const LoadedConfig loaded = loadConfigFiles(
+        configFiles(programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                    commandLine.configFile),
+        programFolder, !commandLine.configFile.isEmpty());
+    for (const QString& problem : loaded.problems)
+        report(problem);
+    choices.watch.silenceHours = loaded.config.silenceHours;
+    const bool named = !commandLine.limitsFile.isEmpty();
+    const QString configFile = commandLine.configFile.isEmpty()
+                                   ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))
+                                   : commandLine.configFile;
+    const LimitsFile limits = readLimitsFile(
+        named ? commandLine.limitsFile : QFileInfo(configFile).dir().filePath(QStringLiteral("limits.ini")), named);
+    for (const QString& problem : limits.problems)
+        report(problem);
+    choices.watch.limits = limits.limits;
+    return !named || !limits.limits.isEmpty() || limits.problemCount == 0;
+}
+
 RunOutputs::RunOutputs(OutputChoices choices) : m_choices(std::move(choices))
 {
     const Streams streams = m_choices.standardOutput ? Streams::Allowed : Streams::Refused;
@@ -27,6 +60,10 @@ RunOutputs::RunOutputs(OutputChoices choices) : m_choices(std::move(choices))
         m_destinations.push_back(
             std::make_unique<Destination>(chosen.out, m_choices.mode, m_choices.standardOutput, streams));
         m_targets.push_back({chosen.kind, m_destinations.back().get()});
+        if (chosen.kind->watch) {
+            m_watches.push_back(chosen.kind->watch(m_choices.watch));
+            m_targets.back().watch = m_watches.back().get();
+        }
     }
 }
 
@@ -91,6 +128,13 @@ bool RunOutputs::startSids(const Report& report, QString& problem)
 bool RunOutputs::finishFiles(bool keep, const QString& notKept, const Report& report)
 {
     bool ok = true;
+    for (const ExportTarget& target : m_targets) {
+        if (target.watch && target.out->isOpen()) {
+            QByteArray rest;
+            target.watch->finish(rest);
+            target.out->write(rest);
+        }
+    }
     for (Destination* out : m_opened) {
         if (!out->finish(keep)) {
             report(out->error());

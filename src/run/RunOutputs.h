@@ -34,11 +34,19 @@ struct OutputChoices
     QString archiveFile;                 // the mission archive; empty: none
     Archive* openArchive = nullptr;      // or an archive open already (the window's), used as it is
     std::optional<SidsSettings> sids;    // forward live beacons to SatNOGS DB
+    WatchSettings watch;                 // the limits and the silence of an export with a watch (--alarms)
 };
 
 // The outputs the command line asks for; the SiDS settings come from conf.ini and are the run's
 // to add.
 OutputChoices commandLineOutputs(const CommandLine& commandLine, WriteMode mode, QIODevice& standardOutput);
+
+// When an export of choices has a watch: its settings as the window takes them, the limits of
+// --limits FILE or of limits.ini beside the configuration file, SILENCE_HOURS of conf.ini (or of
+// --config). Problems go to report; false when --limits FILE gave no limits at all, since the
+// watch would then find nothing.
+bool addWatchSettings(const CommandLine& commandLine, OutputChoices& choices,
+                      const std::function<void(const QString& text)>& report);
 
 // The outputs of one run, built from its choices. Nothing is opened or emptied until asked: the
 // runs open them in the order that lets a refused start change nothing (files, then InfluxDB, then
@@ -76,7 +84,8 @@ public:
     bool startSids(const Report& report, QString& problem);
     SidsForwarder* forwarder() const { return m_forwarder.get(); }
 
-    // Finishes every file opened: a Replace file takes its new contents only when keep, else
+    // Finishes every file opened, after the watches have written what is left (an open episode):
+    // a Replace file takes its new contents only when keep, else
     // notKept names why ("not every FILE could be read"). Problems go to report; false when one
     // failed.
     bool finishFiles(bool keep, const QString& notKept, const Report& report);
@@ -85,6 +94,7 @@ private:
     OutputChoices m_choices;
     std::vector<std::unique_ptr<Destination>> m_destinations;
     std::vector<ExportTarget> m_targets;
+    std::vector<std::unique_ptr<RecordWatch>> m_watches;
     std::vector<Destination*> m_opened;
     std::unique_ptr<InfluxWriter> m_influx;
     std::unique_ptr<Archive> m_archive;

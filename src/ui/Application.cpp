@@ -124,6 +124,8 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     // With an archive open, the file exports write the archive's beacons.
     m_outputs->setOpenArchive([this] { return m_archive->archive(); });
     m_alarms = new AlarmCommands(*m_window, *m_live);
+    m_alarms->setSilenceHours(config.silenceHours);
+    m_alarms->setOpenArchive([this] { return m_archive->archive(); });
     m_satnogs = new SatnogsCommands(*m_window, *m_archive, *m_live);
     m_satnogs->setConfig(config);
 }

@@ -74,6 +74,16 @@ void ChartMenu::buildAxisSwitch()
     m_recordAxis->setChecked(true);
     connect(m_recordAxis, &QAction::triggered, this, [this] { m_chart.setAxis(FieldChart::Axis::Record); });
     connect(m_timeAxis, &QAction::triggered, this, [this] { m_chart.setAxis(FieldChart::Axis::Time); });
+    m_events = m_menu->addAction(QStringLiteral("Show Events"));
+    m_events->setCheckable(true);
+    m_events->setChecked(true);
+    connect(m_events, &QAction::toggled, this, [this](bool shown) { m_chart.setEventMarksShown(shown); });
+}
+
+void ChartMenu::checkEvents(bool shown)
+{
+    const QSignalBlocker quiet(m_events);
+    m_events->setChecked(shown);
 }
 
 void ChartMenu::checkAxis(bool timeAxis)

@@ -2,6 +2,7 @@
 
 #include "WindowLook.h"
 
+#include <QStringList>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 constexpr QColor MarkerColor(200, 0, 0);
 constexpr QColor CrosshairColor(90, 90, 90);
 constexpr int ReadoutOffset = 12; // pixels between the pointer and the readout box
+constexpr QColor EventColor(70, 70, 200);
+constexpr QColor SilenceColor(120, 120, 120, 45);
 
 QCPItemStraightLine* makeVerticalLine(QCustomPlot& plot, const QString& layer, const QPen& pen)
 {
@@ -26,7 +29,7 @@ QCPItemStraightLine* makeVerticalLine(QCustomPlot& plot, const QString& layer, c
 
 } // namespace
 
-ChartOverlay::ChartOverlay(QCustomPlot& plot, const QString& layer)
+ChartOverlay::ChartOverlay(QCustomPlot& plot, const QString& layer) : m_plot(plot), m_layer(layer)
 {
     plot.layer(layer)->setMode(QCPLayer::lmBuffered);
     m_marker = makeVerticalLine(plot, layer, QPen(MarkerColor, 1));
@@ -57,6 +60,49 @@ void ChartOverlay::placeMarker(double key, bool shown)
 bool ChartOverlay::markerVisible() const
 {
     return m_marker->visible();
+}
+
+void ChartOverlay::setEventMarks(const std::vector<EventMark>& marks, bool shown)
+{
+    for (QCPAbstractItem* item : m_markItems)
+        m_plot.removeItem(item);
+    m_markItems.clear();
+    m_marks = marks;
+    for (const EventMark& mark : m_marks) {
+        if (mark.hours > 0) {
+            auto* span = new QCPItemRect(&m_plot);
+            span->setLayer(m_layer);
+            span->setSelectable(false);
+            span->setPen(Qt::NoPen);
+            span->setBrush(SilenceColor);
+            span->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            span->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
+            span->topLeft->setCoords(mark.time - mark.hours * 3600, 0);
+            span->bottomRight->setCoords(mark.time, 1);
+            m_markItems.push_back(span);
+        } else {
+            auto* line = makeVerticalLine(m_plot, m_layer, QPen(EventColor, 1, Qt::DotLine));
+            line->point1->setCoords(mark.time, 0);
+            line->point2->setCoords(mark.time, 1);
+            m_markItems.push_back(line);
+        }
+    }
+    setEventMarksVisible(shown);
+}
+
+void ChartOverlay::setEventMarksVisible(bool shown)
+{
+    for (QCPAbstractItem* item : m_markItems)
+        item->setVisible(shown);
+}
+
+QString ChartOverlay::eventTextsNear(double key, double halfWidth) const
+{
+    QStringList texts;
+    for (const EventMark& mark : m_marks)
+        if (key >= mark.time - mark.hours * 3600 - halfWidth && key <= mark.time + halfWidth)
+            texts << mark.text;
+    return texts.join(QLatin1Char('\n'));
 }
 
 void ChartOverlay::showReadout(const QPointF& pos, double key, double value, const RowRange& view, const QString& text,

@@ -9,12 +9,14 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavrik {
 
 class ChartInput;
 class ChartMenu;
 class ChartOverlay;
+struct EventMark;
 struct ColumnSpread;
 class Limits;
 class LocaleFormat;
@@ -130,6 +132,14 @@ public:
     // True while the marker shows.
     bool markerShown() const;
 
+    // What happened (reboots, latch-ups, silences), drawn on the time axis as thin vertical marks
+    // (a silence as a shaded span) while switched on in the menu ("Show Events"); the readout
+    // names the marks under the pointer.
+    void setEventMarks(const std::vector<EventMark>& marks);
+    void setEventMarksShown(bool shown);
+    bool eventMarksShown() const { return m_eventMarksShown; }
+    int eventMarkCount() const { return m_eventMarkCount; }
+
     // Shows the crosshair and the readout of the rows under pos, or hides them where there are none.
     void showReadout(const QPointF& pos);
     void hideReadout();
@@ -205,6 +215,8 @@ private:
     void showSpread(bool shown);
     void setSpreadData(const ColumnSpread& spread);
     void placeMarker(int row);
+    // Shows the event marks when they are switched on and the axis is the time axis.
+    void applyEventMarks();
 
     std::optional<BeaconRows> m_store;
     const LocaleFormat* m_format = nullptr;
@@ -234,6 +246,8 @@ private:
     int m_markedRow = 0;
 
     std::unique_ptr<ChartOverlay> m_overlay;
+    bool m_eventMarksShown = true;
+    int m_eventMarkCount = 0;
     std::unique_ptr<ChartInput> m_input;
     ChartMenu* m_menu = nullptr;
 };

@@ -12,7 +12,15 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include <cmath>
+
 namespace tavrik {
+
+namespace {
+
+constexpr double EventReach = 4; // pixels from an event mark at which the readout names it
+
+} // namespace
 
 void FieldChart::markRow(int row)
 {
@@ -39,9 +47,36 @@ void FieldChart::showReadout(const QPointF& pos)
     if (span.count() == 0)
         return hideReadout();
     const double key = span.count() == 1 ? rowKey(span.first) : keyAt(pos.x());
-    m_overlay->showReadout(pos, key, yAxis->pixelToCoord(pos.y()), m_view,
-                           readoutText(*m_store, *m_format, fieldIndexes(), span), axisRect()->rect());
+    QString text = readoutText(*m_store, *m_format, fieldIndexes(), span);
+    if (m_axis == Axis::Time && m_eventMarksShown) {
+        // The marks within a few pixels of the pointer.
+        const QString events =
+            m_overlay->eventTextsNear(keyAt(pos.x()), std::abs(keyAt(pos.x() + EventReach) - keyAt(pos.x())));
+        if (!events.isEmpty())
+            text += QLatin1Char('\n') + events;
+    }
+    m_overlay->showReadout(pos, key, yAxis->pixelToCoord(pos.y()), m_view, text, axisRect()->rect());
     layer(OverlayLayer)->replot();
+}
+
+void FieldChart::setEventMarks(const std::vector<EventMark>& marks)
+{
+    m_eventMarkCount = int(marks.size());
+    m_overlay->setEventMarks(marks, false);
+    applyEventMarks();
+}
+
+void FieldChart::setEventMarksShown(bool shown)
+{
+    m_eventMarksShown = shown;
+    m_menu->checkEvents(shown);
+    applyEventMarks();
+}
+
+void FieldChart::applyEventMarks()
+{
+    m_overlay->setEventMarksVisible(m_eventMarksShown && m_axis == Axis::Time);
+    replot();
 }
 
 void FieldChart::hideReadout()

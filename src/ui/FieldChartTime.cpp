@@ -26,6 +26,7 @@ void FieldChart::setAxis(Axis axis)
     m_fields.clear();
     m_rowCount = 0;
     draw(std::move(fields), m_style);
+    applyEventMarks();
     emit axisChanged(axis);
 }
 

@@ -324,6 +324,7 @@ void MainWindow::setRecordCount(int count)
 {
     growRecordCount(count);
     m_chart->showWholeLoad();
+    emit recordsReplaced();
 }
 
 void MainWindow::growRecordCount(int count)

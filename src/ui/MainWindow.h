@@ -160,6 +160,10 @@ public:
     // Opens the About window, or brings the open one to the front.
     void showInfo();
 
+signals:
+    // setRecordCount: a load, or an archive opened or read again.
+    void recordsReplaced();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

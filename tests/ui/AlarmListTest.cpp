@@ -1,5 +1,6 @@
 #include "ui/AlarmList.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -11,44 +12,102 @@ using namespace tavrik;
 
 namespace {
 
-constexpr int Voltage = 24; // Batt Voltage, in V
+constexpr int Voltage = 24;      // Batt Voltage, in V
+constexpr int ObcBoots = 1;      // Boot Count of the OBC
+constexpr qint64 T = 1513485602; // 2017-12-17 04:40:02
+
+QStringList column(const AlarmList& list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts << list.table().item(row, column)->text();
+    return texts;
+}
+
+// An ended red episode, a reboot, a silence and an open yellow episode, in that order.
+void fill(AlarmList& list)
+{
+    list.addEpisode({Voltage, LimitLevel::Yellow, T, std::nullopt, 6.9, 1});
+    list.addEpisode({Voltage, LimitLevel::Red, T, T + 90, 6.2, 4}); // the same episode, ended
+    list.addEvent({EventKind::Reboot, T + 120, ObcBoots, 1233, 1234, 0});
+    list.addEvent({EventKind::Silence, T + 180000, -1, 0, 0, 49.95});
+    list.addEpisode({Voltage, LimitLevel::Yellow, T + 180030, std::nullopt, 8.3, 2});
+    list.refresh();
+}
 
 } // namespace
 
-TEST(AlarmList, NewAlarmsComeFirstInBoldUntilAcknowledged)
+TEST(AlarmList, EpisodesAndEventsNewestFirstWithTheirFilter)
 {
     AlarmList list;
-    QSignalSpy changed(&list, &AlarmList::unacknowledgedChanged);
-    list.add({1513485602, Voltage, 8.9, 8.8, LimitLevel::Red});
-    list.add({1513485662, Voltage, 6.95, 7.0, LimitLevel::Red});
-    list.add({1513485722, Voltage, 7.3, 7.4, LimitLevel::Yellow});
-    ASSERT_EQ(list.count(), 3);
-    EXPECT_EQ(list.unacknowledged(), 3);
-    const QTableWidget& table = list.table();
-    EXPECT_EQ(table.item(0, 0)->text(), "2017-12-17 04:42:02");
-    EXPECT_EQ(table.item(0, 1)->text(), "Batt Voltage");
-    EXPECT_EQ(table.item(0, 2)->text(), "7.3 V");
-    EXPECT_EQ(table.item(0, 3)->text(), "7.4 V");
-    EXPECT_EQ(table.item(0, 4)->text(), "yellow");
-    EXPECT_EQ(table.item(2, 4)->text(), "red");
-    EXPECT_TRUE(table.item(1, 2)->font().bold());
+    fill(list);
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(column(list, AlarmList::Start), (QStringList{"2017-12-19 06:40:32", "2017-12-19 06:40:02",
+                                                           "2017-12-17 04:42:02", "2017-12-17 04:40:02"}));
+    EXPECT_EQ(column(list, AlarmList::Field),
+              (QStringList{"Batt Voltage", "(no beacon)", "Boot Count", "Batt Voltage"}));
+    EXPECT_EQ(column(list, AlarmList::Worst), (QStringList{"8.3 V", "49.95 h", "1233 \u2192 1234", "6.2 V"}));
+    EXPECT_EQ(column(list, AlarmList::End), (QStringList{"now", "", "", "2017-12-17 04:41:32"}));
+    EXPECT_EQ(column(list, AlarmList::Severity), (QStringList{"yellow", "silence", "reboot", "red"}));
+    EXPECT_EQ(column(list, AlarmList::Beacons), (QStringList{"2", "", "", "4"}));
+    EXPECT_EQ(list.unacknowledged(), 4);
 
-    // The selected alarm, then the rest.
+    list.setShow(AlarmList::Show::OpenOnly);
+    EXPECT_EQ(column(list, AlarmList::Start), QStringList{"2017-12-19 06:40:32"});
+    list.setShow(AlarmList::Show::All, ObcBoots);
+    EXPECT_EQ(column(list, AlarmList::Severity), QStringList{"reboot"});
+    // The field filter offers the fields that have rows.
+    EXPECT_EQ(list.fieldBox().count(), 4);
+
+    EXPECT_EQ(AlarmList::episodeText({Voltage, LimitLevel::Red, T, T + 90, 6.2, 4}), "Batt Voltage is red: 6.2 V");
+    EXPECT_EQ(AlarmList::eventText({EventKind::Reboot, T, ObcBoots, 1233, 1234, 0}),
+              "Boot Count: reboot (1233 to 1234)");
+    EXPECT_EQ(AlarmList::eventText({EventKind::Silence, T, -1, 0, 0, 48.5}), "No beacon for 48.5 hours");
+}
+
+// Acknowledging and shelving change a row's state, told by key; the states outlive the rows, so a
+// list filled again shows them.
+TEST(AlarmList, AcknowledgeAndShelveAreKeptByKey)
+{
+    AlarmList list;
+    fill(list);
+    QSignalSpy changed(&list, &AlarmList::stateChanged);
+    QSignalSpy counted(&list, &AlarmList::unacknowledgedChanged);
     EXPECT_FALSE(list.acknowledgeButton().isEnabled());
-    list.table().selectRow(1);
-    EXPECT_TRUE(list.acknowledgeButton().isEnabled());
+    EXPECT_FALSE(list.shelveButton().isEnabled());
+    list.table().selectRow(3);
     QTest::mouseClick(&list.acknowledgeButton(), Qt::LeftButton);
-    EXPECT_TRUE(list.isAcknowledged(1));
+    EXPECT_TRUE(list.isAcknowledged(3));
     EXPECT_FALSE(list.isAcknowledged(0));
-    EXPECT_EQ(list.unacknowledged(), 2);
-    QTest::mouseClick(&list.acknowledgeAllButton(), Qt::LeftButton);
-    EXPECT_EQ(list.unacknowledged(), 0);
-    EXPECT_FALSE(list.acknowledgeAllButton().isEnabled());
-    ASSERT_EQ(changed.size(), 5);
-    EXPECT_EQ(changed.last().at(0).toInt(), 0);
+    EXPECT_EQ(list.unacknowledged(), 3);
+    EXPECT_FALSE(list.table().item(3, 0)->font().bold());
+    EXPECT_EQ(list.table().item(3, AlarmList::State)->text(), "acknowledged");
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("alarm 24 %1").arg(T));
 
-    EXPECT_EQ(AlarmList::alarmText({1513485602, Voltage, 8.9, 8.8, LimitLevel::Red}),
-              "Batt Voltage 8.9 V is above its red limit 8.8 V");
-    EXPECT_EQ(AlarmList::alarmText({1513485602, Voltage, 7.3, 7.4, LimitLevel::Yellow}),
-              "Batt Voltage 7.3 V is below its yellow limit 7.4 V");
+    // Shelved for a day from a time far ahead: not counted, and shown as shelved.
+    const qint64 now = 4000000000;
+    list.table().selectRow(2);
+    list.shelveSelected(now, 24);
+    EXPECT_EQ(list.unacknowledged(), 2);
+    EXPECT_TRUE(list.isShelved(list.entries()[1], now + 3600));
+    EXPECT_FALSE(list.isShelved(list.entries()[1], now + 86400));
+    EXPECT_TRUE(list.table().item(2, AlarmList::State)->text().startsWith("shelved until 2096-10-03"));
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("reboot 1 %1").arg(T + 120));
+
+    list.setShow(AlarmList::Show::Unacknowledged);
+    EXPECT_EQ(list.count(), 3); // shelving does not acknowledge
+    QTest::mouseClick(&list.acknowledgeAllButton(), Qt::LeftButton);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.unacknowledged(), 0);
+    EXPECT_EQ(counted.last().at(0).toInt(), 0);
+
+    AlarmList later;
+    QHash<QString, AlarmState> states;
+    states.insert(QStringLiteral("silence -1 %1").arg(T + 180000), {true, 0});
+    later.setStates(states);
+    fill(later);
+    EXPECT_EQ(later.unacknowledged(), 3);
+    EXPECT_TRUE(later.isAcknowledged(1));
 }

@@ -1,14 +1,22 @@
+#include "../AlarmFixture.h"
 #include "../net/PeerSocket.h"
 #include "SampleGenerator.h"
+#include "archive/Archive.h"
 #include "cli/CommandLine.h"
 #include "net/KissTcpSource.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/Application.h"
+#include "ui/FieldChart.h"
 #include "ui/LiveCommands.h"
+#include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -21,15 +29,20 @@
 using namespace tavrik;
 using tavrik::testing::waitFor;
 
-// While live, a value outside its limits lands in the Alarms tab once, until acknowledged; a new
-// connection watches afresh.
+// While live, a value outside its limits lands in the Alarms tab once, with one notification, until
+// acknowledged; a new connection watches afresh.
+namespace {
+
+constexpr int Voltage = 24;
+
+} // namespace
+
 TEST(AlarmWindow, LiveValuesOutsideTheirLimitsAreListed)
 {
     QTemporaryDir dir;
     const CommandLine line = parseCommandLine({"tavrik-decoder"});
     WindowProgram program(line, dir.path());
     program.start();
-    constexpr int Voltage = 24;
     const double inf = std::numeric_limits<double>::infinity();
     Limits limits;
     // Every voltage there is lies above this yellow limit.
@@ -41,8 +54,8 @@ TEST(AlarmWindow, LiveValuesOutsideTheirLimitsAreListed)
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    const auto pass = samples::makePass(3);
     for (int connection = 1; connection <= 2; ++connection) {
+        const auto pass = samples::makePass(3, 1513485602 + 86400 * connection);
         ASSERT_TRUE(program.liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
         ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
         std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
@@ -52,13 +65,127 @@ TEST(AlarmWindow, LiveValuesOutsideTheirLimitsAreListed)
         peer->write(frames);
         ASSERT_TRUE(waitFor([&] { return program.liveCommands().sink().received() == 3 * connection; }));
         program.liveCommands().refresh();
-        // Three beacons out of limits: one alarm per connection, for the first of them.
+        // Three beacons out of limits: one episode per connection, from the first of them on.
+        alarms.list().setShow(AlarmList::Show::All, Voltage);
         ASSERT_EQ(alarms.list().count(), connection);
         EXPECT_EQ(alarms.list().table().item(0, 1)->text(), "Batt Voltage");
+        EXPECT_EQ(alarms.list().table().item(0, 3)->text(), "now");
         EXPECT_EQ(alarms.list().table().item(0, 4)->text(), "yellow");
-        EXPECT_EQ(tabs.tabText(alarms.tabIndex()), QStringLiteral("Alarms (%1)").arg(connection));
+        EXPECT_EQ(alarms.list().table().item(0, 5)->text(), "3");
+        EXPECT_EQ(alarms.notified().filter("Batt Voltage").size(), connection);
         program.liveCommands().disconnectFromServer();
     }
+    EXPECT_EQ(tabs.tabText(alarms.tabIndex()), QStringLiteral("Alarms (%1)").arg(alarms.list().unacknowledged()));
     alarms.list().acknowledgeAll();
     EXPECT_EQ(tabs.tabText(alarms.tabIndex()), "Alarms");
+}
+
+// A load is history: its episodes and events are listed and nothing is notified. Choosing a row
+// shows the episode's first beacon and zooms the chart to it.
+TEST(AlarmWindow, ALoadListsItsEpisodesAndEventsWithoutNotifying)
+{
+    QTemporaryDir dir;
+    const CommandLine line = parseCommandLine({"tavrik-decoder"});
+    WindowProgram program(line, dir.path());
+    program.start();
+    program.window().setLimits(parseLimits(test::AlarmFixtureLimits).limits);
+    QFile file(dir.filePath("fixture.kss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (const QByteArray& frame : test::alarmFixtureFrames())
+        file.write(frame);
+    file.close();
+    program.loadCommands().loadFiles({file.fileName()});
+
+    AlarmCommands& alarms = program.alarmCommands();
+    const AlarmList& list = alarms.list();
+    ASSERT_EQ(list.count(), 8);
+    QStringList rows;
+    for (int row = 0; row < list.count(); ++row)
+        rows << list.table().item(row, AlarmList::Start)->text() + ' ' +
+                    list.table().item(row, AlarmList::Field)->text() + ' ' +
+                    list.table().item(row, AlarmList::Severity)->text() + ' ' +
+                    list.table().item(row, AlarmList::End)->text();
+    EXPECT_EQ(rows, (QStringList{"2018-01-06 10:42:00 Boot Count counter-reset ",
+                                 "2018-01-06 10:41:30 Batt Voltage red now", "2018-01-06 10:41:30 Boot Count reboot ",
+                                 "2018-01-06 10:41:30 (no beacon) silence ", "2018-01-04 10:10:00 Latchup #3 latchup ",
+                                 "2018-01-04 10:07:00 Batt Voltage yellow 2018-01-04 10:10:00",
+                                 "2018-01-04 10:05:00 Boot Count reboot ",
+                                 "2018-01-04 10:01:30 Batt Voltage red 2018-01-04 10:04:00"}));
+    EXPECT_TRUE(alarms.notified().isEmpty());
+    EXPECT_EQ(program.window().tabs()->tabText(alarms.tabIndex()), "Alarms (8)");
+
+    // The hovering episode: beacons 14 to 20 are records 15 to 21.
+    alarms.choose(list.entryAt(5));
+    EXPECT_EQ(program.window().recordSlider()->value(), 15);
+    EXPECT_EQ(program.window().selectedField(), Voltage);
+    const RowRange view = program.window().chart()->view();
+    EXPECT_LT(view.lower, 15);
+    EXPECT_GT(view.upper, 21);
+    EXPECT_LT(view.size(), 20);
+
+    // The five events are marked on the time axis; the readout names the one under the pointer,
+    // and the chart's menu switches the marks.
+    FieldChart& chart = *program.window().chart();
+    EXPECT_EQ(chart.eventMarkCount(), 5);
+    chart.setAxis(FieldChart::Axis::Time);
+    chart.setView({double(test::FixtureStart), double(test::FixtureStart + 700)});
+    chart.replot();
+    chart.showReadout(
+        QPointF(chart.xAxis->coordToPixel(double(test::FixtureStart + 300)), chart.axisRect()->center().y()));
+    EXPECT_TRUE(chart.readout().contains("2018-01-04 10:05:00 Boot Count: reboot (100 to 101)"))
+        << chart.readout().toStdString();
+    QAction* events = nullptr;
+    for (QAction* action : chart.contextMenu()->actions())
+        if (action->text() == "Show Events")
+            events = action;
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(chart.eventMarksShown());
+    events->trigger();
+    EXPECT_FALSE(chart.eventMarksShown());
+}
+
+// With an archive open, what the operator did with a row is stored in it and shown again after a
+// restart.
+TEST(AlarmWindow, AcknowledgementsAndShelvingAreKeptInTheArchive)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("mission.sqlite");
+    {
+        QString error;
+        auto archive = Archive::open(path, error);
+        ASSERT_TRUE(archive) << error.toStdString();
+        const int station = archive->stationId("QX0ZZ");
+        const int source = archive->sourceId("fixture.kss");
+        ASSERT_TRUE(archive->begin());
+        for (const test::BeaconBytes& bytes : test::alarmFixtureBeacons())
+            archive->add(bytes.data(), Archive::beaconTime(bytes.data()), station, source);
+        ASSERT_TRUE(archive->commit());
+    }
+    QFile limits(dir.filePath("limits.ini"));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write(test::AlarmFixtureLimits);
+    limits.close();
+    const CommandLine line = parseCommandLine({"tavrik-decoder", "--limits", limits.fileName(), path});
+    const qint64 later = 4000000000; // shelved until far ahead
+
+    for (int start = 1; start <= 2; ++start) {
+        WindowProgram program(line, dir.path());
+        program.start();
+        ASSERT_TRUE(waitFor([&] { return program.window().rows().count() == 27; }));
+        AlarmList& list = program.alarmCommands().list();
+        ASSERT_EQ(list.count(), 8);
+        if (start == 1) {
+            EXPECT_EQ(list.unacknowledged(), 8);
+            list.table().selectRow(5); // the hovering episode
+            list.acknowledgeSelected();
+            list.table().selectRow(0); // the counter reset
+            list.shelveSelected(later - 3600, 1);
+            continue;
+        }
+        EXPECT_TRUE(list.isAcknowledged(5));
+        EXPECT_EQ(list.table().item(5, AlarmList::Start)->text(), "2018-01-04 10:07:00");
+        EXPECT_FALSE(list.isAcknowledged(0));
+        EXPECT_TRUE(list.isShelved(list.entries()[static_cast<size_t>(list.entryAt(0))], later - 1));
+        EXPECT_EQ(list.unacknowledged(), 6);
+    }
 }

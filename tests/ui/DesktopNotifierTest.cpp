@@ -249,24 +249,28 @@ TEST_F(DesktopNotifierTest, LiveAlarmsAreNotified)
         program.liveCommands().disconnectFromServer();
     };
 
-    // Three beacons out of limits: one alarm, for the first of them.
+    // Three beacons out of limits: one episode from the first of them on, notified once, and one
+    // notification for each event the pass's counters tell.
     ASSERT_NO_FATAL_FAILURE(receivePass(voltageOnly));
+    const size_t found = alarms.list().entries().size();
+    alarms.list().setShow(AlarmList::Show::All, Voltage);
     ASSERT_EQ(alarms.list().count(), 1);
-    const QTableWidget& table = alarms.list().table();
-    const QString listed = QStringLiteral("%1 %2 is above its yellow limit %3")
-                               .arg(table.item(0, 1)->text(), table.item(0, 2)->text(), table.item(0, 3)->text());
     std::vector<Notification> sent = takeReceived(alarms.notifier());
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), found);
+    ASSERT_LE(sent.size(), 3u);
     EXPECT_EQ(sent[0].summary, "TAVRIK-1: out of limits");
-    EXPECT_EQ(sent[0].body, listed);
+    EXPECT_TRUE(sent[0].body.startsWith("Batt Voltage is yellow: ")) << sent[0].body.toStdString();
 
+    // Many at once are told in one notification.
     ASSERT_NO_FATAL_FAILURE(receivePass(everyField));
-    const int raised = alarms.list().count() - 1;
-    ASSERT_GT(raised, 3);
+    const size_t raised = alarms.list().entries().size() - found;
+    ASSERT_GT(raised, 3u);
     sent = takeReceived(alarms.notifier());
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].summary, "TAVRIK-1: out of limits");
-    EXPECT_EQ(sent[0].body, QStringLiteral("%1 values left their limits; see the Alarms tab.").arg(raised));
+    // The voltage's episode opens again on the new connection and is listed once: one more than the
+    // rows it added.
+    EXPECT_EQ(sent[0].body, QStringLiteral("%1 new alarms and events; see the Alarms tab.").arg(raised + 1));
 }
 
 #include "DesktopNotifierTest.moc"
