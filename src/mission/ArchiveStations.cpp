@@ -1,5 +1,6 @@
 #include "ArchiveStations.h"
 
+#include "StationLines.h"
 #include "archive/Archive.h"
 #include "settings/Config.h"
 
@@ -48,6 +49,28 @@ std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime
     }
     report.clock = clock.finish();
     return report;
+}
+
+bool appendStationsText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                        QString& error)
+{
+    const std::optional<StationReport> report = readStationReport(archive, fromTime, toTime, config, false, error);
+    if (!report)
+        return false;
+    for (size_t i = 0; i < report->stations.size(); ++i)
+        appendStationLine(text, report->names[i], report->stations[i]);
+    return true;
+}
+
+bool appendClockText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                     QString& error)
+{
+    const std::optional<StationReport> report = readStationReport(archive, fromTime, toTime, config, true, error);
+    if (!report)
+        return false;
+    for (const ClockPoint& point : report->clock)
+        appendClockLine(text, point);
+    return true;
 }
 
 } // namespace tavrik

@@ -2,6 +2,7 @@
 
 #include "StationStats.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -25,5 +26,12 @@ struct StationReport
 // with the archive's error, when it cannot be read.
 std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
                                                bool withClock, QString& error);
+
+// The report's stations as JSON lines (--stations), or its on-board clock, a line per pass
+// (--clock), appended to text. False, with the archive's error, when it cannot be read.
+bool appendStationsText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                        QString& error);
+bool appendClockText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                     QString& error);
 
 } // namespace tavrik

@@ -6,6 +6,7 @@
 #include "JsonExport.h"
 #include "TableExport.h"
 #include "decode/BeaconStore.h"
+#include "mission/ArchiveStations.h"
 
 #include <cstring>
 
@@ -56,6 +57,23 @@ const LineExport Exports[] = {
      .dialogTitle = u"Export Table",
      .suffix = u".table.csv",
      .filter = u"CSV Files (*.csv);;All Files (*)"},
+    {.option = "stations"_L1,
+     .valueName = "OUT"_L1,
+     .help = "With --archive: write one JSON object per station to OUT (- for standard output): beacons heard, "
+             "beacons only it heard, passes, first and last reception and its clock's offset from the other "
+             "stations'."_L1,
+     .summary =
+         [](QByteArray& text, const SummarySource& from, QString& error) {
+             return appendStationsText(text, from.archive, from.fromTime, from.toTime, from.config, error);
+         }},
+    {.option = "clock"_L1,
+     .valueName = "OUT"_L1,
+     .help = "With --archive: write the on-board clock's error, one JSON object per pass, to OUT (- for standard "
+             "output)."_L1,
+     .summary =
+         [](QByteArray& text, const SummarySource& from, QString& error) {
+             return appendClockText(text, from.archive, from.fromTime, from.toTime, from.config, error);
+         }},
 };
 
 } // namespace
@@ -80,7 +98,7 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
 {
     std::vector<RecordPipeline::Output> outputs;
     for (const ExportTarget& target : targets) {
-        if (target.kind->isHexDump())
+        if (target.kind->isHexDump() || target.kind->isSummary())
             continue;
         if (target.kind->heading)
             target.out->write(target.kind->heading(archive));
@@ -96,6 +114,19 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
                                         QByteArray& text) { appendInfluxLine(text, record, influxTags); },
                            influxLines});
     return outputs;
+}
+
+bool writeSummaries(std::span<const ExportTarget> targets, const SummarySource& source, QString& error)
+{
+    for (const ExportTarget& target : targets) {
+        if (!target.kind->isSummary())
+            continue;
+        QByteArray text;
+        if (!target.kind->summary(text, source, error))
+            return false;
+        target.out->write(text);
+    }
+    return true;
 }
 
 Destination* hexDumpTarget(std::span<const ExportTarget> targets)

@@ -5,10 +5,12 @@
 #include "RunOutputs.h"
 #include "cli/CommandLine.h"
 #include "net/SatnogsFetch.h"
+#include "output/LineExports.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -79,12 +81,15 @@ Run chooseRun(const CommandLine& commandLine)
 int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
     const Run run = chooseRun(commandLine);
-    // Reading files and writing exports needs no application object; waiting on the network does.
+    // Reading files and writing exports needs no application object; waiting on the network does,
+    // and so does finding conf.ini beside the program for a mission summary.
+    const bool summaries = std::any_of(commandLine.exports.begin(), commandLine.exports.end(),
+                                       [](const CommandLine::Export& chosen) { return chosen.kind->isSummary(); });
     static int argc = 1;
     static char name[] = "tavrik-decoder";
     static char* argv[] = {name, nullptr};
     std::optional<QCoreApplication> application;
-    if (run != Run::Files && run != Run::Archive && !QCoreApplication::instance())
+    if ((summaries || (run != Run::Files && run != Run::Archive)) && !QCoreApplication::instance())
         application.emplace(argc, argv);
     switch (run) {
     case Run::Files:
