@@ -30,15 +30,32 @@ std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime
     static_assert(Archive::UnknownTime == NoReceptionTime);
     const double passGap = config.passGapMinutes * 60.0;
     StationTally tally(passGap, config.clockToleranceSeconds);
-    if (!readReceptions(archive, fromTime, toTime,
-                        [&](qint64 time, std::span<const HeardAt> heard) { tally.add(time, heard); })) {
+    std::map<int, qint64> receptions; // by station
+    if (!readReceptions(archive, fromTime, toTime, [&](qint64 time, std::span<const HeardAt> heard) {
+            tally.add(time, heard);
+            for (const HeardAt& reception : heard)
+                ++receptions[reception.station];
+        })) {
+        error = archive.error();
+        return std::nullopt;
+    }
+    auto forms = archive.receptionForms(fromTime, toTime);
+    if (!forms) {
         error = archive.error();
         return std::nullopt;
     }
     StationReport report;
     report.stations = tally.finish();
-    for (const StationStats& stats : report.stations)
+    for (const StationStats& stats : report.stations) {
         report.names.push_back(archive.stationName(stats.station));
+        // The receptions in no other form came as the beacon alone.
+        std::map<QString, qint64>& counts = report.forms.emplace_back(std::move((*forms)[stats.station]));
+        qint64 alone = receptions[stats.station];
+        for (const auto& [form, count] : counts)
+            alone -= count;
+        if (alone > 0)
+            counts[QStringLiteral("beacon")] = alone;
+    }
     if (!withClock)
         return report;
     ClockSeries clock(passGap, trustedStations(report.stations));
@@ -58,7 +75,7 @@ bool appendStationsText(QByteArray& text, Archive& archive, qint64 fromTime, qin
     if (!report)
         return false;
     for (size_t i = 0; i < report->stations.size(); ++i)
-        appendStationLine(text, report->names[i], report->stations[i]);
+        appendStationLine(text, report->names[i], report->stations[i], report->forms[i]);
     return true;
 }
 

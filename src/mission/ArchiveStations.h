@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct StationReport
 {
     std::vector<StationStats> stations;
     std::vector<QString> names; // of stations[i]
+    // Of stations[i]: its receptions by the form they came in, by name ("beacon": the 216 bytes
+    // alone, "crc16", … see frameFormName()).
+    std::vector<std::map<QString, qint64>> forms;
     std::vector<ClockPoint> clock;
 };
 

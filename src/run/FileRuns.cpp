@@ -38,6 +38,7 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
     ArchiveSink sink(archive, session.frameTimeText, ArchiveSink::ReceptionTime::Recorded);
     // A SatNOGS frame was heard by the observer it names.
     sink.setReceptionStation(&session.frameStation);
+    sink.setReceptionForm(&session.frameForm);
     // Files are named in the report as they were given.
     QHash<QString, QString> given;
     for (const QString& file : commandLine.files)

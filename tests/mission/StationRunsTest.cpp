@@ -73,6 +73,7 @@ TEST_F(StationRuns, StationsAndClockGiveTheOffsetsTheFlagAndTheDrift)
         EXPECT_EQ(stations[i]["flagged"].toBool(), i == 1);
     }
     EXPECT_TRUE(stations[3]["clock_offset_s"].isNull());
+    EXPECT_EQ(stations[0]["forms"].toObject(), (QJsonObject{{"beacon", 30 * 2 * Days}}));
 
     // One line per pass; the drift over them.
     const std::vector<QJsonObject> clock = jsonLines(result.out);
@@ -96,7 +97,7 @@ TEST_F(StationRuns, StationsAndClockGiveTheOffsetsTheFlagAndTheDrift)
     ASSERT_TRUE(report) << error.toStdString();
     QByteArray stationsText, clockText;
     for (size_t i = 0; i < report->stations.size(); ++i)
-        appendStationLine(stationsText, report->names[i], report->stations[i]);
+        appendStationLine(stationsText, report->names[i], report->stations[i], report->forms[i]);
     for (const ClockPoint& point : report->clock)
         appendClockLine(clockText, point);
     EXPECT_EQ(readFile(stationsOut), stationsText);

@@ -24,7 +24,7 @@ namespace {
 QJsonObject stationLine(const StationReport& report, size_t i)
 {
     QByteArray line;
-    appendStationLine(line, report.names[i], report.stations[i]);
+    appendStationLine(line, report.names[i], report.stations[i], report.forms[i]);
     return QJsonDocument::fromJson(line).object();
 }
 
@@ -67,10 +67,10 @@ TEST(StationStats, ThreeStationsOneFastOneSlowAndADriftingOnBoardClock)
     EXPECT_EQ(stationLine(*report, 1)["last"].toString(), "2018-02-02T22:08:30Z");
 
     QByteArray untimed;
-    appendStationLine(untimed, report->names[3], report->stations[3]);
+    appendStationLine(untimed, report->names[3], report->stations[3], report->forms[3]);
     EXPECT_EQ(untimed, "{\"station\":\"QX0DD\",\"beacons\":1,\"only_here\":0,\"passes\":1,\"first\":null,\"last\":null,"
                        "\"untimed\":1,\"clock_offset_s\":null,\"clock_offset_beacons\":0,\"clock_spread_s\":null,"
-                       "\"flagged\":false}\n");
+                       "\"flagged\":false,\"forms\":{\"beacon\":1}}\n");
 
     // The on-board clock: one point per pass, from AA and CC only.
     ASSERT_EQ(report->clock.size(), size_t(2 * Days));
