@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times the mission archive on a KISS recording of 1,000,000 beacons from the sample generator:
 # the import into a new archive, the same import again, the archive's size per beacon, and the
-# export of the whole archive to JSON Lines. Reports the wall time, rate and peak memory of each
+# export of the whole archive to JSON Lines, and the station report (--stations) of the same archive
+# beside it. Reports the wall time, rate and peak memory of each
 # run (rates by wall time: on a machine shared with other work they come out lower) and fails when an import makes fewer than 150,000 beacons/s, a second import fewer than
 # 300,000/s, the export fewer than 300,000/s, any run needs 100 MB or more, or the archive takes
-# more than 300 bytes per beacon. Everything is made in a temporary folder and removed after.
+# more than 300 bytes per beacon, or --stations takes 1 s or more longer than the JSON export.
+# Everything is made in a temporary folder and removed after.
 # Usage: bench/mission_archive.sh BUILD_DIR [COUNT]   (a Release or RelWithDebInfo build)
 set -euo pipefail
 build=${1:-build/rel}
@@ -30,6 +32,7 @@ timed() {
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$work/time.txt")
     seconds=$(awk -v w="$wall" 'BEGIN {n = split(w, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}')
     rate=$(awk -v n="$count" -v s="$seconds" 'BEGIN {printf "%d", n / s}')
+    last_seconds=$seconds
     printf '%-10s %6s s wall (%5s s user + system)  %7d beacons/s  peak %3d MB  %s\n' "$name" "$seconds" "$cpu" \
         "$rate" $((rss_kib / 1024)) "$(tail -n 1 "$work/err.txt")"
     [ "$rate" -ge "$min_rate" ] || { echo "FAIL: $name makes fewer than $min_rate beacons/s"; status=1; }
@@ -45,4 +48,10 @@ echo "archive    $bytes bytes, $per_beacon bytes per beacon with one reception"
 timed export 300000 "$build/app/tavrik-decoder" --archive "$archive" --json "$work/out.jsonl"
 lines=$(wc -l < "$work/out.jsonl")
 [ "$lines" -eq "$count" ] || { echo "FAIL: $lines of $count beacons exported"; status=1; }
+json_seconds=$last_seconds
+timed stations 0 "$build/app/tavrik-decoder" --archive "$archive" --stations "$work/stations.jsonl"
+stations=$(wc -l < "$work/stations.jsonl")
+echo "stations   $stations station lines; --stations minus --json: $(awk -v a="$last_seconds" -v b="$json_seconds" 'BEGIN {printf "%.2f", a - b}') s"
+awk -v a="$last_seconds" -v b="$json_seconds" 'BEGIN {exit !(a < b + 1)}' ||
+    { echo "FAIL: --stations takes 1 s or more longer than the JSON export"; status=1; }
 exit $status
