@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times the mission archive on a KISS recording of 1,000,000 beacons from the sample generator:
 # the import into a new archive, the same import again, the archive's size per beacon, and the
-# export of the whole archive to JSON Lines, and its alarms and events (--alarms, with the limits of
-# limits.example.ini) beside it. Reports the wall time, rate and peak memory of each
-# run (rates by wall time: on a machine shared with other work they come out lower) and fails when an import makes fewer than 150,000 beacons/s, a second import fewer than
-# 300,000/s, the export fewer than 300,000/s, any run needs 100 MB or more, or the archive takes
-# more than 300 bytes per beacon, or --alarms takes more than 1 s longer than --json. Everything is made in a temporary folder and removed after.
+# export of the whole archive to JSON Lines, and beside it its alarms and events (--alarms, with the
+# limits of limits.example.ini) and the station report (--stations). Reports the wall time, rate and
+# peak memory of each run (rates by wall time: on a machine shared with other work they come out
+# lower) and fails when an import makes fewer than 150,000 beacons/s, a second import fewer than
+# 300,000/s, the export fewer than 300,000/s, any run needs 100 MB or more, the archive takes more
+# than 300 bytes per beacon, or --alarms or --stations takes 1 s or more longer than --json.
+# Everything is made in a temporary folder and removed after.
 # Usage: bench/mission_archive.sh BUILD_DIR [COUNT]   (a Release or RelWithDebInfo build)
 set -euo pipefail
 build=${1:-build/rel}
@@ -54,4 +56,9 @@ timed alarms 300000 "$build/app/tavrik-decoder" --limits "$here/limits.example.i
 echo "alarms     $(wc -l < "$work/alarms.jsonl") lines; --alarms $last_seconds s beside --json $json_seconds s"
 awk -v a="$last_seconds" -v j="$json_seconds" 'BEGIN {exit !(a <= j + 1)}' ||
     { echo "FAIL: --alarms takes more than 1 s longer than --json"; status=1; }
+timed stations 0 "$build/app/tavrik-decoder" --archive "$archive" --stations "$work/stations.jsonl"
+stations=$(wc -l < "$work/stations.jsonl")
+echo "stations   $stations station lines; --stations minus --json: $(awk -v a="$last_seconds" -v b="$json_seconds" 'BEGIN {printf "%.2f", a - b}') s"
+awk -v a="$last_seconds" -v b="$json_seconds" 'BEGIN {exit !(a < b + 1)}' ||
+    { echo "FAIL: --stations takes 1 s or more longer than the JSON export"; status=1; }
 exit $status

@@ -120,7 +120,7 @@ Archive::Key Archive::keyHolds(qint64 id, const quint8* bytes)
     return same ? Key::Same : Key::Other;
 }
 
-Archive::Added Archive::add(const quint8* bytes, qint64 time, int station, int source)
+Archive::Added Archive::add(const quint8* bytes, qint64 time, int station, int source, const char* form)
 {
     const qint64 first = qint64(beaconTime(bytes)) * KeysPerSecond;
     quint32 low = beaconHash(bytes);
@@ -160,9 +160,12 @@ Archive::Added Archive::add(const quint8* bytes, qint64 time, int station, int s
     sqlite3_reset(m_insertReception);
     if (rc != SQLITE_DONE)
         return fail(QString()), Added::Failed;
+    const bool newReception = isNew || sqlite3_changes(m_db) > 0;
+    if (form && !addForm(id, time, station, form))
+        return Added::Failed;
     if (isNew)
         return Added::NewBeacon;
-    return sqlite3_changes(m_db) > 0 ? Added::NewReception : Added::Known;
+    return newReception ? Added::NewReception : Added::Known;
 }
 
 bool Archive::loadNames(const char* table, std::vector<QString>& names)

@@ -11,6 +11,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -89,8 +90,9 @@ public:
     enum class Added { NewBeacon, NewReception, Known, Failed };
     // Adds a beacon heard at time (seconds since 1970, UTC, or UnknownTime) by station from
     // source. NewBeacon: the archive did not hold its bytes; NewReception: it did, but not this
-    // reception; Known: nothing was new.
-    Added add(const quint8* bytes, qint64 time, int station, int source);
+    // reception; Known: nothing was new. form names the form the frame came in when it was not the
+    // 216 bytes alone ("crc16", see frameFormName()); it is kept with the reception.
+    Added add(const quint8* bytes, qint64 time, int station, int source, const char* form = nullptr);
 
     // Every beacon whose own time (bytes 4-7) lies in [fromTime, toTime], in order of that time,
     // with its receptions in order of time (unknown times last), read in one snapshot. visit
@@ -111,6 +113,11 @@ public:
     // stopped leaves it as it was, so that the next one asks for the same frames again.
     std::optional<qint64> completedFetch(const QString& key);
     bool setCompletedFetch(const QString& key, qint64 time);
+
+    // Per station id, how many of its receptions of beacons whose own time lies in [fromTime,
+    // toTime] came in each form other than the beacon alone (the table reception_forms, made when
+    // the first such reception is added); nothing, with error(), when reading failed.
+    std::optional<std::map<int, std::map<QString, qint64>>> receptionForms(qint64 fromTime, qint64 toTime);
 
     // Counts, for reports and tests.
     qint64 beaconCount();
@@ -194,6 +201,8 @@ private:
     bool prepare(SqlStatement& statement, const char* sql, bool persistent = false);
     // The statements of add(), kept for the connection's life.
     bool prepareWrites();
+    // Keeps the form of the reception just added to beacon id.
+    bool addForm(qint64 id, qint64 time, int station, const char* form);
     int nameId(const char* table, QHash<QString, int>& ids, const QString& name);
     bool loadNames(const char* table, std::vector<QString>& names);
     // What the beacon key id holds: nothing, these bytes or other bytes.
@@ -206,6 +215,7 @@ private:
     SqlStatement m_lookup;
     SqlStatement m_insertBeacon;
     SqlStatement m_insertReception;
+    SqlStatement m_insertForm; // prepared with the table reception_forms, when first needed
     bool m_inTransaction = false;
     bool m_damaged = false;
     bool m_refused = false;

@@ -73,9 +73,10 @@ bool ArchiveSink::setOrigin(const QString& station, const QString& source)
     return true;
 }
 
-bool ArchiveSink::add(const quint8* bytes, qint64 time, int station, int source)
+bool ArchiveSink::add(const quint8* bytes, qint64 time, int station, int source, FrameForm form)
 {
-    const Archive::Added added = m_archive.add(bytes, time, station, source);
+    const Archive::Added added =
+        m_archive.add(bytes, time, station, source, form == FrameForm::Beacon ? nullptr : frameFormName(form));
     if (added == Archive::Added::Failed)
         return fail();
     ++m_beacons;
@@ -109,6 +110,7 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
         held.time = QDateTime::currentSecsSinceEpoch();
         held.station = m_station;
         held.source = m_source;
+        held.form = m_receptionForm ? *m_receptionForm : FrameForm::Beacon;
         return true;
     }
     if (!m_archive.begin())
@@ -123,7 +125,8 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
         }
         station = m_namedStationId;
     }
-    if (!add(bytes, receptionSeconds(m_receptionTimeText), station, m_source))
+    if (!add(bytes, receptionSeconds(m_receptionTimeText), station, m_source,
+             m_receptionForm ? *m_receptionForm : FrameForm::Beacon))
         return false;
     if (++m_pending >= m_batch)
         return commit();
@@ -145,7 +148,7 @@ bool ArchiveSink::storeHeld(bool wait)
     QElapsedTimer hold;
     hold.start();
     for (const HeldBeacon& held : m_held)
-        if (!add(held.bytes.data(), held.time, held.station, held.source))
+        if (!add(held.bytes.data(), held.time, held.station, held.source, held.form))
             return false;
     if (!m_archive.commit())
         return fail();

@@ -2,6 +2,7 @@
 
 #include "Archive.h"
 #include "input/RecordSink.h"
+#include "mission/FrameForms.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -44,6 +45,8 @@ public:
     // The station that heard the beacon read last, as its reader names it (the session's): when not
     // empty it takes the place of the origin's station.
     void setReceptionStation(const QString* station) { m_receptionStation = station; }
+    // The form the beacon read last came in (the session's), kept with its reception.
+    void setReceptionForm(const FrameForm* form) { m_receptionForm = form; }
 
     bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
                     QByteArrayView hexLine) override;
@@ -77,10 +80,11 @@ private:
         qint64 time;
         int station;
         int source;
+        FrameForm form;
     };
 
     bool fail();
-    bool add(const quint8* bytes, qint64 time, int station, int source);
+    bool add(const quint8* bytes, qint64 time, int station, int source, FrameForm form);
     // Commits, and stores the held beacons; a busy archive leaves them held unless wait.
     bool store(bool wait);
     bool storeHeld(bool wait);
@@ -91,6 +95,7 @@ private:
     const ReceptionTime m_time;
     const int m_batch;
     const QString* m_receptionStation = nullptr;
+    const FrameForm* m_receptionForm = nullptr;
     QString m_namedStation; // the station last named by the reader, and its id
     int m_namedStationId = -1;
     int m_station = -1;

@@ -265,6 +265,22 @@ std::optional<QString> takeInfluxOptions(const QCommandLineParser& parser, const
     return std::nullopt;
 }
 
+// What is wrong with the mission summaries asked for (--stations), or nothing: they sum up the
+// archive, and only one that is read whole.
+std::optional<QString> summaryProblem(const CommandLine& line)
+{
+    for (const CommandLine::Export& chosen : line.exports) {
+        if (!chosen.kind->isSummary())
+            continue;
+        if (line.archiveFile.isEmpty())
+            return QStringLiteral("--%1 needs --archive: it sums up the mission archive.").arg(chosen.kind->option);
+        if (!line.kissHost.isEmpty())
+            return QStringLiteral("--%1 sums up the archive as it is and does not go with --kiss-tcp.")
+                .arg(chosen.kind->option);
+    }
+    return std::nullopt;
+}
+
 // What is wrong with the exports' destinations, or nothing. An input is never written, under no
 // name (a symbolic or hard link counts as the same file), and no two exports share one OUT.
 std::optional<QString> outputProblem(const CommandLine& line)
@@ -331,6 +347,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return usageError(*problem);
     const bool exports = !line.exports.empty() || parser.isSet(o.influxUrl);
     if (const std::optional<QString> problem = takeArchiveOptions(parser, o, line, exports))
+        return usageError(*problem);
+    if (const std::optional<QString> problem = summaryProblem(line))
         return usageError(*problem);
     if (!exports && line.archiveFile.isEmpty() && !line.sids)
         return line;

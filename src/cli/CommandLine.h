@@ -66,6 +66,7 @@ struct CommandLine
 // stores what arrives. The archive is never a FILE, an OUT or the recording. --sids and
 // --sids-dry-run need --kiss-tcp and make the run headless; a dry run owns standard output.
 // --satnogs-fetch needs --archive and runs alone: no FILE, export or --kiss-tcp beside it.
+// A mission summary (--stations, --clock) needs --archive and does not go with --kiss-tcp.
 CommandLine parseCommandLine(const QStringList& arguments);
 
 } // namespace tavrik

@@ -3,6 +3,7 @@
 #include "RecordingFiles.h"
 #include "TextLogFile.h"
 #include "decode/HexText.h"
+#include "mission/FrameForms.h"
 
 #include <charconv>
 #include <cmath>
@@ -170,8 +171,24 @@ void GrSatellitesStream::readLine(std::string_view line)
         m_session.setFrameTime(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
     if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
         storeHexLine(line, m_session.frameBuffer);
-    if (line.find(EndMark) != std::string_view::npos && m_pduLength == BeaconLength)
-        handOverBeacon(m_sink, m_session.frameBuffer, TextBase, m_session.format, m_options.fileName, {}, m_result);
+    if (line.find(EndMark) != std::string_view::npos)
+        endPacket();
+}
+
+void GrSatellitesStream::endPacket()
+{
+    // A packet of 216 bytes is the beacon; one of another length when it holds the beacon in exactly
+    // one form. Packet byte k stands at buffer position k (byte 0 kept aside in element 0).
+    std::optional<BeaconInFrame> found;
+    if (m_pduLength == BeaconLength)
+        found = BeaconInFrame{FrameForm::Beacon, 0};
+    else if (m_pduLength > 0 && m_pduLength <= FrameBuffer::Size)
+        found = findBeaconInFrame(QByteArrayView(m_session.frameBuffer.data(), m_pduLength), false);
+    if (!found)
+        return;
+    m_session.frameForm = found->form;
+    handOverBeacon(m_sink, m_session.frameBuffer, TextBase + int(found->offset), m_session.format, m_options.fileName,
+                   {}, m_result);
 }
 
 LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)

@@ -52,6 +52,8 @@ public:
 private:
     void noteBytes(QByteArrayView piece);
     void readLine(std::string_view line);
+    // A line of asterisks closed the packet in the frame buffer.
+    void endPacket();
 
     Session& m_session;
     RecordSink& m_sink;

@@ -3,6 +3,7 @@
 #include "HexLine.h"
 #include "RecordingFiles.h"
 #include "decode/UtcTime.h"
+#include "mission/FrameForms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +18,6 @@ constexpr quint8 Tfend = 0xDC;
 constexpr quint8 Tfesc = 0xDD;
 constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
-constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
 void takeTimestamp(Session& session, qsizetype length)
 {
@@ -41,6 +41,21 @@ void takeTimestamp(Session& session, qsizetype length)
         text[i] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
     }
     session.setFrameTime(text, 19);
+}
+
+// The beacon in a frame of length bytes (type byte first): a frame of 217 bytes is one whatever its
+// type byte, as it always was (a data frame of a port other than 0 counted as that form); a frame of
+// another length when it holds the beacon in exactly one form.
+std::optional<BeaconInFrame> beaconInFrame(const quint8* frame, qsizetype length)
+{
+    if (length == BeaconFrameLength) {
+        const quint8 type = frame[0];
+        const bool otherPort = type != 0 && (type & 0x0F) == 0;
+        return BeaconInFrame{otherPort ? FrameForm::KissPort : FrameForm::Beacon, 1};
+    }
+    if (length > FrameBuffer::Size)
+        return std::nullopt;
+    return findBeaconInFrame(QByteArrayView(frame, length), true);
 }
 
 } // namespace
@@ -135,12 +150,17 @@ void KissStream::endFrame()
         return;
     if (m_frame[1] == TimestampType) {
         takeTimestamp(m_session, length);
-    } else if (length == BeaconFrameLength) {
-        if (m_options.hexDump)
-            writeHexLine(m_hexLine, m_frame + 1, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
-        handOverBeacon(m_sink, m_session.frameBuffer, KissBase, m_session.format, m_options.fileName,
-                       m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
+        return;
     }
+    // Frame byte i stands at buffer position i + 1: beacon byte k at position offset + 1 + k.
+    const std::optional<BeaconInFrame> found = beaconInFrame(m_frame + 1, length);
+    if (!found)
+        return;
+    m_session.frameForm = found->form;
+    if (m_options.hexDump)
+        writeHexLine(m_hexLine, m_frame + 1, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
+    handOverBeacon(m_sink, m_session.frameBuffer, int(found->offset) + 1, m_session.format, m_options.fileName,
+                   m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
 }
 
 LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)

@@ -4,6 +4,7 @@
 #include "RecordingFiles.h"
 #include "decode/HexText.h"
 #include "decode/UtcTime.h"
+#include "mission/FrameForms.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,10 +25,11 @@ constexpr qsizetype MaxLineLength = 4096;
 // A saved API page is read whole; SatNOGS serves 25 frames a page, some 15 KB.
 constexpr qsizetype MaxPageSize = qsizetype(64) << 20;
 
-// One frame as read from a line; frames longer than a beacon are only counted.
+// One frame as read from a line; of a frame longer than the frame buffer only the length is kept.
+constexpr size_t MaxFrameLength = 512;
 struct Frame
 {
-    std::array<quint8, BeaconLength> bytes{};
+    std::array<quint8, MaxFrameLength> bytes{};
     size_t length = 0;
 };
 
@@ -57,7 +59,7 @@ std::optional<Frame> frameOfHex(std::string_view hex)
         const int low = hexDigit(hex[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
-        if (i < BeaconLength)
+        if (i < MaxFrameLength)
             frame.bytes[i] = static_cast<quint8>(high * 16 + low);
     }
     return frame;
@@ -241,7 +243,12 @@ void SatnogsStream::takeFrame(std::string_view timeText, std::string_view hex, s
 {
     const std::optional<Frame> frame = frameOfHex(hex);
     std::array<char, TimeLength> time;
-    if (!frame || frame->length != BeaconLength || !normalTime(timeText, time)) {
+    // A frame of 216 bytes is the beacon; one of another length when it holds the beacon in exactly
+    // one form.
+    std::optional<BeaconInFrame> found;
+    if (frame && frame->length <= MaxFrameLength)
+        found = findBeaconInFrame(QByteArrayView(frame->bytes.data(), qsizetype(frame->length)), false);
+    if (!found || !normalTime(timeText, time)) {
         ++m_result.notBeacons;
         return;
     }
@@ -251,11 +258,13 @@ void SatnogsStream::takeFrame(std::string_view timeText, std::string_view hex, s
         m_session.frameStation = QString::fromUtf8(m_observer);
     }
     // Position 0 does not exist: byte 0, which no field reads, is kept aside in element 0.
-    m_session.frameBuffer.data()[0] = frame->bytes[0];
+    const quint8* beacon = frame->bytes.data() + found->offset;
+    m_session.frameBuffer.data()[0] = beacon[0];
     for (size_t k = 1; k < BeaconLength; ++k)
-        m_session.frameBuffer.set(qint64(k), frame->bytes[k]);
+        m_session.frameBuffer.set(qint64(k), beacon[k]);
+    m_session.frameForm = found->form;
     if (m_options.hexDump)
-        writeHexLine(m_hexLine, frame->bytes.data(), qsizetype(BeaconLength),
+        writeHexLine(m_hexLine, frame->bytes.data(), qsizetype(frame->length),
                      m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
     handOverBeacon(m_sink, m_session.frameBuffer, ExportBase, m_session.format, m_options.fileName,
                    m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);

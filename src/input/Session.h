@@ -5,6 +5,7 @@
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/LocaleFormat.h"
+#include "mission/FrameForms.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,8 @@ struct Session
     QString frameStation;   // the station that heard the last beacon read, when its source names one
     QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
+    // The form the last beacon read came in.
+    FrameForm frameForm = FrameForm::Beacon;
 
     FileSelection fileSelection; // the files chosen by the last file dialog
     QString currentPath;         // the file being or last loaded, or the live source exports are named

@@ -2,8 +2,10 @@
 
 #include "StationStats.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct StationReport
 {
     std::vector<StationStats> stations;
     std::vector<QString> names; // of stations[i]
+    // Of stations[i]: its receptions by the form they came in, by name ("beacon": the 216 bytes
+    // alone, "crc16", … see frameFormName()).
+    std::vector<std::map<QString, qint64>> forms;
     std::vector<ClockPoint> clock;
 };
 
@@ -25,5 +30,12 @@ struct StationReport
 // with the archive's error, when it cannot be read.
 std::optional<StationReport> readStationReport(Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
                                                bool withClock, QString& error);
+
+// The report's stations as JSON lines (--stations), or its on-board clock, a line per pass
+// (--clock), appended to text. False, with the archive's error, when it cannot be read.
+bool appendStationsText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                        QString& error);
+bool appendClockText(QByteArray& text, Archive& archive, qint64 fromTime, qint64 toTime, const Config& config,
+                     QString& error);
 
 } // namespace tavrik

@@ -3,9 +3,12 @@
 #include "JsonPieces.h"
 #include "output/JsonExport.h"
 
+#include <utility>
+
 namespace tavrik {
 
-void appendStationLine(QByteArray& text, const QString& name, const StationStats& stats)
+void appendStationLine(QByteArray& text, const QString& name, const StationStats& stats,
+                       const std::map<QString, qint64>& forms)
 {
     text += "{\"station\":";
     appendJsonString(text, name);
@@ -22,7 +25,15 @@ void appendStationLine(QByteArray& text, const QString& name, const StationStats
     text += ",\"clock_offset_beacons\":" + QByteArray::number(stats.offsetBeacons);
     text += ",\"clock_spread_s\":";
     appendJsonNumber(text, stats.clockSpread);
-    text += stats.flagged ? ",\"flagged\":true}\n" : ",\"flagged\":false}\n";
+    text += stats.flagged ? ",\"flagged\":true,\"forms\":{" : ",\"flagged\":false,\"forms\":{";
+    bool first = true;
+    for (const auto& [form, count] : forms) {
+        if (!std::exchange(first, false))
+            text += ',';
+        appendJsonString(text, form);
+        text += ':' + QByteArray::number(count);
+    }
+    text += "}}\n";
 }
 
 void appendClockLine(QByteArray& text, const ClockPoint& point)

@@ -136,6 +136,7 @@ void SatnogsFetch::start()
                                            INT_MAX);
     // A SatNOGS frame was heard by the observer it names.
     m_sink->setReceptionStation(&m_session->frameStation);
+    m_sink->setReceptionForm(&m_session->frameForm);
     if (!m_sink->setOrigin(source, source)) {
         fail(m_sink->error());
         return;

@@ -6,6 +6,7 @@
 #include "JsonExport.h"
 #include "TableExport.h"
 #include "decode/BeaconStore.h"
+#include "mission/ArchiveStations.h"
 
 #include <cstring>
 #include <memory>
@@ -63,6 +64,23 @@ const LineExport Exports[] = {
              "latch-ups, burn tries, counter resets, silences longer than SILENCE_HOURS) of all beacons to OUT (- for "
              "standard output), one JSON object per line, in time order."_L1,
      .watch = makeAlarmWatch},
+    {.option = "stations"_L1,
+     .valueName = "OUT"_L1,
+     .help = "With --archive: write one JSON object per station to OUT (- for standard output): beacons heard, "
+             "beacons only it heard, passes, first and last reception and its clock's offset from the other "
+             "stations'."_L1,
+     .summary =
+         [](QByteArray& text, const SummarySource& from, QString& error) {
+             return appendStationsText(text, from.archive, from.fromTime, from.toTime, from.config, error);
+         }},
+    {.option = "clock"_L1,
+     .valueName = "OUT"_L1,
+     .help = "With --archive: write the on-board clock's error, one JSON object per pass, to OUT (- for standard "
+             "output)."_L1,
+     .summary =
+         [](QByteArray& text, const SummarySource& from, QString& error) {
+             return appendClockText(text, from.archive, from.fromTime, from.toTime, from.config, error);
+         }},
 };
 
 // A watch's pipeline output: the workers only decode, handing over each record's time and values,
@@ -112,7 +130,7 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
 {
     std::vector<RecordPipeline::Output> outputs;
     for (const ExportTarget& target : targets) {
-        if (target.kind->isHexDump())
+        if (target.kind->isHexDump() || target.kind->isSummary())
             continue;
         if (target.kind->watch) {
             if (target.watch)
@@ -133,6 +151,19 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
                                         QByteArray& text) { appendInfluxLine(text, record, influxTags); },
                            influxLines});
     return outputs;
+}
+
+bool writeSummaries(std::span<const ExportTarget> targets, const SummarySource& source, QString& error)
+{
+    for (const ExportTarget& target : targets) {
+        if (!target.kind->isSummary())
+            continue;
+        QByteArray text;
+        if (!target.kind->summary(text, source, error))
+            return false;
+        target.out->write(text);
+    }
+    return true;
 }
 
 Destination* hexDumpTarget(std::span<const ExportTarget> targets)

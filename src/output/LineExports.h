@@ -15,10 +15,12 @@
 
 namespace tavrik {
 
+class Archive;
 class BeaconStore;
 class Destination;
 class LocaleFormat;
 struct BeaconRecord;
+struct Config;
 
 // What one line of an export is made from: the record, numbered from 1, the run's InfluxDB tags
 // and, for a beacon of the mission archive, what the archive adds (see ArchiveAnnex).
@@ -38,9 +40,20 @@ enum ArchiveNeeds : unsigned {
     FirstStation = 2,     // the station of the first reception and the number of receptions
 };
 
-// One export written a line per beacon. Every export the program knows is one entry of
-// lineExports(): the command line's option and help, the window's menu entry and the formatter
-// come from here, and the runs write whatever entries they are given.
+// What a mission summary is made from: the archive's beacons whose own time lies in [fromTime,
+// toTime], and the settings of conf.ini.
+struct SummarySource
+{
+    Archive& archive;
+    qint64 fromTime;
+    qint64 toTime;
+    const Config& config;
+};
+
+// One export written a line per beacon, or a mission summary written whole from the archive. Every
+// export the program knows is one entry of lineExports(): the command line's option and help, the
+// window's menu entry and the formatter come from here, and the runs write whatever entries they
+// are given.
 struct LineExport
 {
     QLatin1StringView option;    // --option OUT
@@ -62,8 +75,13 @@ struct LineExport
     // An export of the whole run (--alarms) has no line per beacon: a watch made for each run
     // sees every record in order instead (append stays null).
     WatchMaker watch = nullptr;
+    // A mission summary (--stations): its whole text, written after the archive's beacons were
+    // exported; it needs --archive and takes no --kiss-tcp. False, with error, when the archive
+    // could not be read. Null for a line per beacon.
+    bool (*summary)(QByteArray& text, const SummarySource& source, QString& error) = nullptr;
 
-    bool isHexDump() const { return append == nullptr && watch == nullptr; }
+    bool isHexDump() const { return append == nullptr && watch == nullptr && summary == nullptr; }
+    bool isSummary() const { return summary != nullptr; }
 };
 
 // Every line export, in the order of the help.
@@ -87,6 +105,9 @@ std::vector<RecordPipeline::Output> lineExportOutputs(std::span<const ExportTarg
                                                       const QByteArray& influxTags,
                                                       const std::function<void(const QByteArray& lines)>& influxLines,
                                                       bool archive = false);
+// Writes the summaries among targets, each to its destination. False, with error, when the archive
+// could not be read.
+bool writeSummaries(std::span<const ExportTarget> targets, const SummarySource& source, QString& error);
 // The hex dump's destination among targets, or null.
 Destination* hexDumpTarget(std::span<const ExportTarget> targets);
 

@@ -11,9 +11,12 @@
 #include "output/Destination.h"
 #include "output/ExportSink.h"
 #include "output/RecordPipeline.h"
+#include "settings/ProgramFiles.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QTextStream>
 
 #include <optional>
@@ -35,6 +38,7 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
     ArchiveSink sink(archive, session.frameTimeText, ArchiveSink::ReceptionTime::Recorded);
     // A SatNOGS frame was heard by the observer it names.
     sink.setReceptionStation(&session.frameStation);
+    sink.setReceptionForm(&session.frameForm);
     // Files are named in the report as they were given.
     QHash<QString, QString> given;
     for (const QString& file : commandLine.files)
@@ -77,6 +81,51 @@ std::function<void(const QByteArray&)> influxLines(const RunOutputs& outputs)
     if (!writer)
         return {};
     return [writer](const QByteArray& lines) { writer->add(lines); };
+}
+
+// conf.ini, or the file of --config; its problems go to err.
+Config summaryConfig(const CommandLine& commandLine, QTextStream& err)
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QStringList files = configFiles(
+        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
+    const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
+    for (const QString& problem : loaded.problems)
+        err << problem << '\n';
+    return loaded.config;
+}
+
+// Writes the archive's beacons to the line exports and then the summaries. False when the archive
+// could not be read.
+bool exportArchive(const CommandLine& commandLine, RunOutputs& outputs, Archive& archive, Session& session,
+                   QTextStream& err)
+{
+    const qint64 from = commandLine.fromTime.value_or(INT32_MIN);
+    const qint64 to = commandLine.toTime.value_or(INT32_MAX);
+    bool lines = outputs.influxWriter() != nullptr, summaries = false;
+    for (const ExportTarget& target : outputs.targets())
+        (target.kind->isSummary() ? summaries : lines) = true;
+    // The archive's beacons, in beacon-time order, through the pipeline of the file exports.
+    if (lines) {
+        ArchiveExports exports;
+        exports.targets.assign(outputs.targets().begin(), outputs.targets().end());
+        exports.influxTags = outputs.choices().influxTags;
+        exports.influxLines = influxLines(outputs);
+        exports.hexTimestamps = commandLine.addTimestamp;
+        if (!writeArchiveExports(archive, from, to, session.format, exports)) {
+            err << displayPath(commandLine.archiveFile) << " cannot be read: " << archive.error() << '\n';
+            return false;
+        }
+    }
+    if (!summaries)
+        return true;
+    const Config config = summaryConfig(commandLine, err);
+    QString error;
+    if (!writeSummaries(outputs.targets(), {archive, from, to, config}, error)) {
+        err << displayPath(commandLine.archiveFile) << " cannot be read: " << error << '\n';
+        return false;
+    }
+    return true;
 }
 
 // Writes a message line to err.
@@ -158,18 +207,8 @@ int runArchive(const CommandLine& commandLine, RunOutputs& outputs, QTextStream&
         return exitCode;
     }
 
-    // The archive's beacons, in beacon-time order, through the pipeline of the file exports.
-    ArchiveExports exports;
-    exports.targets.assign(outputs.targets().begin(), outputs.targets().end());
-    exports.influxTags = outputs.choices().influxTags;
-    exports.influxLines = influxLines(outputs);
-    exports.hexTimestamps = commandLine.addTimestamp;
-    const bool read = writeArchiveExports(archive, commandLine.fromTime.value_or(INT32_MIN),
-                                          commandLine.toTime.value_or(INT32_MAX), session.format, exports);
-    if (!read) {
-        err << displayPath(commandLine.archiveFile) << " cannot be read: " << archive.error() << '\n';
+    if (!exportArchive(commandLine, outputs, archive, session, err))
         exitCode = 1;
-    }
 
     // A file OUT replaces an earlier one only when every FILE was imported and the archive read.
     const bool keep = summary.errors.isEmpty() && exitCode == 0;

@@ -99,13 +99,17 @@ Run chooseRun(const CommandLine& commandLine)
 int runHeadless(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
     const Run run = chooseRun(commandLine);
-    // Reading files and writing exports needs no application object; waiting on the network does.
+    // Reading files and writing exports needs no application object; waiting on the network does,
+    // and so does finding conf.ini beside the program for a mission summary.
+    const bool summaries = std::any_of(commandLine.exports.begin(), commandLine.exports.end(),
+                                       [](const CommandLine::Export& chosen) { return chosen.kind->isSummary(); });
     static int argc = 1;
     static char name[] = "tavrik-decoder";
     static char* argv[] = {name, nullptr};
     std::optional<QCoreApplication> application;
     // The settings files are found beside the program, which the application object knows.
-    if ((hasWatch(commandLine) || (run != Run::Files && run != Run::Archive)) && !QCoreApplication::instance())
+    if ((hasWatch(commandLine) || summaries || (run != Run::Files && run != Run::Archive)) &&
+        !QCoreApplication::instance())
         application.emplace(argc, argv);
     switch (run) {
     case Run::Files:

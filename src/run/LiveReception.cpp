@@ -80,6 +80,7 @@ bool LiveReception::setOutputs(RunOutputs* outputs, const QString& station, cons
     if (Archive* archive = outputs->archive()) {
         m_archiveSink = std::make_unique<ArchiveSink>(*archive, m_session.frameTimeText,
                                                       ArchiveSink::ReceptionTime::Arrival, 1 << 16);
+        m_archiveSink->setReceptionForm(&m_session.frameForm);
         if (!m_archiveSink->setOrigin(station, source)) {
             problem = m_archiveSink->error();
             return false;
