@@ -3,6 +3,7 @@
 #include "decode/FieldTable.h"
 #include "decode/UtcTime.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -42,6 +43,7 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
 {
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("AlarmTable"));
+    m_table->setAccessibleName(QStringLiteral("Alarms"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Time (UTC)"), QStringLiteral("Field"), QStringLiteral("Value"),
                                         QStringLiteral("Limit"), QStringLiteral("Level")});
     m_table->verticalHeader()->hide();
@@ -88,11 +90,15 @@ void AlarmList::add(const LimitAlarm& alarm)
         auto* item = new QTableWidgetItem(texts[column]);
         item->setFont(bold);
         if (column == Level)
-            item->setForeground(alarm.level == LimitLevel::Red ? QColor(0xC0, 0, 0) : QColor(0x9A, 0x7B, 0));
+            item->setForeground(alarm.level == LimitLevel::Red ? QColor(0xC0, 0, 0) : QColor(0x80, 0x66, 0));
         m_table->setItem(0, column, item);
     }
     ++m_unacknowledged;
     updateButtons();
+    // A screen reader reads a new alarm out wherever the focus is.
+    m_table->setAccessibleDescription(alarmText(alarm));
+    QAccessibleEvent announced(m_table, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announced);
     emit unacknowledgedChanged(m_unacknowledged);
 }
 
