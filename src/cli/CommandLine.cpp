@@ -234,7 +234,8 @@ std::optional<QString> takeLiveSource(const QCommandLineParser& parser, const Op
         const auto server = parseServerAddress(parser.value(o.kissTcp), DefaultKissPort);
         if (!server)
             return QStringLiteral("%1 is not a HOST[:PORT].").arg(parser.value(o.kissTcp));
-        if (!line.files.isEmpty())
+        // One mission archive beside it opens the window live on that archive.
+        if (!line.files.isEmpty() && !(line.files.size() == 1 && Archive::looksLikeDatabase(line.files.first())))
             return QStringLiteral("--kiss-tcp takes the place of FILEs.");
         line.kissHost = server->host;
         line.kissPort = server->port;
@@ -352,6 +353,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
         return usageError(*problem);
     if (!exports && line.archiveFile.isEmpty() && !line.sids)
         return line;
+    if (!line.kissHost.isEmpty() && !line.files.isEmpty())
+        return usageError("--kiss-tcp takes the place of FILEs.");
     if (line.files.isEmpty() && line.kissHost.isEmpty() && line.archiveFile.isEmpty())
         return usageError("An export option needs at least one FILE.");
     if (const std::optional<QString> problem = outputProblem(line))

@@ -61,7 +61,9 @@ struct CommandLine
 // Usage errors: an unknown option (named whole, with the way to read a file whose name starts with
 // "-"), an export option without a FILE, an OUT that is one of the FILEs under any name (hard and
 // symbolic links included), two exports to one OUT, two exports to standard output. --kiss-tcp takes the
-// place of FILEs: with an export option the headless run streams what the server sends.
+// place of FILEs: with an export option the headless run streams what the server sends. Without
+// one, a single FILE that is a mission archive may stand beside it: the window opens the archive
+// and stores what arrives in it.
 // --archive makes the run headless: FILEs are imported, exports read the archive, --kiss-tcp
 // stores what arrives. The archive is never a FILE, an OUT or the recording. --sids and
 // --sids-dry-run need --kiss-tcp and make the run headless; a dry run owns standard output.

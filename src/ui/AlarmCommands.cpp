@@ -171,6 +171,7 @@ void AlarmCommands::showFound()
         m_notes = {{LimitsTitle, QStringLiteral("%1 new alarms and events; see the Alarms tab.").arg(m_notes.size())}};
     for (const auto& [title, text] : m_notes) {
         m_notifier.notify(title, text);
+        m_list->announce(text);
         m_notified << text;
     }
     m_notes.clear();

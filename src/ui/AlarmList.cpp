@@ -4,6 +4,7 @@
 #include "decode/UtcTime.h"
 #include "mission/AlarmLines.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -69,6 +70,7 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
     m_table->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("Field"), QStringLiteral("Worst"),
                                         QStringLiteral("End (UTC)"), QStringLiteral("Severity"),
                                         QStringLiteral("Beacons"), QStringLiteral("State")});
+    m_table->setAccessibleName(QStringLiteral("Alarms"));
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -132,6 +134,13 @@ QString AlarmList::eventText(const MissionEvent& event)
         .arg(captionText(event.fieldIndex), QLatin1String(eventName(event.kind)))
         .arg(event.from)
         .arg(event.to);
+}
+
+void AlarmList::announce(const QString& text)
+{
+    m_table->setAccessibleDescription(text);
+    QAccessibleEvent announced(m_table, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announced);
 }
 
 void AlarmList::clear()
@@ -238,7 +247,7 @@ void AlarmList::fillRow(int row, const AlarmEntry& entry)
         auto* item = new QTableWidgetItem(texts[column]);
         item->setFont(font);
         if (column == Severity && entry.isEpisode)
-            item->setForeground(entry.episode.severity == LimitLevel::Red ? QColor(0xC0, 0, 0) : QColor(0x9A, 0x7B, 0));
+            item->setForeground(entry.episode.severity == LimitLevel::Red ? QColor(0xC0, 0, 0) : QColor(0x80, 0x66, 0));
         m_table->setItem(row, column, item);
     }
 }

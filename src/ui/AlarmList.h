@@ -95,6 +95,8 @@ public:
     // "No beacon for 48.5 hours".
     static QString episodeText(const AlarmEpisode& episode);
     static QString eventText(const MissionEvent& event);
+    // Has a screen reader read text out wherever the focus is (a new alarm).
+    void announce(const QString& text);
 
 signals:
     void unacknowledgedChanged(int count);

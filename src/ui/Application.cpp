@@ -3,12 +3,14 @@
 #include "AlarmCommands.h"
 #include "ArchiveCommands.h"
 #include "ClientArea.h"
+#include "FieldFinder.h"
 #include "LiveCommands.h"
 #include "LoadCommands.h"
 #include "MainWindow.h"
 #include "OutputCommands.h"
 #include "SatnogsCommands.h"
 #include "TcpPanel.h"
+#include "ViewMemory.h"
 #include "WindowLook.h"
 #include "cli/CommandLine.h"
 #include "input/Session.h"
@@ -128,6 +130,9 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_alarms->setOpenArchive([this] { return m_archive->archive(); });
     m_satnogs = new SatnogsCommands(*m_window, *m_archive, *m_live);
     m_satnogs->setConfig(config);
+    m_memory = new ViewMemory(*m_window, *m_session, *m_loads, *m_archive);
+    m_finder = new FieldFinder(*m_window);
+    m_window->orderTabStops();
 }
 
 void WindowProgram::tell(const QStringList& notes, int count)
@@ -145,20 +150,30 @@ WindowProgram::~WindowProgram() = default;
 
 void WindowProgram::start()
 {
-    // On a screen lower than the design (a 1366 x 768 laptop) the window starts smaller.
+    // On a screen lower than the design (a 1366 x 768 laptop) the window starts smaller; then as
+    // it was left last time.
     fitWindowToScreen(*m_window);
+    m_memory->restoreWindow();
     m_window->show();
     if (m_commandLine.tcpServer)
         m_tcp->setListening(true);
     // Files named on the command line load once the window has been painted, so a long load
     // never leaves a black window.
+    // A live connection beside them (an archive named with --kiss-tcp) starts once they are open,
+    // so its beacons go into the archive from the first.
+    const auto startLive = [this] {
+        if (!m_commandLine.kissHost.isEmpty())
+            m_live->start({m_commandLine.kissHost, m_commandLine.kissPort, m_commandLine.recordFile});
+    };
     if (!m_commandLine.files.isEmpty())
-        QTimer::singleShot(0, m_loads, [this] {
+        QTimer::singleShot(0, m_loads, [this, startLive] {
             waitUntilPainted(*m_window);
             m_loads->loadFiles(m_commandLine.files);
+            m_memory->restoreChartView();
+            startLive();
         });
-    if (!m_commandLine.kissHost.isEmpty())
-        m_live->start({m_commandLine.kissHost, m_commandLine.kissPort, m_commandLine.recordFile});
+    else
+        startLive();
 }
 
 int runWindow(int& argc, char** argv, const CommandLine& commandLine)

@@ -8,6 +8,7 @@
 namespace tavrik {
 
 class AlarmCommands;
+class FieldFinder;
 class ArchiveCommands;
 class LiveCommands;
 class LoadCommands;
@@ -15,6 +16,7 @@ class MainWindow;
 class OutputCommands;
 class SatnogsCommands;
 class TcpPanel;
+class ViewMemory;
 struct CommandLine;
 struct Session;
 
@@ -27,8 +29,8 @@ public:
     WindowProgram(const CommandLine& commandLine, const QString& programFolder);
     ~WindowProgram();
 
-    // Shows the window, switches the TCP listener on when asked to, and loads the command line's
-    // files once the event loop runs.
+    // Shows the window as it was left last time, switches the TCP listener on when asked to, and
+    // loads the command line's files once the event loop runs.
     void start();
 
     Session& session() { return *m_session; }
@@ -40,6 +42,8 @@ public:
     SatnogsCommands& satnogsCommands() { return *m_satnogs; }
     LoadCommands& loadCommands() { return *m_loads; }
     OutputCommands& outputCommands() { return *m_outputs; }
+    ViewMemory& viewMemory() { return *m_memory; }
+    FieldFinder& fieldFinder() { return *m_finder; }
     // What the program has told on standard error and in the status line about its settings: a
     // configuration or limits file it did not read, the bad lines of the limits, a TCP_ADDRESS it
     // refused, the TCP listener listening on every interface.
@@ -60,6 +64,8 @@ private:
     ArchiveCommands* m_archive;
     AlarmCommands* m_alarms;
     SatnogsCommands* m_satnogs;
+    ViewMemory* m_memory;
+    FieldFinder* m_finder;
     QStringList m_notes;
 };
 

@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTableWidget>
 
 namespace tavrik {
 
@@ -81,8 +82,14 @@ ArchiveCommands::ArchiveCommands(MainWindow& window, Session& session, LoadComma
     if (auto* slider = qobject_cast<RecordSlider*>(window.recordSlider()))
         slider->setPageTarget([this](int value, bool forward) { return passStepRow(passes(), value, forward); });
     connect(window.recordSlider(), &QScrollBar::valueChanged, this, &ArchiveCommands::recordShown);
+    // The operator's own moves of the slider take a chart that shows a pass along to the next one;
+    // the program's (the newest live beacon) leave the chart where it is. An action comes before
+    // the value changes (arrows) or after it (pages): its row is taken once the event is done.
+    connect(window.recordSlider(), &QAbstractSlider::actionTriggered, this,
+            [this] { QTimer::singleShot(0, this, [this] { followPass(m_window.recordSlider()->value(), true); }); });
     connect(window.openArchiveAction(), &QAction::triggered, this, &ArchiveCommands::openArchive);
     loads.setArchiveOpener([this](const QString& path) { return open(path); });
+    loads.setKeepsView([this] { return isOpen() || m_live.source().isActive(); });
     connect(&loads, &LoadCommands::loadStarted, this, &ArchiveCommands::close);
     connect(&live, &LiveCommands::started, this, &ArchiveCommands::liveStarted);
     connect(&live, &LiveCommands::caughtUp, this, [this] {
@@ -103,7 +110,7 @@ void ArchiveCommands::setPassGapMinutes(int minutes)
 void ArchiveCommands::openArchive()
 {
     const QString folder = m_archive                         ? QFileInfo(m_archive->path()).absolutePath()
-                           : m_session.currentPath.isEmpty() ? QString()
+                           : m_session.currentPath.isEmpty() ? m_startFolder
                                                              : QFileInfo(m_session.currentPath).absolutePath();
     const QString path = m_fileDialog(folder);
     if (!path.isEmpty())
@@ -143,8 +150,9 @@ bool ArchiveCommands::open(const QString& path)
     if (m_live.source().isActive())
         m_liveStation = m_archive->stationId(m_live.station());
     m_session.currentPath = path;
-    if (!m_session.loadedPaths.contains(path))
-        m_session.loadedPaths.append(path);
+    // Last is the file used last (File › "Open Recent" lists them newest first).
+    m_session.loadedPaths.removeAll(path);
+    m_session.loadedPaths.append(path);
     showArchive();
     m_window.setStatus(QStringLiteral("%1: %2 beacons").arg(path).arg(m_beacons.count()));
     return true;
@@ -162,8 +170,10 @@ void ArchiveCommands::showArchive()
         slider->setValue(slider->maximum());
     else
         m_window.showSliderRecord();
-    // Flags say little over a mission: the first converter's voltage, as a KISS load charts it.
-    const int charted = m_window.view().chartedField;
+    // The field the operator selected; else, as Flags say little over a mission, the first
+    // converter's voltage, as a KISS load charts it.
+    const ViewState& view = m_window.view();
+    const int charted = view.selectedField > 0 ? view.selectedField : view.chartedField;
     m_window.drawFieldChart(charted == 0 ? ArchiveChartField : charted);
     m_window.chart()->showWholeLoad();
     m_heardBy->show();
@@ -207,11 +217,39 @@ bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, 
 
 void ArchiveCommands::recordShown()
 {
+    const int row = m_window.recordSlider()->value();
+    followPass(row, false);
     if (!m_archive)
         return;
-    const int row = m_window.recordSlider()->value();
     m_heardBy->setText(heardByText(row));
     showHexDump(row);
+}
+
+void ArchiveCommands::followPass(int row, bool moveChart)
+{
+    const std::vector<Pass>& all = passes();
+    const int index = passOfRow(all, row);
+    // The chart moves on to the shown beacon's pass while it shows the pass zoomed into last.
+    FieldChart* chart = m_window.chart();
+    if (moveChart && m_zoomedPass >= 0 && index >= 0 && index != m_zoomedPass && chart->view() == m_zoomedView) {
+        chart->setView(passView(index));
+        m_zoomedView = chart->view();
+        m_zoomedPass = index;
+    } else if (index == m_zoomedPass && chart->view() != m_zoomedView) {
+        m_zoomedPass = -1;
+    }
+    markPass(index);
+}
+
+void ArchiveCommands::markPass(int index)
+{
+    QTableWidget* table = m_passesTab->table();
+    if (index >= 0 && index < table->rowCount()) {
+        if (table->currentRow() != index)
+            table->setCurrentCell(index, 0);
+    } else {
+        table->clearSelection();
+    }
 }
 
 void ArchiveCommands::showHexDump(int row)
@@ -280,6 +318,18 @@ void ArchiveCommands::updatePassList()
     m_listedPasses = all.size();
     m_passesTab->setLines(passLines(rows, m_timeColumn.values, m_listColumn.values, all, m_archive.get(), firstLine),
                           field, m_session.format, firstLine);
+    markPass(passOfRow(all, m_window.recordSlider()->value()));
+}
+
+RowRange ArchiveCommands::passView(int index) const
+{
+    const Pass& pass = m_passes[static_cast<size_t>(index)];
+    if (m_window.chart()->axis() != FieldChart::Axis::Time)
+        return {pass.firstRow - 0.5, pass.lastRow + 0.5};
+    const double first = m_timeColumn.values[pass.firstRow - 1];
+    const double last = m_timeColumn.values[pass.lastRow - 1];
+    const double margin = std::max(MinimumViewSeconds / 2, (last - first) * PassMargin);
+    return {first - margin, last + margin};
 }
 
 void ArchiveCommands::showPass(int index)
@@ -287,20 +337,16 @@ void ArchiveCommands::showPass(int index)
     const std::vector<Pass>& all = passes();
     if (index < 0 || index >= static_cast<int>(all.size()))
         return;
-    const Pass& pass = all[static_cast<size_t>(index)];
     FieldChart* chart = m_window.chart();
-    if (chart->axis() == FieldChart::Axis::Time) {
-        const double first = m_timeColumn.values[pass.firstRow - 1];
-        const double last = m_timeColumn.values[pass.lastRow - 1];
-        const double margin = std::max(MinimumViewSeconds / 2, (last - first) * PassMargin);
-        chart->setView({first - margin, last + margin});
-    } else {
-        chart->setView({pass.firstRow - 0.5, pass.lastRow + 0.5});
-    }
+    chart->setView(passView(index));
+    // The view as the chart clamped it, to tell later whether it still shows this pass.
+    m_zoomedView = chart->view();
+    m_zoomedPass = index;
+    const int firstRow = all[static_cast<size_t>(index)].firstRow;
     QScrollBar* slider = m_window.recordSlider();
-    if (slider->value() == pass.firstRow)
+    if (slider->value() == firstRow)
         m_window.showSliderRecord();
-    slider->setValue(pass.firstRow);
+    slider->setValue(firstRow);
     // Counts as the user's move: a live connection stops following the newest beacon.
     emit slider->actionTriggered(QAbstractSlider::SliderMove);
 }

@@ -4,6 +4,7 @@
 #include "archive/ArchiveBeacons.h"
 #include "archive/Passes.h"
 #include "chart/BeaconRows.h"
+#include "chart/RowAxis.h"
 #include "input/RecordSink.h"
 
 #include <QObject>
@@ -46,6 +47,8 @@ public:
     void setSaveDialog(SaveDialog dialog) { m_saveDialog = std::move(dialog); }
     // The gap between beacons that ends a pass (conf.ini's PASS_GAP_MINUTES).
     void setPassGapMinutes(int minutes);
+    // Where "Open Archive…" opens before an archive or a file was opened in this run.
+    void setStartFolder(const QString& folder) { m_startFolder = folder; }
 
     // "Open Archive…".
     void openArchive();
@@ -87,6 +90,11 @@ private:
     void showArchive();
     void liveStarted(const QString& server, const QString& station);
     void recordShown();
+    // Marks the pass of row in the list and, with moveChart, keeps a chart that shows a pass on it.
+    void followPass(int row, bool moveChart);
+    void markPass(int index);
+    // The chart's view of pass index, with room on both sides.
+    RowRange passView(int index) const;
     void showHexDump(int row);
 
     MainWindow& m_window;
@@ -102,6 +110,10 @@ private:
     PassesTab* m_passesTab = nullptr;
     int m_passesTabIndex = -1;
     double m_gapSeconds = DefaultPassGapMinutes * 60.0;
+    // The pass showPass zoomed into and the view it set, while the chart still shows it; else -1.
+    QString m_startFolder;
+    int m_zoomedPass = -1;
+    RowRange m_zoomedView;
 
     // The rows' passes, split from their times; while live beacons come into the archive, both
     // grow at the end.

@@ -33,8 +33,8 @@ void ChartInput::wheel(QWheelEvent& event)
         return;
     const double notches = event.angleDelta().y() / 120.0;
     const RowRange view = m_chart.view();
-    m_chart.setView(
-        zoomedRange(view, m_chart.keyAt(event.position().x()), std::pow(WheelZoomFactor, notches), m_chart.keySpace()));
+    m_chart.setView(m_chart.onData(zoomedRange(view, m_chart.keyAt(event.position().x()),
+                                               std::pow(WheelZoomFactor, notches), m_chart.keySpace())));
     m_chart.showReadout(event.position());
     event.accept();
 }
@@ -161,7 +161,7 @@ void ChartInput::zoomByKey(double factor)
     const double marked = m_chart.rowKey(markedRow);
     const bool markedInView = markedRow >= 1 && marked >= view.lower && marked <= view.upper;
     const double anchor = markedInView ? marked : (view.lower + view.upper) / 2;
-    m_chart.setView(zoomedRange(view, anchor, factor, m_chart.keySpace()));
+    m_chart.setView(m_chart.onData(zoomedRange(view, anchor, factor, m_chart.keySpace())));
 }
 
 void ChartInput::openMenuByKey()

@@ -1,6 +1,8 @@
 #include "ClientArea.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,12 +18,14 @@ namespace {
 constexpr int BeaconRowHeight = 16; // "Beacon A" and the time, between the panels and the chart
 constexpr int BottomRowHeight = 39; // from the chart frame's bottom edge to the area's
 constexpr int DesignChartHeight = 281;
+// Room a line edit keeps around its text, frame included.
+constexpr int CounterMargins = 10;
 // Title bar and borders of a window whose frame is not known yet (before it is first shown).
 constexpr QSize UsualDecoration(16, 39);
 
 } // namespace
 
-ClientPlaces clientPlaces(QSize size)
+ClientPlaces clientPlaces(QSize size, int counterWidth)
 {
     const int width = std::max(size.width(), MinimumClientSize.width());
     const int height = std::max(size.height(), MinimumClientSize.height());
@@ -41,9 +45,13 @@ ClientPlaces clientPlaces(QSize size)
     places.chart = QRect(8, 16, frameWidth - 24, chartHeight - 24);
     places.barCheck = QRect(frameWidth - 49, chartHeight - 25, 25, 17);
     places.screenshot = QRect(8, bottom, 33, 21);
-    places.statusLine = QRect(48, bottom, width - 237, 19);
-    places.recordCounter = QRect(width - 182, bottom, 81, 19);
-    places.recordSlider = QRect(width - 94, bottom, 89, 25);
+    // Wider than the design, the slider takes half the extra width (a pass stays a few pixels wide
+    // over a long mission); a counter of long numbers takes what it needs from the status line.
+    const int sliderWidth = DesignSliderWidth + std::max(0, width - DesignClientSize.width()) / 2;
+    counterWidth = std::clamp(counterWidth, DesignCounterWidth, width / 3);
+    places.recordSlider = QRect(width - 5 - sliderWidth, bottom, sliderWidth, 25);
+    places.recordCounter = QRect(places.recordSlider.left() - 7 - counterWidth, bottom, counterWidth, 19);
+    places.statusLine = QRect(48, bottom, std::max(0, places.recordCounter.left() - 55), 19);
     static_assert(DesignPanelsHeight + BeaconRowHeight + DesignChartHeight + BottomRowHeight ==
                   DesignClientSize.height());
     return places;
@@ -71,14 +79,21 @@ int panelScroll(int scroll, int view, int top, int bottom, int headersTop)
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(MinimumClientSize);
-    // A control that takes the focus inside the panels scrolls into view, by Tab, by arrow keys or
-    // by a click.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    // A control that takes the focus inside the panels scrolls into view, by Tab or by arrow keys.
+    // A clicked one stays under the pointer: moved away, it would lose the click.
+    qApp->installEventFilter(this);
+}
+
+bool ClientArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
         QScrollArea* panels = m_parts.panels;
         QWidget* canvas = panels ? panels->widget() : nullptr;
+        auto* now = qobject_cast<QWidget*>(watched);
         if (now && canvas && canvas->isAncestorOf(now))
             showInPanels(*panels, *now);
-    });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ClientArea::showInPanels(QScrollArea& panels, QWidget& control)
@@ -141,7 +156,11 @@ void ClientArea::hideBeyondDesign()
 
 void ClientArea::placeParts()
 {
-    const ClientPlaces places = clientPlaces(size());
+    // The counter as wide as its text needs ("#200059 / 200059").
+    int counterWidth = DesignCounterWidth;
+    if (auto* counter = qobject_cast<QLineEdit*>(m_parts.recordCounter))
+        counterWidth = counter->fontMetrics().horizontalAdvance(counter->text()) + CounterMargins;
+    const ClientPlaces places = clientPlaces(size(), counterWidth);
     auto place = [](QWidget* widget, const QRect& rect) {
         if (widget)
             widget->setGeometry(rect);

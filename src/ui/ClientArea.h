@@ -35,8 +35,13 @@ inline constexpr int DesignPanelsHeight = 432;
 inline constexpr QSize MinimumClientSize(480, 360);
 inline constexpr int MinimumPanelsHeight = 120;
 
-// The places for a client area of size, which is taken as at least MinimumClientSize.
-ClientPlaces clientPlaces(QSize size);
+inline constexpr int DesignCounterWidth = 81;
+inline constexpr int DesignSliderWidth = 89;
+
+// The places for a client area of size, which is taken as at least MinimumClientSize, with a
+// record counter whose text needs counterWidth (at least the design's width, at most a third of
+// the area's).
+ClientPlaces clientPlaces(QSize size, int counterWidth = DesignCounterWidth);
 
 // The size a window of frame-less size `wanted` gets on a screen whose free area (without task
 // bars) is `available`, when the window's title bar and borders take `decoration`: wanted, made
@@ -77,12 +82,15 @@ public:
     void setParts(const Parts& parts);
     // A part added later (the window's parts are set before the archive's commands exist).
     void setBeaconNote(QWidget* note);
+    // Places the parts again: the record counter's text grew or shrank.
+    void relayout() { placeParts(); }
     QScrollArea* panelArea() const { return m_parts.panels; }
 
     QSize sizeHint() const override { return DesignClientSize; }
     QSize minimumSizeHint() const override { return MinimumClientSize; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

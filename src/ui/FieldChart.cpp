@@ -221,6 +221,7 @@ void FieldChart::applyView()
     xAxis->setRange(m_view.lower, m_view.upper);
     applyValueAxes(shown);
     applyLimitBands();
+    updateAccessibleName();
     replot();
 }
 

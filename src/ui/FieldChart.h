@@ -75,6 +75,9 @@ public:
     void showWholeLoad();
     // The keys a view may show on the current axis.
     KeySpace keySpace() const;
+    // view itself, or, where it shows no beacon on the time axis (a zoom into the gap between
+    // passes), the same span moved to centre on the beacon nearest to its middle.
+    RowRange onData(const RowRange& view) const;
 
     // Draws against record numbers or UTC beacon times; a change shows the whole load.
     void setAxis(Axis axis);
@@ -205,6 +208,8 @@ private:
     void applyAxisTitles(bool several);
     bool hasSeveralValueAxes() const;
     void applyView();
+    // Names the chart for a screen reader: its fields, the range in view and the newest value.
+    void updateAccessibleName();
     void applyTicks();
     void applyValueAxes(const RowSpan& shown);
     void applyLimitBands();

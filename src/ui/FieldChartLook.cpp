@@ -3,9 +3,11 @@
 #include "FieldChart.h"
 #include "WindowLook.h"
 #include "decode/FieldText.h"
+#include "decode/LocaleFormat.h"
 #include "settings/Limits.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrik {
 
@@ -212,6 +214,30 @@ void FieldChart::buildEmptyHint()
 QString FieldChart::emptyHint() const
 {
     return m_emptyHint->visible() ? m_emptyHint->text() : QString();
+}
+
+void FieldChart::updateAccessibleName()
+{
+    // "Chart of Batt Voltage (V), 17.12.2017 04:40 – 18.12.2017 10:42 UTC, newest 8.118 V"
+    if (m_fields.isEmpty()) {
+        setAccessibleName(QStringLiteral("Chart, empty"));
+        return;
+    }
+    QStringList captions;
+    for (const FieldSeries& field : m_fields)
+        captions << fieldChartCaption(field.fieldIndex);
+    QString name = QStringLiteral("Chart of ") + captions.join(QStringLiteral(" with "));
+    const QString range = rangeCaption(shownRows());
+    if (!range.isEmpty())
+        name += QStringLiteral(", ") + QString(range).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QVector<double>& values = m_fields.first().values;
+    if (!values.isEmpty() && !std::isnan(values.last()) && m_format) {
+        const QString unit = fieldUnit(m_fields.first().fieldIndex);
+        name += QStringLiteral(", newest ") + m_format->numberText(values.last()) +
+                (unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
+    }
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 } // namespace tavrik

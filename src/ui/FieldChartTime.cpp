@@ -49,6 +49,19 @@ double FieldChart::rowKey(int row) const
     return row;
 }
 
+RowRange FieldChart::onData(const RowRange& view) const
+{
+    if (m_axis != Axis::Time || m_times.isEmpty() || rowsInTimeView(m_times, view).count() > 0)
+        return view;
+    const double middle = (view.lower + view.upper) / 2;
+    double nearest = m_times.first();
+    for (double time : m_times)
+        if (std::abs(time - middle) < std::abs(nearest - middle))
+            nearest = time;
+    const double half = view.size() / 2;
+    return {nearest - half, nearest + half};
+}
+
 RowSpan FieldChart::shownRows() const
 {
     return m_axis == Axis::Time ? rowsInTimeView(m_times, m_view) : rowsInView(m_view, rowCount());

@@ -212,6 +212,7 @@ void FieldPanels::applyFieldTable()
     for (int i = 0; i < FieldCount; ++i) {
         m_options[static_cast<size_t>(i)]->setText(fieldCaption(i));
         const QString unit = fieldUnit(i);
+        m_values[static_cast<size_t>(i)]->setField(fieldCaption(i), unit);
         if (QLabel* label = m_units[static_cast<size_t>(i)]; label != nullptr && !unit.isEmpty())
             label->setText(unit);
     }
@@ -228,11 +229,8 @@ void FieldPanels::showValues(const BeaconRecord& record, const LocaleFormat& for
 
 void FieldPanels::clearValues()
 {
-    for (ValueBox* box : m_values) {
-        box->clear();
-        box->setToolTip(QString());
-        box->setLimitLevel(LimitLevel::Normal);
-    }
+    for (ValueBox* box : m_values)
+        box->clearValue();
 }
 
 void FieldPanels::highlight(int fieldIndex)

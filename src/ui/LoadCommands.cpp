@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollBar>
 
 namespace tavrik {
 
@@ -101,22 +102,30 @@ void LoadCommands::startLoad()
 
 void LoadCommands::runCommand(LoadCommand command)
 {
-    startLoad();
+    // A file view is emptied before the dialog, and a cancel loads the command's last list again.
+    // An archive or a live view stays until files were chosen: a cancel leaves it as it was.
+    const bool keepView = m_keepsView && m_keepsView();
+    if (!keepView)
+        startLoad();
     // The dialog opens in the folder of the last recording.
     const QString folder =
-        m_session.currentPath.isEmpty() ? QString() : QFileInfo(m_session.currentPath).absolutePath();
+        m_session.currentPath.isEmpty() ? m_startFolder : QFileInfo(m_session.currentPath).absolutePath();
     FileSelection& selection = m_session.fileSelection;
+    const std::optional<QStringList> chosen = m_fileDialog(command, folder);
+    if (!chosen && keepView)
+        return;
     QStringList files;
-    if (const std::optional<QStringList> chosen = m_fileDialog(command, folder)) {
+    if (chosen) {
         if (selection.choose(command, *chosen) == FileSelection::Outcome::TooManyFiles) {
             m_messageBox(QStringLiteral("Es wurden zu viele Dateien ausgewählt!"));
             return;
         }
         files = selection.files();
     } else {
-        // A cancel loads the list this command chose last again.
         files = selection.filesAfterCancel(command);
     }
+    if (keepView)
+        startLoad();
     load(files, formatOf(command));
 }
 
@@ -188,8 +197,9 @@ void LoadCommands::fileStarted(const QString& path)
 {
     ++m_fileNumber;
     m_session.currentPath = path;
-    if (!m_session.loadedPaths.contains(path))
-        m_session.loadedPaths.append(path);
+    // Last is the file used last (File › "Open Recent" lists them newest first).
+    m_session.loadedPaths.removeAll(path);
+    m_session.loadedPaths.append(path);
     m_window.setStatus(path);
     m_window.statusLine()->repaint();
 }
@@ -206,6 +216,8 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
     // A KISS recording and a SatNOGS export give a hex line per beacon; a text log shows its own text.
     if (outcome.format != RecordingFormat::GrSatellitesText) {
         m_window.setRecordCount(m_session.store.count());
+        // Record 1 is shown: the slider and the counter say so too, wherever the slider stood.
+        m_window.recordSlider()->setValue(1);
         m_window.updateRecordCounter();
         m_window.showRecord(1);
         m_window.drawFieldChart(KissChartField);

@@ -40,6 +40,12 @@ public:
     void setArchiveOpener(ArchiveOpener opener) { m_archiveOpener = std::move(opener); }
     // Reads every file of later command-line or dropped loads in one format.
     void setForcedFormat(std::optional<RecordingFormat> format) { m_forcedFormat = format; }
+    // True while the window shows a view a file load must not clear unasked (an archive, a live
+    // reception): the menu commands then ask for files first, and a cancel changes nothing.
+    using KeepsView = std::function<bool()>;
+    void setKeepsView(KeepsView keepsView) { m_keepsView = std::move(keepsView); }
+    // Where the file dialog opens before anything was loaded in this run.
+    void setStartFolder(const QString& folder) { m_startFolder = folder; }
 
     // MnuOpenKissFile, MenuFileOpen and "Open SatNOGS DB Export…": every chosen file is read in the
     // command's format.
@@ -72,6 +78,8 @@ private:
     MessageBox m_messageBox;
     std::optional<RecordingFormat> m_forcedFormat;
     ArchiveOpener m_archiveOpener;
+    KeepsView m_keepsView;
+    QString m_startFolder;
 
     // The load under way.
     QElapsedTimer m_loadTime;

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabBar>
 
 namespace tavrik {
@@ -37,6 +38,8 @@ namespace {
 
 constexpr QColor BeaconBlue(0, 0, 255);
 constexpr int TabWidth = 245; // three equal tab headers across the 737-pixel container
+// Tabs after the two panel tabs and the Hexdump tab are added by the commands that fill them.
+constexpr int FirstAddedTab = 3;
 
 template <typename Widget> Widget* makeControl(QWidget& parent, const char* name, const QRect& rect)
 {
@@ -183,6 +186,7 @@ void MainWindow::buildTabs(QWidget& client)
     m_hexDump->setFont(monoFont(11));
     m_hexDump->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_hexDump->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_hexDump->setAccessibleName(QStringLiteral("Hexdump"));
     m_tabs->place(2, m_hexDump, QRect(8, 32, 721, 353));
     m_addTimestamp = new QCheckBox(QStringLiteral("add timestamp"));
     m_addTimestamp->setObjectName(QStringLiteral("Check2"));
@@ -219,6 +223,7 @@ void MainWindow::buildChart(QWidget& client)
     m_barCheck->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     m_barCheck->setChecked(true);
     m_barCheck->setToolTip(QStringLiteral("Bars: chart the field as bars; clear it for a line"));
+    m_barCheck->setAccessibleName(QStringLiteral("Bars"));
     m_barCheck->raise();
 
     // The keyboard's Ctrl+click: compares the field whose option button has the focus.
@@ -237,12 +242,16 @@ void MainWindow::buildBottomRow(QWidget& client)
     m_screenshot = makeControl<QPushButton>(client, "Command1", QRect(8, 736, 33, 21));
     m_screenshot->setText(QStringLiteral("S"));
     m_screenshot->setToolTip(QStringLiteral("Screenshot: save the window as a picture"));
+    m_screenshot->setAccessibleName(QStringLiteral("Screenshot"));
     m_statusLine = makeInfoLine(client, "Text4", QRect(48, 736, 513, 19));
     setTextColor(*m_statusLine, QPalette::Text, CaptionGrey);
+    m_statusLine->setAccessibleName(QStringLiteral("Status"));
     m_recordCounter = makeInfoLine(client, "Text2", QRect(568, 736, 81, 19));
     m_recordCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_recordCounter->setAccessibleName(QStringLiteral("Beacon counter"));
     m_slider = makeControl<RecordSlider>(client, "HScroll1", QRect(656, 736, 89, 25));
     m_slider->setRange(1, InitialSliderMaximum);
+    m_slider->setAccessibleName(QStringLiteral("Beacon"));
     m_slider->setValue(1);
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
@@ -252,13 +261,18 @@ void MainWindow::buildBottomRow(QWidget& client)
 
 void MainWindow::orderTabStops()
 {
-    // The panels' buttons (one stop each panel), the Hexdump tab's controls, the tab bar, the chart,
-    // "B", "S", the slider; controls of a hidden tab are passed over.
-    std::vector<QWidget*> chain;
+    // In reading order: the tab bar, the controls of the tab in view (the panels' buttons, one stop
+    // each panel; the Hexdump tab's; those of tabs added later, in the order they were made), the
+    // chart, "B", "S", the slider. Controls of a hidden tab are passed over.
+    std::vector<QWidget*> chain{m_tabs->headers()};
     for (QRadioButton* button : m_panels->panelButtons())
         chain.push_back(button);
-    chain.insert(chain.end(),
-                 {m_hexDump, m_addTimestamp, m_tabs->headers(), m_chart, m_barCheck, m_screenshot, m_slider});
+    chain.insert(chain.end(), {m_hexDump, m_addTimestamp});
+    for (int tab = FirstAddedTab; tab < m_tabs->count(); ++tab)
+        for (QWidget* control : m_tabs->widget(tab)->findChildren<QWidget*>())
+            if (control->focusPolicy() & Qt::TabFocus)
+                chain.push_back(control);
+    chain.insert(chain.end(), {m_chart, m_barCheck, m_screenshot, m_slider});
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -274,6 +288,17 @@ void MainWindow::connectControls()
     });
     connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
+    // Bars from 0 suit the record axis; over time a line over the values' range shows a swing. Each
+    // axis keeps its own tick of "B", starting as bars on the record axis and a line on the time axis.
+    connect(m_chart, &FieldChart::axisChanged, this, [this](FieldChart::Axis axis) {
+        const size_t now = axis == FieldChart::Axis::Time ? 1 : 0;
+        m_barsOnAxis[1 - now] = m_barCheck->isChecked();
+        if (m_barCheck->isChecked() == m_barsOnAxis[now])
+            return;
+        const QSignalBlocker quiet(m_barCheck);
+        m_barCheck->setChecked(m_barsOnAxis[now]);
+        drawFieldChart(m_view.chartedField);
+    });
     m_panels->setCompareHandler([this](int fieldIndex) { compareField(fieldIndex); });
     connect(m_compareFocus, &QAction::triggered, this, &MainWindow::compareFocusField);
     connect(m_chart->contextMenu(), &QMenu::aboutToShow, this, &MainWindow::updateCompareAction);
@@ -337,7 +362,12 @@ void MainWindow::growRecordCount(int count)
 
 void MainWindow::updateRecordCounter()
 {
-    m_recordCounter->setText(QStringLiteral("#%1 / %2").arg(m_slider->value()).arg(m_recordMaximum));
+    const QString counter = QStringLiteral("#%1 / %2").arg(m_slider->value()).arg(m_recordMaximum);
+    // A count of more or fewer digits than before may need a counter of another width.
+    const bool resized = counter.size() != m_recordCounter->text().size();
+    m_recordCounter->setText(counter);
+    if (resized)
+        static_cast<ClientArea*>(centralWidget())->relayout();
 }
 
 void MainWindow::showSliderRecord()

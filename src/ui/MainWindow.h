@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVector>
 
+#include <array>
 #include <map>
 #include <memory>
 
@@ -160,6 +161,9 @@ public:
     // Opens the About window, or brings the open one to the front.
     void showInfo();
 
+    // Lets the Tab key go through the window in reading order; run again after tabs were added.
+    void orderTabStops();
+
 signals:
     // setRecordCount: a load, or an archive opened or read again.
     void recordsReplaced();
@@ -174,7 +178,6 @@ private:
     void buildChart(QWidget& client);
     void buildBottomRow(QWidget& client);
     void connectControls();
-    void orderTabStops();
     void updateCompareAction();
 
     Session& m_session;
@@ -186,6 +189,8 @@ private:
     int m_recordMaximum = InitialSliderMaximum;
     ViewState m_view;
     Limits m_limits;
+    // The tick of "B" on the record axis and on the time axis.
+    std::array<bool, 2> m_barsOnAxis{true, false};
 
     QAction* m_openKiss = nullptr;
     QAction* m_openText = nullptr;

@@ -28,6 +28,7 @@ PassesTab::PassesTab(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("PassTable"));
+    m_table->setAccessibleName(QStringLiteral("Passes"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
                                         QStringLiteral("Duration"), QStringLiteral("Beacons"),
                                         QStringLiteral("Stations"), QStringLiteral("Missing"), QStringLiteral("Min"),

@@ -2,6 +2,7 @@
 
 #include "WindowLook.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -28,6 +29,41 @@ void ValueBox::setValueText(const QString& text)
     const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
     const bool fits = fontMetrics().horizontalAdvance(text) <= contents.width() - 2 * TextMargin;
     setToolTip(fits ? QString() : text);
+    updateAccessibleName();
+    // A screen reader reads out the new value of the box it is on.
+    if (hasFocus() && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, text);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void ValueBox::setField(const QString& caption, const QString& unit)
+{
+    m_caption = caption;
+    m_unit = unit;
+    updateAccessibleName();
+}
+
+void ValueBox::clearValue()
+{
+    clear();
+    setToolTip(QString());
+    setLimitLevel(LimitLevel::Normal);
+    updateAccessibleName();
+}
+
+void ValueBox::updateAccessibleName()
+{
+    QString name = m_caption;
+    if (!text().isEmpty()) {
+        name += QLatin1Char(' ') + text();
+        if (!m_unit.isEmpty())
+            name += QLatin1Char(' ') + m_unit;
+        if (m_level != LimitLevel::Normal)
+            name += m_level == LimitLevel::Red ? QStringLiteral(", red") : QStringLiteral(", yellow");
+    }
+    if (name != accessibleName())
+        setAccessibleName(name);
 }
 
 void ValueBox::setSelected(bool selected)
@@ -44,6 +80,7 @@ void ValueBox::setLimitLevel(LimitLevel level)
         return;
     m_level = level;
     applyLook();
+    updateAccessibleName();
 }
 
 void ValueBox::applyLook()

@@ -85,11 +85,12 @@ protected:
 
 } // namespace
 
-TEST_F(KeyboardTest, TabWalksOneButtonPerPanelThenTabBarChartBSAndSliderOnEveryTab)
+TEST_F(KeyboardTest, TabWalksTabBarThenOneButtonPerPanelThenChartBSAndSliderOnEveryTab)
 {
     ASSERT_TRUE(activeWindow);
     const QString bar = names({window.tabs()->headers()}).front();
-    const std::vector<QString> tail{bar, "MSChart1", "Check1", "Command1", "HScroll1"};
+    // The tab bar is the first stop, before the tab's controls: round from the panels it comes last.
+    const std::vector<QString> tail{"MSChart1", "Check1", "Command1", "HScroll1", bar};
     auto expected = [&tail](std::vector<QString> head) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -105,11 +106,15 @@ TEST_F(KeyboardTest, TabWalksOneButtonPerPanelThenTabBarChartBSAndSliderOnEveryT
     window.tabs()->setCurrentIndex(2);
     EXPECT_EQ(names(tabStops(window.hexDumpBox())), expected({"Text8", "Check2"}));
 
-    // Shift+Tab walks back, from the first stop round to the slider.
+    // Shift+Tab walks back, from the first stop, the tab bar, round to the slider.
     window.tabs()->setCurrentIndex(0);
-    window.optionButton(1)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(window.optionButton(1), Qt::Key_Backtab, Qt::ShiftModifier);
+    window.tabs()->headers()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.tabs()->headers(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), window.recordSlider());
+    QTest::keyClick(window.recordSlider(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.tabs()->headers());
+    QTest::keyClick(window.tabs()->headers(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.optionButton(1));
 }
 
 TEST_F(KeyboardTest, NothingOutsideTheVisibleAreaAndNoReadOnlyBoxTakesTheFocusByTab)

@@ -1,11 +1,18 @@
+#include "ui/WindowLook.h"
+
 #include "input/Session.h"
+#include "ui/AlarmList.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/ValueBox.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -43,4 +50,49 @@ TEST(WindowLook, TabPaneAndPanelsShowTheWindowsGrey)
     }
     // The controls on the pages keep the application's button colour.
     EXPECT_EQ(window.hexDumpBox()->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+}
+
+// Text on the level colours, the level texts of the alarm list and the focus ring read at a
+// contrast of 4.5:1 at least.
+TEST(WindowLook, LevelColoursAndTheFocusRingAreReadable)
+{
+    const struct
+    {
+        QColor front, back;
+        const char* what;
+    } pairs[] = {
+        {Qt::black, LimitYellow, "a value in a yellow box"},
+        {Qt::black, LimitRed, "a value in a red box"},
+        {Qt::black, HighlightYellow, "the selected field's value"},
+        {FocusBlue, WindowGrey, "the focus ring on the window"},
+        {FocusBlue, Qt::white, "the focus ring on a box"},
+    };
+    for (const auto& pair : pairs)
+        EXPECT_GE(contrastRatio(pair.front, pair.back), 4.5) << pair.what;
+    EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+
+    AlarmList alarms;
+    alarms.add({0, 24, 8.9, 8.8, LimitLevel::Yellow});
+    alarms.add({0, 24, 9.9, 9.8, LimitLevel::Red});
+    const QColor base = alarms.table().palette().color(QPalette::Base);
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem* level = alarms.table().item(row, alarms.table().columnCount() - 1);
+        EXPECT_GE(contrastRatio(level->foreground().color(), base), 4.5) << level->text().toStdString();
+    }
+
+    // A control with the keyboard focus is ringed in the focus colour.
+    QWidget window;
+    auto* button = new QRadioButton(QStringLiteral("Batt Voltage"), &window);
+    button->setGeometry(8, 8, 121, 17);
+    window.resize(140, 40);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+    const QImage image = button->grab().toImage();
+    int ring = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ring += QColor(image.pixel(x, y)) == FocusBlue ? 1 : 0;
+    EXPECT_GT(ring, 2 * 40) << "pixels of the focus colour";
 }

@@ -209,7 +209,7 @@ TEST_F(WindowSizeTest, ALargerWindowGivesTheRoomToTheChartAndStillHidesTheHidden
     showAt(window.size() + QSize(616, 232));
     EXPECT_EQ(window.chartFrame()->size(), before + QSize(616, 232));
     EXPECT_EQ(window.panelArea()->height(), 432);
-    EXPECT_EQ(window.statusLine()->width(), 513 + 616);
+    EXPECT_EQ(window.statusLine()->width(), 513 + 616 - 308);
     for (QWidget* control : alwaysShown())
         EXPECT_TRUE(wholeInView(control)) << control->objectName().toStdString();
     // Right of the design width the window now has room, but Flags' row, field 60's unit and the
@@ -218,4 +218,26 @@ TEST_F(WindowSizeTest, ALargerWindowGivesTheRoomToTheChartAndStillHidesTheHidden
          std::initializer_list<QWidget*>{window.optionButton(0), window.valueBox(0), window.unitLabel(TimestampField),
                                          tcp->serverSwitch(), tcp->logBox()})
         EXPECT_TRUE(hidden->visibleRegion().isEmpty()) << hidden->objectName().toStdString();
+}
+
+// The counter of a mission's worth of beacons is never cut, and a wider window widens the slider,
+// at every width the window can take.
+TEST_F(WindowSizeTest, TheCounterShowsWholeAndTheSliderGrowsWithTheWindow)
+{
+    window.setRecordCount(200059);
+    window.recordSlider()->setValue(200059);
+    ASSERT_EQ(window.recordCounter()->text(), "#200059 / 200059");
+    const struct
+    {
+        QSize size;
+        int sliderWidth;
+    } cases[] = {{{750, 768}, 89}, {{1366, 700}, 89 + 308}, {{1920, 1000}, 89 + 585}, {{480, 400}, 89}};
+    for (const auto& c : cases) {
+        showAt(c.size);
+        QLineEdit* counter = window.recordCounter();
+        EXPECT_GE(counter->width(), counter->fontMetrics().horizontalAdvance(counter->text()) + 8) << c.size.width();
+        EXPECT_TRUE(wholeInView(counter)) << c.size.width();
+        EXPECT_EQ(window.recordSlider()->width(), c.sliderWidth) << c.size.width();
+        EXPECT_LT(window.statusLine()->geometry().right(), counter->x()) << c.size.width();
+    }
 }
