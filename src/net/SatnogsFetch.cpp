@@ -1,8 +1,8 @@
 #include "SatnogsFetch.h"
 
 #include "HttpUrl.h"
-#include "LiveRun.h"
 #include "ServerText.h"
+#include "StopSignals.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"

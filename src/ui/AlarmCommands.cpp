@@ -4,6 +4,7 @@
 #include "LiveCommands.h"
 #include "MainWindow.h"
 #include "TabContainer.h"
+#include "decode/BeaconDecode.h"
 
 namespace tavrik {
 

@@ -4,10 +4,10 @@
 #include "net/KissTcpSource.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
-#include "ui/Application.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowProgram.h"
 
 #include <QTableWidget>
 #include <QTcpServer>

@@ -4,6 +4,7 @@
 #include "../net/StandInHttp.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
+#include "decode/BeaconDecode.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
@@ -13,7 +14,6 @@
 #include "net/SidsForwarder.h"
 #include "run/HeadlessRun.h"
 #include "settings/Config.h"
-#include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
@@ -24,6 +24,7 @@
 #include "ui/OutputCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QBuffer>

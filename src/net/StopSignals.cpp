@@ -1,4 +1,4 @@
-#include "LiveRun.h"
+#include "StopSignals.h"
 
 #include "output/Destination.h"
 
