@@ -41,8 +41,8 @@ public:
     // Reads every file of later command-line or dropped loads in one format.
     void setForcedFormat(std::optional<RecordingFormat> format) { m_forcedFormat = format; }
 
-    // MnuOpenKissFile, MenuFileOpen and "Open SatNOGS DB Export…": every chosen file is read in the
-    // command's format.
+    // File › "Open KISS File", "Open Text File (gr-satellites)" and "Open SatNOGS DB Export…": every
+    // chosen file is read in the command's format.
     void openKissFile() { runCommand(LoadCommand::Kiss); }
     void openTextFile() { runCommand(LoadCommand::Text); }
     void openSatnogsExport() { runCommand(LoadCommand::Satnogs); }
