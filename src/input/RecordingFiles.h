@@ -19,8 +19,8 @@ constexpr bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// A recording larger than this is refused rather than read into memory; 15000 beacons take
-// about 3.3 MB as KISS and 10 MB as a text log.
+// A recording larger than this is refused before it is read: 15000 beacons take about 3.3 MB as
+// KISS and 10 MB as a text log, so a file this large is no recording of ours.
 inline constexpr qint64 MaxRecordingSize = qint64(1) << 30;
 
 // The failure "<path> cannot be read", followed by ": " and reason when one is given.
@@ -67,17 +67,8 @@ LoadResult streamRecording(const QString& path, const ReadOptions& options, Make
     return stream.finish();
 }
 
-// Reads a whole recording into data, at most MaxRecordingSize bytes: a file that grows beyond that
-// while it is read is refused as well. Returns the failure or nothing.
-std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);
-
 // .kss is KISS and .txt a text log (letters in any case); nothing for any other name.
 std::optional<RecordingFormat> recordingFormatByName(const QString& path);
-
-// .kss is KISS; a file whose first line that is not blank has the form of a SatNOGS DB export line
-// is one; then .txt is a text log; any other file is KISS when it holds a FEND byte, a text log
-// otherwise.
-RecordingFormat recordingFormat(const QString& path, QByteArrayView data);
 
 // Paths in ascending order of the full path, letters compared without regard to case.
 QStringList sortedRecordingPaths(QStringList paths);
