@@ -35,6 +35,21 @@ std::optional<LoadResult> openRecording(const QString& path, QFile& file);
 // The size of the pieces a recording is read in.
 inline constexpr qint64 RecordingPieceSize = 1 << 16;
 
+// Reads file from where it stands to its end in pieces of pieceSize bytes, handing each piece to
+// take(QByteArrayView), which returns false to stop there. Returns false when the file failed
+// while being read.
+template <typename Take> bool readPieces(QFile& file, qint64 pieceSize, Take take)
+{
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), pieceSize);
+        if (n < 0)
+            return false;
+        if (n == 0 || !take(QByteArrayView(piece.constData(), n)))
+            return true;
+    }
+}
+
 // Reads the recording at path in pieces of pieceSize bytes into the stream that makeStream(fileSize)
 // gives (a reader with feed(piece) and finish(), or a reference to one), so a recording of any size
 // never sits in memory whole. A file that fails while being read keeps the beacons read before and
@@ -47,24 +62,20 @@ LoadResult streamRecording(const QString& path, const ReadOptions& options, Make
     if (std::optional<LoadResult> failure = openRecording(path, file))
         return *failure;
     decltype(auto) stream = makeStream(file.size());
-    QByteArray piece(pieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), pieceSize);
-        if (n < 0) {
-            const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path, failureReason(file));
-            failure.beacons = partial.beacons;
-            failure.dropped = partial.dropped;
-            failure.notBeacons = partial.notBeacons;
-            return failure;
-        }
-        if (n == 0)
-            break;
-        stream.feed(QByteArrayView(piece.constData(), n));
+    const bool read = readPieces(file, pieceSize, [&](QByteArrayView piece) {
+        stream.feed(piece);
         if (options.progress)
             options.progress(file.pos());
-    }
-    return stream.finish();
+        return true;
+    });
+    if (read)
+        return stream.finish();
+    const LoadResult partial = stream.finish();
+    LoadResult failure = readFailure(path, failureReason(file));
+    failure.beacons = partial.beacons;
+    failure.dropped = partial.dropped;
+    failure.notBeacons = partial.notBeacons;
+    return failure;
 }
 
 // .kss is KISS and .txt a text log (letters in any case); nothing for any other name.

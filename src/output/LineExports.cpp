@@ -21,10 +21,9 @@ const LineExport Exports[] = {
      .help = "Write the CSV export of all beacons to OUT (- for standard output)."_L1,
      .append = [](QByteArray& text, const ExportLine& line) { appendCsvLine(text, line.record, line.format); },
      .heading = [](bool) { return csvHeading(); },
-     .menuText = u"Export CSV\u2026",
-     .dialogTitle = u"Export CSV",
+     .menuName = u"CSV",
      .suffix = u".csv",
-     .filter = u"CSV Files (*.csv);;All Files (*)"},
+     .fileType = u"CSV Files (*.csv)"},
     {.option = "json"_L1,
      .valueName = "OUT"_L1,
      .help = "Write one JSON object per beacon to OUT (- for standard output)."_L1,
@@ -33,10 +32,9 @@ const LineExport Exports[] = {
              appendJsonLine(text, line.number, line.record, unpackArchiveAnnex(line.annex).receptionsMember);
          },
      .archiveNeeds = ReceptionsMember,
-     .menuText = u"Export JSON Lines\u2026",
-     .dialogTitle = u"Export JSON Lines",
+     .menuName = u"JSON Lines",
      .suffix = u".jsonl",
-     .filter = u"JSON Lines Files (*.jsonl);;All Files (*)"},
+     .fileType = u"JSON Lines Files (*.jsonl)"},
     {.option = "hexdump"_L1,
      .valueName = "OUT"_L1,
      .help = "Write the hex line of every KISS or SatNOGS beacon to OUT (- for standard output)."_L1},
@@ -52,10 +50,9 @@ const LineExport Exports[] = {
      .append = appendTableLine,
      .heading = tableHeading,
      .archiveNeeds = FirstStation,
-     .menuText = u"Export Table\u2026",
-     .dialogTitle = u"Export Table",
+     .menuName = u"Table",
      .suffix = u".table.csv",
-     .filter = u"CSV Files (*.csv);;All Files (*)"},
+     .fileType = u"CSV Files (*.csv)"},
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "settings/Config.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/CaptionFrame.h"
+#include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/LiveCommands.h"
@@ -216,7 +217,7 @@ TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
         EXPECT_TRUE(key >= chart().view().lower && key <= chart().view().upper);
 
     // The menu switches to the record axis: rows 1..15 side by side, no breaks.
-    chart().recordAxisAction()->trigger();
+    chart().menu().recordAxisAction()->trigger();
     window().barCheck()->setChecked(false);
     QApplication::processEvents();
     EXPECT_EQ(chart().axis(), FieldChart::Axis::Record);
