@@ -19,8 +19,7 @@ class EndSignalsDeferred
 public:
     EndSignalsDeferred();
     ~EndSignalsDeferred();
-    EndSignalsDeferred(const EndSignalsDeferred&) = delete;
-    EndSignalsDeferred& operator=(const EndSignalsDeferred&) = delete;
+    Q_DISABLE_COPY(EndSignalsDeferred)
 
 private:
 #ifdef Q_OS_UNIX
