@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 #include "run/HeadlessRun.h"
 #ifdef TAVRIK_WITH_GUI
-#include "ui/Application.h"
+#include "ui/WindowProgram.h"
 #endif
 
 #include <QFile>

@@ -5,13 +5,13 @@
 // Usage: archive_window_bench ARCHIVE
 #include "cli/CommandLine.h"
 #include "input/Session.h"
-#include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowProgram.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -26,11 +26,11 @@
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "ui/Application.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QApplication>

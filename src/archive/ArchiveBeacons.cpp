@@ -1,6 +1,6 @@
 #include "ArchiveBeacons.h"
 
-#include "decode/BeaconStore.h"
+#include "decode/BeaconDecode.h"
 #include "decode/FieldTable.h"
 #include "decode/FrameBuffer.h"
 

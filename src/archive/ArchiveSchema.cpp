@@ -1,5 +1,6 @@
 // Opening a mission archive: the checks that refuse a file before anything writes to it, the
-// making of a new archive, and the connection's transactions and failures.
+// making of a new archive, and the connection's transactions (ArchiveFailure.cpp says what a failed
+// call means).
 #include "Archive.h"
 #include "input/FileSafety.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QtEndian>
 
@@ -80,15 +80,6 @@ QString absoluteName(const QString& path)
     if (!path.startsWith(QLatin1Char(':')) && QFileInfo(path).isAbsolute())
         return path;
     return QDir::currentPath() + QLatin1Char('/') + path;
-}
-
-// path as one word of a POSIX shell, for a command to copy.
-QString shellWord(const QString& path)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:+=-]+$"));
-    if (plain.match(path).hasMatch())
-        return path;
-    return QLatin1Char('\'') + QString(path).replace(QLatin1String("'"), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
 // Makes a new, empty archive at path unless a file is there: it is built whole in a file of its
@@ -320,35 +311,6 @@ Archive::~Archive()
         commit();
     // The statements are finalized after this, as members: the connection closes with the last.
     sqlite3_close_v2(m_db);
-}
-
-bool Archive::fail(const QString& what)
-{
-    const QString reason = sqliteText(m_db);
-    const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_NOMEM;
-    m_lastCode = code;
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        return damage(reason);
-    if (code == SQLITE_FULL || (m_db && sqlite3_system_errno(m_db) == ENOSPC)) {
-        m_error = QStringLiteral("the disk is full (%1). The archive is whole and holds what was committed before "
-                                 "this; once there is room, importing the same files again adds what is missing")
-                      .arg(reason);
-        return false;
-    }
-    m_error = what.isEmpty() ? reason : what + QStringLiteral(": ") + reason;
-    return false;
-}
-
-bool Archive::damage(const QString& reason)
-{
-    m_damaged = true;
-    rollback();
-    const QString name = shellWord(displayPath(m_path));
-    m_error = QStringLiteral("the archive is damaged (%1). Nothing more is written to it. Check it with: "
-                             "sqlite3 %2 'PRAGMA integrity_check'; what it still holds can be saved with: "
-                             "sqlite3 %2 .recover | sqlite3 saved.db")
-                  .arg(reason, name);
-    return false;
 }
 
 void Archive::rollback()

@@ -31,17 +31,22 @@ int passOfRow(const std::vector<Pass>& passes, int row)
     return static_cast<int>(at - passes.begin());
 }
 
+double medianGap(const QVector<double>& times, int firstRow, int lastRow)
+{
+    std::vector<double> gaps;
+    gaps.reserve(static_cast<size_t>(lastRow - firstRow));
+    for (int r = firstRow + 1; r <= lastRow; ++r)
+        gaps.push_back(times[r - 1] - times[r - 2]);
+    const auto middle = gaps.begin() + static_cast<qsizetype>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+}
+
 int missingBeacons(const QVector<double>& times, const Pass& pass)
 {
     if (pass.beacons() < 3)
         return 0;
-    std::vector<double> spacing;
-    spacing.reserve(static_cast<size_t>(pass.beacons() - 1));
-    for (int r = pass.firstRow + 1; r <= pass.lastRow; ++r)
-        spacing.push_back(times[r - 1] - times[r - 2]);
-    const auto middle = spacing.begin() + static_cast<qsizetype>(spacing.size() / 2);
-    std::nth_element(spacing.begin(), middle, spacing.end());
-    const double median = *middle;
+    const double median = medianGap(times, pass.firstRow, pass.lastRow);
     if (!(median > 0))
         return 0;
     const double duration = times[pass.lastRow - 1] - times[pass.firstRow - 1];

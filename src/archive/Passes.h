@@ -29,6 +29,10 @@ void extendPasses(std::vector<Pass>& passes, const QVector<double>& times, doubl
 // The index of the pass holding row, or -1.
 int passOfRow(const std::vector<Pass>& passes, int row);
 
+// The median of the gaps between neighbouring rows firstRow..lastRow (1-based) of times, in seconds;
+// at least two rows.
+double medianGap(const QVector<double>& times, int firstRow, int lastRow);
+
 // How many beacons the pass is missing, estimated from the median spacing of its beacons: its
 // duration divided by that spacing gives the beacons it should have had. 0 for fewer than three
 // beacons or a spacing of 0.

@@ -1,5 +1,6 @@
 #include "TimeAxis.h"
 
+#include "archive/Passes.h"
 #include "decode/FieldText.h"
 #include "decode/LocaleFormat.h"
 
@@ -197,13 +198,7 @@ double medianSpacing(const QVector<double>& times, const RowSpan& span, double m
 {
     if (span.count() < 2)
         return maximum;
-    std::vector<double> spacing;
-    spacing.reserve(static_cast<size_t>(span.count() - 1));
-    for (int r = span.first + 1; r <= span.last; ++r)
-        spacing.push_back(times[r - 1] - times[r - 2]);
-    const auto middle = spacing.begin() + static_cast<qsizetype>(spacing.size() / 2);
-    std::nth_element(spacing.begin(), middle, spacing.end());
-    return std::min(*middle, maximum);
+    return std::min(medianGap(times, span.first, span.last), maximum);
 }
 
 AxisTicks timeTicks(const RowRange& view, double firstShown, double lastShown, int axisWidth,

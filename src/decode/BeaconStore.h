@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BeaconDecode.h" // for the readers that fill a store: they decode into its records
 #include "FieldTable.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 #include <vector>
 
 namespace tavrik {
-
-class FrameBuffer;
-class LocaleFormat;
 
 // One decoded beacon.
 struct BeaconRecord
@@ -91,10 +89,5 @@ private:
     int m_count = 0;
     int m_oldest = 0; // the m_slots index of slot 1, less 1
 };
-
-// Decodes the beacon whose byte k stands at buffer position base + k into record: the time text,
-// every field of the FieldTable in index order (field 59 excepted) and the ICAO text. A field whose
-// bytes lie outside the buffer keeps the record's earlier value.
-void decodeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, BeaconRecord& record);
 
 } // namespace tavrik

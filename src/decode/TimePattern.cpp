@@ -5,6 +5,26 @@
 
 namespace tavrik {
 
+namespace {
+
+// The text of the quoted literal whose opening quote stands at pattern[open], '' in it read as one
+// quote; end becomes the position of its closing quote, or the pattern's size.
+QString quotedLiteral(const QString& pattern, qsizetype open, qsizetype& end)
+{
+    QString text;
+    for (end = open + 1; end < pattern.size(); ++end) {
+        if (pattern[end] != QLatin1Char('\''))
+            text += pattern[end];
+        else if (end + 1 < pattern.size() && pattern[end + 1] == QLatin1Char('\''))
+            text += pattern[++end];
+        else
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
 bool TimePattern::compile(const QString& pattern, std::vector<Token>& tokens)
 {
     bool known = true;
@@ -26,17 +46,8 @@ bool TimePattern::compile(const QString& pattern, std::vector<Token>& tokens)
                 i += 2;
                 continue;
             }
-            QString text;
-            qsizetype end = i + 1;
-            for (; end < pattern.size(); ++end) {
-                if (pattern[end] != QLatin1Char('\''))
-                    text += pattern[end];
-                else if (end + 1 < pattern.size() && pattern[end + 1] == QLatin1Char('\''))
-                    text += pattern[++end];
-                else
-                    break;
-            }
-            literal(text);
+            qsizetype end = i;
+            literal(quotedLiteral(pattern, i, end));
             i = end + 1;
             continue;
         }
@@ -73,6 +84,12 @@ bool TimePattern::compile(const QString& pattern, std::vector<Token>& tokens)
         }
         i += run;
     }
+    dropEdgeBlanks(tokens);
+    return known;
+}
+
+void TimePattern::dropEdgeBlanks(std::vector<Token>& tokens)
+{
     // A left-out zone name leaves blanks behind.
     auto blank = [](const Token& t) { return t.kind == Token::Literal && t.text.trimmed().isEmpty(); };
     while (!tokens.empty() && blank(tokens.back()))
@@ -82,7 +99,6 @@ bool TimePattern::compile(const QString& pattern, std::vector<Token>& tokens)
     if (!tokens.empty() && tokens.back().kind == Token::Literal)
         while (tokens.back().text.endsWith(QLatin1Char(' ')))
             tokens.back().text.chop(1);
-    return known;
 }
 
 TimePattern::TimePattern(const QString& pattern, const QString& amText, const QString& pmText)

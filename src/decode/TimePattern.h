@@ -58,6 +58,8 @@ private:
     };
     // Splits pattern into tokens; returns false for pieces render() does not know.
     static bool compile(const QString& pattern, std::vector<Token>& tokens);
+    // Drops the blank literals at both ends and the spaces that end the last literal.
+    static void dropEdgeBlanks(std::vector<Token>& tokens);
 
     std::vector<Token> m_tokens;
     QString m_amText;

@@ -29,16 +29,14 @@ std::variant<bool, LoadResult> holdsFend(const QString& path)
     QFile file;
     if (std::optional<LoadResult> failure = openRecording(path, file))
         return *failure;
-    QByteArray piece(RecordingPieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), RecordingPieceSize);
-        if (n < 0)
-            return readFailure(path, failureReason(file));
-        if (n == 0)
-            return false;
-        if (QByteArrayView(piece.constData(), n).contains('\xC0'))
-            return true;
-    }
+    bool fend = false;
+    const bool read = readPieces(file, RecordingPieceSize, [&fend](QByteArrayView piece) {
+        fend = piece.contains('\xC0');
+        return !fend;
+    });
+    if (!read)
+        return readFailure(path, failureReason(file));
+    return fend;
 }
 
 // Whether the file at path begins as an SQLite database, such as a mission archive.

@@ -51,12 +51,12 @@ struct LoadSummary
 };
 
 // Loads recordings as one load command: the files are read in ascending order of their full path
-// (letters in any case), each in the format recordingFormat gives by name and content, and every
-// beacon goes to sink. The frame buffer and the reception time carry over from file to file.
-// A file fails when it cannot be read, and also when it was read but gave no beacon (an empty
-// file, one of another kind, a recording without beacons): "no beacons in <path>: <why>". A file
-// that fails is reported and the others still load, unless options.stopAtFailure and the file
-// could not be read.
+// (letters in any case) and every beacon goes to sink. Unless options.format says otherwise, .kss is
+// KISS; a file whose first line that is not blank has the form of a SatNOGS DB export line is one;
+// then .txt is a text log; any other file is KISS when it holds a FEND byte, a text log otherwise. The frame buffer and
+// the reception time carry over from file to file. A file fails when it cannot be read, and also when it was read but
+// gave no beacon (an empty file, one of another kind, a recording without beacons): "no beacons in <path>: <why>". A
+// file that fails is reported and the others still load, unless options.stopAtFailure and the file could not be read.
 // Emptying the store before a load is the caller's choice.
 LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
                            const LoadProgress& progress = {});

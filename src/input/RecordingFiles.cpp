@@ -1,7 +1,6 @@
 #include "RecordingFiles.h"
 
 #include "FileSafety.h"
-#include "SatnogsReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -45,30 +44,6 @@ std::optional<LoadResult> openRecording(const QString& path, QFile& file)
     return std::nullopt;
 }
 
-std::optional<LoadResult> readRecording(const QString& path, QByteArray& data)
-{
-    QFile file(path);
-    if (auto problem = openRecording(path, file))
-        return problem;
-    // The reported size is only a hint: the file may grow while it is read.
-    constexpr qint64 PieceSize = 1 << 20;
-    QByteArray bytes;
-    bytes.reserve(file.size());
-    QByteArray piece(PieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), PieceSize);
-        if (n < 0)
-            return readFailure(path, failureReason(file));
-        if (n == 0)
-            break;
-        if (bytes.size() + n > MaxRecordingSize)
-            return tooLarge(path);
-        bytes.append(piece.constData(), n);
-    }
-    data = std::move(bytes);
-    return std::nullopt;
-}
-
 std::optional<RecordingFormat> recordingFormatByName(const QString& path)
 {
     const QString suffix = QFileInfo(path).suffix();
@@ -77,18 +52,6 @@ std::optional<RecordingFormat> recordingFormatByName(const QString& path)
     if (suffix.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
         return RecordingFormat::GrSatellitesText;
     return std::nullopt;
-}
-
-RecordingFormat recordingFormat(const QString& path, QByteArrayView data)
-{
-    const std::optional<RecordingFormat> byName = recordingFormatByName(path);
-    if (byName == RecordingFormat::Kiss)
-        return *byName;
-    if (looksLikeSatnogsExport(data))
-        return RecordingFormat::SatnogsExport;
-    if (byName)
-        return *byName;
-    return data.contains('\xC0') ? RecordingFormat::Kiss : RecordingFormat::GrSatellitesText;
 }
 
 QStringList sortedRecordingPaths(QStringList paths)

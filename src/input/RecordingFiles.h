@@ -19,8 +19,8 @@ constexpr bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-// A recording larger than this is refused rather than read into memory; 15000 beacons take
-// about 3.3 MB as KISS and 10 MB as a text log.
+// A recording larger than this is refused before it is read: 15000 beacons take about 3.3 MB as
+// KISS and 10 MB as a text log, so a file this large is no recording of ours.
 inline constexpr qint64 MaxRecordingSize = qint64(1) << 30;
 
 // The failure "<path> cannot be read", followed by ": " and reason when one is given.
@@ -35,6 +35,21 @@ std::optional<LoadResult> openRecording(const QString& path, QFile& file);
 // The size of the pieces a recording is read in.
 inline constexpr qint64 RecordingPieceSize = 1 << 16;
 
+// Reads file from where it stands to its end in pieces of pieceSize bytes, handing each piece to
+// take(QByteArrayView), which returns false to stop there. Returns false when the file failed
+// while being read.
+template <typename Take> bool readPieces(QFile& file, qint64 pieceSize, Take take)
+{
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(piece.data(), pieceSize);
+        if (n < 0)
+            return false;
+        if (n == 0 || !take(QByteArrayView(piece.constData(), n)))
+            return true;
+    }
+}
+
 // Reads the recording at path in pieces of pieceSize bytes into the stream that makeStream(fileSize)
 // gives (a reader with feed(piece) and finish(), or a reference to one), so a recording of any size
 // never sits in memory whole. A file that fails while being read keeps the beacons read before and
@@ -47,37 +62,24 @@ LoadResult streamRecording(const QString& path, const ReadOptions& options, Make
     if (std::optional<LoadResult> failure = openRecording(path, file))
         return *failure;
     decltype(auto) stream = makeStream(file.size());
-    QByteArray piece(pieceSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(piece.data(), pieceSize);
-        if (n < 0) {
-            const LoadResult partial = stream.finish();
-            LoadResult failure = readFailure(path, failureReason(file));
-            failure.beacons = partial.beacons;
-            failure.dropped = partial.dropped;
-            failure.notBeacons = partial.notBeacons;
-            return failure;
-        }
-        if (n == 0)
-            break;
-        stream.feed(QByteArrayView(piece.constData(), n));
+    const bool read = readPieces(file, pieceSize, [&](QByteArrayView piece) {
+        stream.feed(piece);
         if (options.progress)
             options.progress(file.pos());
-    }
-    return stream.finish();
+        return true;
+    });
+    if (read)
+        return stream.finish();
+    const LoadResult partial = stream.finish();
+    LoadResult failure = readFailure(path, failureReason(file));
+    failure.beacons = partial.beacons;
+    failure.dropped = partial.dropped;
+    failure.notBeacons = partial.notBeacons;
+    return failure;
 }
-
-// Reads a whole recording into data, at most MaxRecordingSize bytes: a file that grows beyond that
-// while it is read is refused as well. Returns the failure or nothing.
-std::optional<LoadResult> readRecording(const QString& path, QByteArray& data);
 
 // .kss is KISS and .txt a text log (letters in any case); nothing for any other name.
 std::optional<RecordingFormat> recordingFormatByName(const QString& path);
-
-// .kss is KISS; a file whose first line that is not blank has the form of a SatNOGS DB export line
-// is one; then .txt is a text log; any other file is KISS when it holds a FEND byte, a text log
-// otherwise.
-RecordingFormat recordingFormat(const QString& path, QByteArrayView data);
 
 // Paths in ascending order of the full path, letters compared without regard to case.
 QStringList sortedRecordingPaths(QStringList paths);

@@ -62,6 +62,60 @@ double roundedToMilliseconds(double seconds)
     return std::round(seconds * 1000) / 1000;
 }
 
+// Two stations that heard the same beacons: how many, and the median of a's clock minus b's.
+struct StationPair
+{
+    int a, b;
+    qint64 beacons;
+    double difference;
+    const std::map<qint64, qint64>* counts;
+};
+
+// The stations joined to first through pairs, placed one by one, each by its pair with the most
+// beacons to a station placed already: their clock offsets from first's. Each placed station
+// leaves unplaced and gets the spread of its offset in spreads; first gets the spread over its
+// pair with the most beacons.
+std::map<int, double> placeGroup(int first, const std::vector<StationPair>& pairs, std::set<int>& unplaced,
+                                 std::map<int, double>& spreads)
+{
+    std::map<int, double> group{{first, 0.0}};
+    unplaced.erase(first);
+    for (;;) {
+        const StationPair* best = nullptr;
+        for (const StationPair& pair : pairs) {
+            if ((group.count(pair.a) != 0) != (group.count(pair.b) != 0) && (!best || pair.beacons > best->beacons))
+                best = &pair;
+        }
+        if (!best)
+            break;
+        // difference is a's clock minus b's.
+        const bool placingA = group.count(best->a) == 0;
+        const int station = placingA ? best->a : best->b;
+        group[station] = placingA ? group[best->b] + best->difference : group[best->a] - best->difference;
+        spreads[station] = histogramSpread(*best->counts, best->difference);
+        unplaced.erase(station);
+    }
+    const StationPair* widest = nullptr;
+    for (const StationPair& pair : pairs) {
+        if ((pair.a == first || pair.b == first) && (!widest || pair.beacons > widest->beacons))
+            widest = &pair;
+    }
+    spreads[first] = histogramSpread(*widest->counts, widest->difference);
+    return group;
+}
+
+// Writes the group's offsets into offsets, moved so that the middle one (the lower of two) is 0.
+void centreOffsets(const std::map<int, double>& group, std::map<int, double>& offsets)
+{
+    std::vector<double> values;
+    for (const auto& [id, offset] : group)
+        values.push_back(offset);
+    std::sort(values.begin(), values.end());
+    const double zero = values[(values.size() - 1) / 2];
+    for (const auto& [id, offset] : group)
+        offsets[id] = offset - zero;
+}
+
 } // namespace
 
 StationTally::StationTally(double passGapSeconds, double clockToleranceSeconds)
@@ -132,20 +186,12 @@ std::vector<StationStats> StationTally::finish() const
         indexOf[id] = stations.size();
         stations.push_back(counts.stats);
     }
-    // Each pair: how many beacons, and the median of the first's clock minus the second's.
-    struct Edge
-    {
-        int a, b;
-        qint64 beacons;
-        double difference;
-        const std::map<qint64, qint64>* counts;
-    };
-    std::vector<Edge> edges;
+    std::vector<StationPair> pairs;
     std::map<int, qint64> shared;
     for (const auto& [pair, counts] : m_differences) {
-        edges.push_back({pair.first, pair.second, pairBeacons(counts), histogramMedian(counts), &counts});
-        shared[pair.first] += edges.back().beacons;
-        shared[pair.second] += edges.back().beacons;
+        pairs.push_back({pair.first, pair.second, pairBeacons(counts), histogramMedian(counts), &counts});
+        shared[pair.first] += pairs.back().beacons;
+        shared[pair.second] += pairs.back().beacons;
     }
     std::map<int, double> offsets;
     std::map<int, double> spreads;
@@ -156,37 +202,7 @@ std::vector<StationStats> StationTally::finish() const
         // A group begins at the station that shares most of those not placed yet.
         const int first =
             *std::max_element(unplaced.begin(), unplaced.end(), [&](int x, int y) { return shared[x] < shared[y]; });
-        std::map<int, double> group{{first, 0.0}};
-        unplaced.erase(first);
-        for (;;) {
-            const Edge* best = nullptr;
-            for (const Edge& edge : edges) {
-                if ((group.count(edge.a) != 0) != (group.count(edge.b) != 0) && (!best || edge.beacons > best->beacons))
-                    best = &edge;
-            }
-            if (!best)
-                break;
-            // difference is a's clock minus b's.
-            const bool placingA = group.count(best->a) == 0;
-            const int station = placingA ? best->a : best->b;
-            group[station] = placingA ? group[best->b] + best->difference : group[best->a] - best->difference;
-            spreads[station] = histogramSpread(*best->counts, best->difference);
-            unplaced.erase(station);
-        }
-        // The first station's spread: over its pair with the most beacons.
-        const Edge* widest = nullptr;
-        for (const Edge& edge : edges) {
-            if ((edge.a == first || edge.b == first) && (!widest || edge.beacons > widest->beacons))
-                widest = &edge;
-        }
-        spreads[first] = histogramSpread(*widest->counts, widest->difference);
-        std::vector<double> values;
-        for (const auto& [id, offset] : group)
-            values.push_back(offset);
-        std::sort(values.begin(), values.end());
-        const double zero = values[(values.size() - 1) / 2];
-        for (const auto& [id, offset] : group)
-            offsets[id] = offset - zero;
+        centreOffsets(placeGroup(first, pairs, unplaced, spreads), offsets);
     }
     for (const auto& [id, offset] : offsets) {
         StationStats& stats = stations[indexOf[id]];

@@ -112,6 +112,15 @@ public:
     // already would go round for ever.
     bool askedBefore(const QUrl& url) const;
 
+    // Connects answered(), refused() and failedTry() to the client's handlers for them.
+    template <typename Client, typename Answered, typename Refused>
+    void reportTo(Client* client, Answered answered, Refused refused, void (Client::*failedTry)(const HttpFailure&))
+    {
+        connect(this, &HttpStep::answered, client, answered);
+        connect(this, &HttpStep::refused, client, refused);
+        connect(this, &HttpStep::failedTry, client, failedTry);
+    }
+
 signals:
     void answered(const HttpAnswer& answer);
     void refused(const HttpAnswer& answer);

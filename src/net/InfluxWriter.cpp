@@ -53,9 +53,7 @@ InfluxWriter::InfluxWriter(Settings settings, QObject* parent)
 {
     m_gatherTimer.setSingleShot(true);
     connect(&m_gatherTimer, &QTimer::timeout, this, &InfluxWriter::send);
-    connect(&m_step, &HttpStep::answered, this, &InfluxWriter::written);
-    connect(&m_step, &HttpStep::refused, this, &InfluxWriter::refusedBatch);
-    connect(&m_step, &HttpStep::failedTry, this, &InfluxWriter::failedTry);
+    m_step.reportTo(this, &InfluxWriter::written, &InfluxWriter::refusedBatch, &InfluxWriter::failedTry);
     connect(&m_dropTimer, &QTimer::timeout, this, &InfluxWriter::sayDropped);
     m_dropTimer.start(m_settings.dropReportMs);
 }

@@ -84,11 +84,12 @@ private:
     void schedule();
     void send();
     void post();
+    void sayDropped();
+    qsizetype waitingLocked() const { return static_cast<qsizetype>(m_queue.size()) + m_inFlightLines; }
+    // What the step reports of a batch.
     void written();
     void refusedBatch(const HttpAnswer& answer);
     void failedTry(const HttpFailure& failure);
-    void sayDropped();
-    qsizetype waitingLocked() const { return static_cast<qsizetype>(m_queue.size()) + m_inFlightLines; }
 
     Settings m_settings;
     HttpStep m_step;

@@ -1,8 +1,8 @@
 #include "SatnogsFetch.h"
 
 #include "HttpUrl.h"
-#include "LiveRun.h"
 #include "ServerText.h"
+#include "StopSignals.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveSink.h"
 #include "cli/CommandLine.h"
@@ -99,9 +99,7 @@ SatnogsFetch::SatnogsFetch(Archive& archive, SatnogsFetchSettings settings, QObj
     : QObject(parent), m_archive(archive), m_settings(std::move(settings)), m_session(std::make_unique<Session>()),
       m_step(stepPolicy(m_settings))
 {
-    connect(&m_step, &HttpStep::answered, this, &SatnogsFetch::pageAnswered);
-    connect(&m_step, &HttpStep::refused, this, &SatnogsFetch::refused);
-    connect(&m_step, &HttpStep::failedTry, this, &SatnogsFetch::failedTry);
+    m_step.reportTo(this, &SatnogsFetch::pageAnswered, &SatnogsFetch::refused, &SatnogsFetch::failedTry);
     connect(&m_step, &HttpStep::gaveUp, this, &SatnogsFetch::gaveUp);
 }
 

@@ -55,9 +55,7 @@ SidsForwarder::SidsForwarder(SidsSettings settings, Archive* archive, std::funct
             store();
         pump();
     });
-    connect(&m_step, &HttpStep::answered, this, &SidsForwarder::accepted);
-    connect(&m_step, &HttpStep::refused, this, &SidsForwarder::refusedFrame);
-    connect(&m_step, &HttpStep::failedTry, this, &SidsForwarder::failedTry);
+    m_step.reportTo(this, &SidsForwarder::accepted, &SidsForwarder::refusedFrame, &SidsForwarder::failedTry);
 }
 
 SidsForwarder::~SidsForwarder() = default;

@@ -1,93 +1,18 @@
 #include "Destination.h"
 
+#include "EndSignals.h"
 #include "archive/Archive.h"
 #include "input/RecordingFiles.h"
 
 #include <QFileInfo>
 
-#include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <pthread.h>
-#include <unistd.h>
-#endif
 
 namespace tavrik {
 
 namespace {
 
 constexpr qsizetype WritePiece = 1 << 17;
-
-// The temporary files of the Replace destinations now open, for the signal handler to remove. A
-// slot holds a file name encoded for the system, or nullptr.
-constexpr int TemporarySlots = 16;
-std::atomic<const char*> temporaryFiles[TemporarySlots];
-
-void holdTemporary(const char* name)
-{
-    for (std::atomic<const char*>& slot : temporaryFiles) {
-        const char* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, name))
-            return;
-    }
-}
-
-void releaseTemporary(const char* name)
-{
-    for (std::atomic<const char*>& slot : temporaryFiles) {
-        const char* held = name;
-        slot.compare_exchange_strong(held, nullptr);
-    }
-}
-
-// Holds off SIGINT, SIGTERM and SIGHUP on this thread while it lives: a temporary file made and
-// handed to the slots in that time is removed by a signal that comes meanwhile, never left behind.
-class EndSignalsDeferred
-{
-public:
-    EndSignalsDeferred()
-    {
-#ifdef Q_OS_UNIX
-        sigset_t endSignals;
-        sigemptyset(&endSignals);
-        sigaddset(&endSignals, SIGINT);
-        sigaddset(&endSignals, SIGTERM);
-        sigaddset(&endSignals, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &endSignals, &m_before);
-#endif
-    }
-    ~EndSignalsDeferred()
-    {
-#ifdef Q_OS_UNIX
-        pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
-#endif
-    }
-    EndSignalsDeferred(const EndSignalsDeferred&) = delete;
-    EndSignalsDeferred& operator=(const EndSignalsDeferred&) = delete;
-
-private:
-#ifdef Q_OS_UNIX
-    sigset_t m_before;
-#endif
-};
-
-extern "C" void removeTemporaryFilesAndEnd(int signalNumber)
-{
-    // Only calls that a signal handler may make.
-    for (std::atomic<const char*>& slot : temporaryFiles)
-        if (const char* name = slot.load()) {
-#ifdef Q_OS_UNIX
-            ::unlink(name);
-#else
-            std::remove(name);
-#endif
-        }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
 
 // The first bytes of the file at path: a KISS recording begins with FEND.
 bool beginsAsKiss(const QString& path)
@@ -392,23 +317,6 @@ std::optional<QString> saveFile(const QString& path, QByteArrayView bytes, const
             return std::nullopt;
     }
     return destination.error();
-}
-
-void handleEndSignals(void (*handler)(int))
-{
-    std::signal(SIGINT, handler);
-    std::signal(SIGTERM, handler);
-#ifdef SIGHUP
-    std::signal(SIGHUP, handler);
-#endif
-#ifdef SIGXFSZ
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-void removeTemporaryFilesOnSignals()
-{
-    handleEndSignals(removeTemporaryFilesAndEnd);
 }
 
 } // namespace tavrik

@@ -137,14 +137,4 @@ std::optional<QString> openAll(std::span<Destination* const> destinations, const
 // exports and pictures. Returns the error, or nothing when written.
 std::optional<QString> saveFile(const QString& path, QByteArrayView bytes, const ReadFiles& readFiles);
 
-// Makes SIGINT, SIGTERM and SIGHUP (where there is one) call handler, and a write past the size
-// limit (ulimit -f) fail as an error rather than end the program.
-void handleEndSignals(void (*handler)(int));
-
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of Replace destinations still open
-// before the program ends as the signal demands, and makes a write past the size limit (ulimit -f)
-// fail as an error rather than end the program. For runs that write files and are not otherwise
-// told to stop.
-void removeTemporaryFilesOnSignals();
-
 } // namespace tavrik

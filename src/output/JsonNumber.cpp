@@ -206,67 +206,59 @@ SixteenCharacters digitCharacters(quint64 value, int length)
     return {first | low << (8 * (length - 8)), low >> (64 - 8 * (length - 8))};
 }
 
-// The text of a decimal of at most 17 digits with the sign already written, the way
-// std::to_chars writes it: fixed or exponent form, whichever is shorter, fixed on a tie. At most
-// 24 characters; out needs room for 31 bytes.
-char* writeDecimal(char* out, Decimal decimal)
+// The fixed form of digits with decimals of them after the point (length digits in all), straight
+// from the digits' characters in registers, written with a few stores of 8 bytes that later ones
+// partly overwrite. Nothing written is read back.
+Q_ALWAYS_INLINE char* writeFixed(char* out, quint64 digits, int decimals, int length)
 {
-    const quint64 digits = decimal.digits;
-    const int decimals = decimal.decimals;
-    const int length = digitCount(digits);
-    int significant = length;
-    if (decimals == 0) {
-        for (quint64 rest = digits; rest % 10 == 0; rest /= 10)
-            --significant;
-    }
-    const int fixedLength = decimals == 0 ? length : decimals < length ? length + 1 : decimals + 2;
-    const int exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
-    // Fixed form straight from the digits' characters in registers, written with a few stores of
-    // 8 bytes that later ones partly overwrite. Nothing written is read back.
-    if (fixedLength <= exponentLength) {
-        if (length <= 8 && decimals > 0) {
-            // Up to eight digits: all of them in one integer.
-            const quint64 text = eightDigitBytes(static_cast<quint32>(digits)) >> (8 * (8 - length));
-            const int point = length - decimals;
-            if (point <= 0) {
-                storeText(out, 0x3030303030302E30ULL); // 0., then at most three zeros
-                out += 2 - point;
-                storeText(out, text);
-                return out + length;
-            }
-            storeText(out, text);
-            out[point] = '.';
-            storeText(out + point + 1, text >> (8 * point));
-            return out + length + 1;
-        }
-        quint64 rest = digits;
-        int restLength = length;
-        int point = length - decimals; // digits before the point; 0 or less below 1
+    if (length <= 8 && decimals > 0) {
+        // Up to eight digits: all of them in one integer.
+        const quint64 text = eightDigitBytes(static_cast<quint32>(digits)) >> (8 * (8 - length));
+        const int point = length - decimals;
         if (point <= 0) {
-            // 0., then at most three zeros (more would make the exponent form shorter).
-            storeText(out, 0x3030303030302E30ULL);
+            storeText(out, 0x3030303030302E30ULL); // 0., then at most three zeros
             out += 2 - point;
-            point = restLength;
+            storeText(out, text);
+            return out + length;
         }
-        if (restLength == 17) {
-            const quint64 first = rest / PowersOfTen64[16];
-            *out++ = static_cast<char>('0' + first);
-            rest -= first * PowersOfTen64[16];
-            restLength = 16;
-            --point;
-        }
-        const SixteenCharacters text = digitCharacters(rest, restLength);
-        if (point >= restLength) {
-            text.store(out);
-            return out + restLength;
-        }
-        if (point > 0)
-            text.store(out);
+        storeText(out, text);
         out[point] = '.';
-        text.dropFirst(point).store(out + point + 1);
-        return out + restLength + 1;
+        storeText(out + point + 1, text >> (8 * point));
+        return out + length + 1;
     }
-    // Exponent form: put together in a buffer of its own and copied out in one piece.
+    quint64 rest = digits;
+    int restLength = length;
+    int point = length - decimals; // digits before the point; 0 or less below 1
+    if (point <= 0) {
+        // 0., then at most three zeros (more would make the exponent form shorter).
+        storeText(out, 0x3030303030302E30ULL);
+        out += 2 - point;
+        point = restLength;
+    }
+    if (restLength == 17) {
+        const quint64 first = rest / PowersOfTen64[16];
+        *out++ = static_cast<char>('0' + first);
+        rest -= first * PowersOfTen64[16];
+        restLength = 16;
+        --point;
+    }
+    const SixteenCharacters text = digitCharacters(rest, restLength);
+    if (point >= restLength) {
+        text.store(out);
+        return out + restLength;
+    }
+    if (point > 0)
+        text.store(out);
+    out[point] = '.';
+    text.dropFirst(point).store(out + point + 1);
+    return out + restLength + 1;
+}
+
+// The exponent form of digits with decimals of them after the point (length digits in all, of
+// which the first significant ones are shown), put together in a buffer of its own and copied out
+// in one piece.
+Q_ALWAYS_INLINE char* writeExponent(char* out, quint64 digits, int decimals, int length, int significant)
+{
     char digitText[48]; // at most 20 digits, and room for the fixed-size copies from them
     writeDigits(digitText, digits);
     const int exponent = length - 1 - decimals;
@@ -286,6 +278,26 @@ char* writeDecimal(char* out, Decimal decimal)
     *p++ = static_cast<char>('0' + magnitude % 10);
     std::memcpy(out, text, 31);
     return out + (p - text);
+}
+
+// The text of a decimal of at most 17 digits with the sign already written, the way
+// std::to_chars writes it: fixed or exponent form, whichever is shorter, fixed on a tie. At most
+// 24 characters; out needs room for 31 bytes.
+char* writeDecimal(char* out, Decimal decimal)
+{
+    const quint64 digits = decimal.digits;
+    const int decimals = decimal.decimals;
+    const int length = digitCount(digits);
+    int significant = length;
+    if (decimals == 0) {
+        for (quint64 rest = digits; rest % 10 == 0; rest /= 10)
+            --significant;
+    }
+    const int fixedLength = decimals == 0 ? length : decimals < length ? length + 1 : decimals + 2;
+    const int exponentLength = significant + (significant > 1 ? 1 : 0) + 4;
+    if (fixedLength <= exponentLength)
+        return writeFixed(out, digits, decimals, length);
+    return writeExponent(out, digits, decimals, length, significant);
 }
 
 // A finite number that writeJsonNumber's whole-number path does not write.

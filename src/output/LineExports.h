@@ -66,12 +66,12 @@ struct LineExport
     // archive's beacons; null: none.
     QByteArray (*heading)(bool archive) = nullptr;
     unsigned archiveNeeds = NothingFromArchive; // ArchiveNeeds
-    // File › the window's menu entry ("Export CSV…"), its dialog's title, the suggested file's
-    // suffix and the dialog's filter; no menu entry when empty.
-    QStringView menuText = {};
-    QStringView dialogTitle = {};
+    // What the window's File menu calls the export ("CSV": "Export CSV…", in a dialog titled
+    // "Export CSV"), the suggested file's suffix and the files the dialog lists beside all files;
+    // no menu entry when menuName is empty.
+    QStringView menuName = {};
     QStringView suffix = {};
-    QStringView filter = {};
+    QStringView fileType = {};
     // An export of the whole run (--alarms) has no line per beacon: a watch made for each run
     // sees every record in order instead (append stays null).
     WatchMaker watch = nullptr;
@@ -82,6 +82,9 @@ struct LineExport
 
     bool isHexDump() const { return append == nullptr && watch == nullptr && summary == nullptr; }
     bool isSummary() const { return summary != nullptr; }
+    QString dialogTitle() const { return QStringLiteral("Export %1").arg(menuName); }
+    QString menuText() const { return dialogTitle() + QChar(0x2026); }
+    QString filter() const { return fileType.toString() + QStringLiteral(";;All Files (*)"); }
 };
 
 // Every line export, in the order of the help.

@@ -1,5 +1,7 @@
 #include "RecordPipeline.h"
 
+#include "decode/BeaconDecode.h"
+
 #include <algorithm>
 #include <cstring>
 

@@ -9,6 +9,7 @@
 #include "input/Session.h"
 #include "output/ArchiveExport.h"
 #include "output/Destination.h"
+#include "output/EndSignals.h"
 #include "output/ExportSink.h"
 #include "output/RecordPipeline.h"
 #include "settings/ProgramFiles.h"

@@ -5,8 +5,8 @@
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "net/LiveRun.h"
 #include "net/SidsForwarder.h"
+#include "net/StopSignals.h"
 #include "settings/Config.h"
 #include "settings/ProgramFiles.h"
 

@@ -1,7 +1,7 @@
 #include "RunOutputs.h"
 
 #include "archive/Archive.h"
-#include "net/InfluxRun.h"
+#include "net/InfluxSettings.h"
 #include "net/SidsForwarder.h"
 #include "settings/ProgramFiles.h"
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace tavrik {
 
 namespace {
@@ -14,6 +16,42 @@ std::optional<double> positiveNumber(const QString& value, double highest)
     if (!ok || !(number > 0 && number <= highest))
         return std::nullopt;
     return number;
+}
+
+// The settings taken as they are written.
+const std::pair<QLatin1StringView, QString Config::*> TextSettings[] = {
+    {QLatin1StringView("TCP_ADDRESS"), &Config::tcpAddress},
+    {QLatin1StringView("KISS_SERVER"), &Config::kissServer},
+    {QLatin1StringView("STATION"), &Config::station},
+    {QLatin1StringView("SATNOGS_NORAD"), &Config::satnogsNorad},
+    {QLatin1StringView("SIDS_URL"), &Config::sidsUrl},
+    {QLatin1StringView("SIDS_CALLSIGN"), &Config::sidsCallsign},
+    {QLatin1StringView("SIDS_LATITUDE"), &Config::sidsLatitude},
+    {QLatin1StringView("SIDS_LONGITUDE"), &Config::sidsLongitude},
+    {QLatin1StringView("SATNOGS_URL"), &Config::satnogsUrl},
+    {QLatin1StringView("SATNOGS_TOKEN_FILE"), &Config::satnogsTokenFile},
+};
+
+// Sets the setting key (upper case) to value; an unknown key or a number out of range changes
+// nothing.
+void applySetting(const QString& key, const QString& value, Config& config, bool caseSensitivePaths)
+{
+    if (key == QLatin1String("IMAGE_PATH"))
+        config.imagePath = caseSensitivePaths ? value : value.toUpper();
+    else if (key == QLatin1String("SCREENSHOT"))
+        config.screenshotButton = value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+    else if (key == QLatin1String("PASS_GAP_MINUTES")) {
+        bool ok = false;
+        const int minutes = value.toInt(&ok);
+        if (ok && minutes >= 1 && minutes <= 24 * 60)
+            config.passGapMinutes = minutes;
+    } else if (key == QLatin1String("SILENCE_HOURS"))
+        config.silenceHours = positiveNumber(value, 365 * 24).value_or(config.silenceHours);
+    else if (key == QLatin1String("CLOCK_TOLERANCE_S"))
+        config.clockToleranceSeconds = positiveNumber(value, 24 * 3600).value_or(config.clockToleranceSeconds);
+    for (const auto& [name, member] : TextSettings)
+        if (key == name)
+            config.*member = value;
 }
 
 } // namespace
@@ -47,39 +85,7 @@ void applyConfigText(QByteArrayView text, Config& config, bool caseSensitivePath
             continue;
         const QString key = line.left(equals).trimmed().toUpper();
         const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("IMAGE_PATH"))
-            config.imagePath = caseSensitivePaths ? value : value.toUpper();
-        else if (key == QLatin1String("SCREENSHOT"))
-            config.screenshotButton = value.compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
-        else if (key == QLatin1String("TCP_ADDRESS"))
-            config.tcpAddress = value;
-        else if (key == QLatin1String("KISS_SERVER"))
-            config.kissServer = value;
-        else if (key == QLatin1String("STATION"))
-            config.station = value;
-        else if (key == QLatin1String("PASS_GAP_MINUTES")) {
-            bool ok = false;
-            const int minutes = value.toInt(&ok);
-            if (ok && minutes >= 1 && minutes <= 24 * 60)
-                config.passGapMinutes = minutes;
-        } else if (key == QLatin1String("SILENCE_HOURS")) {
-            config.silenceHours = positiveNumber(value, 365 * 24).value_or(config.silenceHours);
-        } else if (key == QLatin1String("CLOCK_TOLERANCE_S")) {
-            config.clockToleranceSeconds = positiveNumber(value, 24 * 3600).value_or(config.clockToleranceSeconds);
-        } else if (key == QLatin1String("SATNOGS_NORAD"))
-            config.satnogsNorad = value;
-        else if (key == QLatin1String("SIDS_URL"))
-            config.sidsUrl = value;
-        else if (key == QLatin1String("SIDS_CALLSIGN"))
-            config.sidsCallsign = value;
-        else if (key == QLatin1String("SIDS_LATITUDE"))
-            config.sidsLatitude = value;
-        else if (key == QLatin1String("SIDS_LONGITUDE"))
-            config.sidsLongitude = value;
-        else if (key == QLatin1String("SATNOGS_URL"))
-            config.satnogsUrl = value;
-        else if (key == QLatin1String("SATNOGS_TOKEN_FILE"))
-            config.satnogsTokenFile = value;
+        applySetting(key, value, config, caseSensitivePaths);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "TabContainer.h"
 #include "archive/Archive.h"
+#include "decode/BeaconDecode.h"
 #include "decode/UtcTime.h"
 
 #include <QDateTime>

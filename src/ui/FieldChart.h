@@ -100,10 +100,6 @@ public:
     QString rangeCaption(const RowSpan& rows) const;
     // Shows a quick range of the time axis (switching to it), counted back from the newest beacon.
     void showQuickRange(QuickRange range);
-    // The menu's "Record Axis" and "Time Axis" (one is checked) and its "Show" quick ranges.
-    QAction* recordAxisAction() const;
-    QAction* timeAxisAction() const;
-    QMenu* rangeMenu() const;
     // The line of the first field as drawn (keys and values; NaN breaks it), and the columns or
     // bars of a bar chart (keys), for tests and pictures.
     QVector<QPointF> drawnLine() const;
@@ -158,10 +154,9 @@ public:
     // The values of the rows in view as a tab-separated table.
     QString valuesText() const;
 
-    // The context menu and its commands "Save Chart as PNG…" and "Save Chart as SVG…", left to the
-    // program, which picks the file.
-    QAction* savePngAction() const;
-    QAction* saveSvgAction() const;
+    // The context menu: "Save Chart as PNG…" and "Save Chart as SVG…", left to the program, which
+    // picks the file; "Record Axis" and "Time Axis" (one is checked) and its "Show" quick ranges.
+    const ChartMenu& menu() const { return *m_menu; }
     QMenu* contextMenu() const;
 
 signals:
@@ -179,8 +174,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

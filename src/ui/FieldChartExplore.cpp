@@ -109,34 +109,9 @@ QByteArray FieldChart::svgBytes()
     return chartSvg(*this);
 }
 
-QAction* FieldChart::savePngAction() const
-{
-    return m_menu->savePngAction();
-}
-
-QAction* FieldChart::saveSvgAction() const
-{
-    return m_menu->saveSvgAction();
-}
-
 QMenu* FieldChart::contextMenu() const
 {
     return m_menu->menu();
-}
-
-QAction* FieldChart::recordAxisAction() const
-{
-    return m_menu->recordAxisAction();
-}
-
-QAction* FieldChart::timeAxisAction() const
-{
-    return m_menu->timeAxisAction();
-}
-
-QMenu* FieldChart::rangeMenu() const
-{
-    return m_menu->rangeMenu();
 }
 
 bool FieldChart::event(QEvent* event)
@@ -144,6 +119,9 @@ bool FieldChart::event(QEvent* event)
     // Over the plot the readout tells more than the tooltip.
     if (event->type() == QEvent::ToolTip && m_overlay->readoutVisible())
         return true;
+    // The focus frame comes and goes with the focus.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
     return QCustomPlot::event(event);
 }
 
@@ -182,18 +160,6 @@ void FieldChart::leaveEvent(QEvent* event)
 {
     hideReadout();
     QCustomPlot::leaveEvent(event);
-}
-
-void FieldChart::focusInEvent(QFocusEvent* event)
-{
-    QCustomPlot::focusInEvent(event);
-    update();
-}
-
-void FieldChart::focusOutEvent(QFocusEvent* event)
-{
-    QCustomPlot::focusOutEvent(event);
-    update();
 }
 
 void FieldChart::paintEvent(QPaintEvent* event)

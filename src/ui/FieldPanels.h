@@ -21,8 +21,8 @@ class ValueBox;
 class TabContainer;
 struct BeaconRecord;
 
-// The 95 field rows of the main window: for every field index i an option button Option1(i), a
-// value box Text1(i) and a unit label Label1(i), laid out from the PanelTable in six panels on the
+// The 95 field rows of the main window: for every field index an option button, a value box and a
+// unit label, laid out from the PanelTable in six panels on the
 // first two tabs. Field 0's row and field 60's unit label lie in the window right of its visible
 // area; field 59 has no unit label. The 95 option buttons form one exclusive group across panels
 // and tabs, with field 0's button selected at start. A click with Ctrl held on an option button
@@ -40,7 +40,6 @@ public:
     ValueBox* valueBox(int fieldIndex) const { return m_values[static_cast<size_t>(fieldIndex)]; }
     // nullptr for field 59.
     QLabel* unitLabel(int fieldIndex) const { return m_units[static_cast<size_t>(fieldIndex)]; }
-    // Panel 0..5 in PanelTable order (Frame2 .. Frame7).
     // The group of all 95 option buttons; a button's id is its field index.
     QButtonGroup* group() const { return m_group; }
 

@@ -7,7 +7,7 @@
 
 namespace tavrik {
 
-// The Hexdump tab's text box Text8: a read-only view of a Latin-1 text of any size, lines ending in
+// The Hexdump tab's text box: a read-only view of a Latin-1 text of any size, lines ending in
 // LF or CR LF. Only the lines on screen are laid out, so a text of many megabytes shows at once and
 // takes no memory beyond the text itself (shared, not copied) and one offset per line. Lines are
 // selected with the mouse or Shift+arrows; Ctrl+C copies them, Ctrl+A selects all.

@@ -47,8 +47,8 @@ public:
     // Where the file dialog opens before anything was loaded in this run.
     void setStartFolder(const QString& folder) { m_startFolder = folder; }
 
-    // MnuOpenKissFile, MenuFileOpen and "Open SatNOGS DB Export…": every chosen file is read in the
-    // command's format.
+    // File › "Open KISS File", "Open Text File (gr-satellites)" and "Open SatNOGS DB Export…": every
+    // chosen file is read in the command's format.
     void openKissFile() { runCommand(LoadCommand::Kiss); }
     void openTextFile() { runCommand(LoadCommand::Text); }
     void openSatnogsExport() { runCommand(LoadCommand::Satnogs); }

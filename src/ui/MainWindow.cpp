@@ -133,9 +133,9 @@ void MainWindow::buildMenu()
     m_disconnectKiss->setObjectName(QStringLiteral("MnuDisconnectKiss"));
     file->addSeparator();
     for (const LineExport& kind : lineExports()) {
-        if (kind.menuText.isEmpty())
+        if (kind.menuName.isEmpty())
             continue;
-        QAction* action = file->addAction(kind.menuText.toString());
+        QAction* action = file->addAction(kind.menuText());
         const QString option(kind.option);
         action->setObjectName(QStringLiteral("MnuExport") + option.left(1).toUpper() + option.mid(1));
         m_exportActions.insert(option, action);

@@ -33,7 +33,7 @@ class HexDumpView;
 class TabContainer;
 struct Session;
 
-// The main window Form1: the menu, the tab container with the six field panels and the hex dump,
+// The main window: the menu, the tab container with the six field panels and the hex dump,
 // the chart under the tabs and the bottom row with the screenshot button, status line, record
 // counter and record slider, on a client area of 750 x 768 pixels at start. Smaller, the panels
 // scroll; larger, the chart takes the room (ClientArea). It shows the session's
@@ -52,9 +52,9 @@ public:
     explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Menu commands, by their design names: MnuOpenKissFile, MenuFileOpen, MenuFileExit (closes
-    // the window), WriteCSVFile and WriteTLMFile (in the hidden, disabled "TLM File" menu) and
-    // MnuInfo (opens the About window).
+    // Menu commands: File › "Open KISS File", "Open Text File (gr-satellites)", "Exit" (closes the
+    // window); "Write CSV File" and "Write TLM File" in the hidden, disabled "TLM File" menu; and
+    // "Info" on the menu bar (opens the About window).
     QAction* openKissAction() const { return m_openKiss; }
     QAction* openTextAction() const { return m_openText; }
     QAction* openSatnogsAction() const { return m_openSatnogs; }
@@ -76,26 +76,26 @@ public:
     QMenu* tlmMenu() const { return m_tlmMenu; }
 
     // Controls other parts of the program read and write.
-    QLineEdit* statusLine() const { return m_statusLine; }          // Text4
-    QLineEdit* recordCounter() const { return m_recordCounter; }    // Text2
-    QScrollBar* recordSlider() const { return m_slider; }           // HScroll1
-    QCheckBox* barCheck() const { return m_barCheck; }              // Check1 "B"
-    QCheckBox* addTimestampCheck() const { return m_addTimestamp; } // Check2
+    QLineEdit* statusLine() const { return m_statusLine; }          // bottom row, what a command did
+    QLineEdit* recordCounter() const { return m_recordCounter; }    // bottom row, "#12 / 57"
+    QScrollBar* recordSlider() const { return m_slider; }           // bottom row, the record shown
+    QCheckBox* barCheck() const { return m_barCheck; }              // "B" on the chart frame: bars
+    QCheckBox* addTimestampCheck() const { return m_addTimestamp; } // Hexdump tab: time before each line
     bool addTimestamp() const;
-    QPushButton* screenshotButton() const { return m_screenshot; } // Command1
-    HexDumpView* hexDumpBox() const { return m_hexDump; }          // Text8
-    QLabel* timeLabel() const { return m_timeLabel; }              // Label4
-    CaptionFrame* chartFrame() const { return m_chartFrame; }      // Frame1
-    FieldChart* chart() const { return m_chart; }                  // MSChart1
-    TabContainer* tabs() const { return m_tabs; }                  // SSTab1
-    QLabel* beaconLabel() const { return m_beaconLabel; }          // Label2 "Beacon A"
+    QPushButton* screenshotButton() const { return m_screenshot; } // bottom row, left
+    HexDumpView* hexDumpBox() const { return m_hexDump; }          // the Hexdump tab's text
+    QLabel* timeLabel() const { return m_timeLabel; }              // the shown record's time text
+    CaptionFrame* chartFrame() const { return m_chartFrame; }      // the frame around the chart
+    FieldChart* chart() const { return m_chart; }
+    TabContainer* tabs() const { return m_tabs; }
+    QLabel* beaconLabel() const { return m_beaconLabel; } // "Beacon A" above the time
     // The scrolling area around the tab container.
     QScrollArea* panelArea() const { return m_panelArea; }
     QWidget* clientArea() const { return centralWidget(); }
     // The About window while it exists, else nullptr.
     AboutDialog* aboutWindow() const;
 
-    // Field rows by field index 0..94: Option1(i), Text1(i), Label1(i) (nullptr for field 59).
+    // Field rows by field index 0..94: option button, value box, unit label (nullptr for field 59).
     QRadioButton* optionButton(int fieldIndex) const;
     QLineEdit* valueBox(int fieldIndex) const;
     QLabel* unitLabel(int fieldIndex) const;
@@ -117,7 +117,7 @@ public:
     // What a change of the slider does: the counter is updated and the record at the slider shown.
     void showSliderRecord();
 
-    // Shows store slot recordNumber in the value boxes and its time text in Label4. A number
+    // Shows store slot recordNumber in the value boxes and its time text in the time label. A number
     // outside the store's slots (0..15000), or with an archive outside its rows, changes nothing.
     void showRecord(int recordNumber);
 

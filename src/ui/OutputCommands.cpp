@@ -1,5 +1,6 @@
 #include "OutputCommands.h"
 
+#include "ChartMenu.h"
 #include "FieldChart.h"
 #include "MainWindow.h"
 #include "archive/Archive.h"
@@ -59,8 +60,8 @@ OutputCommands::OutputCommands(MainWindow& window, Session& session)
     for (const LineExport& kind : lineExports())
         if (QAction* action = window.exportAction(QString(kind.option)))
             connect(action, &QAction::triggered, this, [this, &kind] { exportBeacons(kind); });
-    connect(window.chart()->savePngAction(), &QAction::triggered, this, &OutputCommands::saveChartPng);
-    connect(window.chart()->saveSvgAction(), &QAction::triggered, this, &OutputCommands::saveChartSvg);
+    connect(window.chart()->menu().savePngAction(), &QAction::triggered, this, &OutputCommands::saveChartPng);
+    connect(window.chart()->menu().saveSvgAction(), &QAction::triggered, this, &OutputCommands::saveChartSvg);
     m_saveDialog = [&window](const QString& title, const QString& suggestedPath, const QString& filter) {
         return QFileDialog::getSaveFileName(&window, title, suggestedPath, filter);
     };
@@ -193,7 +194,7 @@ void OutputCommands::saveBeacons(const QString& path, const LineExport& kind)
 
 void OutputCommands::exportBeacons(const LineExport& kind)
 {
-    const QString path = askPath(kind.dialogTitle.toString(), kind.suffix.toString(), kind.filter.toString());
+    const QString path = askPath(kind.dialogTitle(), kind.suffix.toString(), kind.filter());
     if (!path.isEmpty())
         saveBeacons(path, kind);
 }

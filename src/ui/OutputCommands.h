@@ -15,8 +15,8 @@ class MainWindow;
 struct LineExport;
 struct Session;
 
-// The commands that write files from what is loaded: WriteCSVFile and WriteTLMFile beside the
-// recording, the screenshot button with its converter, File › "Export CSV…" and "Export JSON
+// The commands that write files from what is loaded: "Write CSV File" and "Write TLM File" beside
+// the recording, the screenshot button with its converter, File › "Export CSV…" and "Export JSON
 // Lines…", and the chart's "Save Chart as PNG…" and "… as SVG…". The exports and chart pictures
 // go to a file the user picks, starting in the folder of the last recording. While a mission archive
 // is open, the CSV and JSON Lines files hold every beacon of the archive, as the command line's

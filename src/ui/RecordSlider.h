@@ -6,10 +6,10 @@
 
 namespace tavrik {
 
-// The record slider HScroll1: a horizontal scroll bar that takes the focus by click and by Tab.
-// Left/Up and Page Up step back, Right/Down and Page Down forward (by the single and the page step
-// the window sets), Home and End go to the minimum and the maximum; each change of value is an
-// ordinary valueChanged. It shows a focus frame while it has the focus.
+// The record slider at the bottom right of the window: a horizontal scroll bar that takes the focus by click and by
+// Tab. Left/Up and Page Up step back, Right/Down and Page Down forward (by the single and the page step the window
+// sets), Home and End go to the minimum and the maximum; each change of value is an ordinary valueChanged. It shows a
+// focus frame while it has the focus.
 class RecordSlider : public QScrollBar
 {
     Q_OBJECT

@@ -74,16 +74,12 @@ void TabContainer::place(int tab, QWidget* w, const QRect& rect)
     updatePlaces();
 }
 
-void TabContainer::resizeEvent(QResizeEvent* event)
+bool TabContainer::event(QEvent* event)
 {
-    QTabWidget::resizeEvent(event);
-    updatePlaces();
-}
-
-void TabContainer::showEvent(QShowEvent* event)
-{
-    QTabWidget::showEvent(event);
-    updatePlaces();
+    const bool handled = QTabWidget::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        updatePlaces();
+    return handled;
 }
 
 void TabContainer::updatePlaces()

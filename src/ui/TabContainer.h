@@ -31,8 +31,8 @@ public:
     void place(int tab, QWidget* widget, const QRect& rect);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // A resize or a show places the controls again.
+    bool event(QEvent* event) override;
 
 private:
     void updatePlaces();

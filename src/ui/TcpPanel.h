@@ -16,8 +16,8 @@ namespace tavrik {
 
 // The TCP listener's controls on the main window: the switch "TCP server", the log box, the
 // status label and the lamp, all placed right of x = 750 on the given parent widget, where a
-// 750-wide window never shows them; their object names are Check5, Text10, Label10 and Shape2. The
-// status timer (Timer1) ticks once a second from construction and shows the listener's status;
+// 750-wide window never shows them; tests find them by their object names. The status timer ticks
+// once a second from construction and shows the listener's status;
 // switching off stops it, so the label and lamp keep what they showed last.
 class TcpPanel : public QObject
 {
@@ -34,11 +34,11 @@ public:
     // Ticks or clears the switch, which switches the listener on or off.
     void setListening(bool on);
 
-    QCheckBox* serverSwitch() const { return m_serverSwitch; } // Check5 "TCP server"
-    QPlainTextEdit* logBox() const { return m_logBox; }        // Text10
-    QLabel* statusLabel() const { return m_statusLabel; }      // Label10
-    QFrame* lamp() const { return m_lamp; }                    // Shape2
-    QTimer* statusTimer() const { return m_statusTimer; }      // Timer1
+    QCheckBox* serverSwitch() const { return m_serverSwitch; } // "TCP server"
+    QPlainTextEdit* logBox() const { return m_logBox; }
+    QLabel* statusLabel() const { return m_statusLabel; }
+    QFrame* lamp() const { return m_lamp; }
+    QTimer* statusTimer() const { return m_statusTimer; }
     TcpListener* listener() const { return m_listener; }
     // The colour the lamp is filled with.
     QColor lampColour() const;

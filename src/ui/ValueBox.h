@@ -10,7 +10,7 @@ namespace tavrik {
 inline constexpr QColor LimitYellow(255, 215, 0);
 inline constexpr QColor LimitRed(255, 105, 105);
 
-// A field's value box Text1(i): a line edit that shows its value text from the start, offers the
+// A field's value box in its row: a line edit that shows its value text from the start, offers the
 // whole text as a tooltip when it does not fit, and paints itself for the selection and the
 // field's limits. The selected field's box is pale yellow; a box outside its limits is yellow or
 // red, and when it is also the selected one it stays pale yellow inside a border of that colour.

@@ -3,6 +3,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "archive/Passes.h"
+#include "decode/BeaconDecode.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/LocaleFormat.h"

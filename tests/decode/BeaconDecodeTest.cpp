@@ -1,3 +1,5 @@
+#include "decode/BeaconDecode.h"
+
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "decode/FieldText.h"

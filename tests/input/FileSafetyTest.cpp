@@ -44,19 +44,16 @@ TEST(FileSafety, OnlyRegularFilesAreReadAndNothingElseIsOpened)
         {dir.filePath("missing.kss"), dir.filePath("missing.kss") + " cannot be read: no such file or directory"},
     };
     for (const auto& c : cases) {
-        QByteArray data;
-        const std::optional<LoadResult> failure = readRecording(c.path, data);
-        ASSERT_TRUE(failure.has_value()) << c.path.toStdString();
-        EXPECT_EQ(failure->error, c.error);
         Session session(QLocale::c());
         const LoadResult kiss = loadKissFile(c.path, session, session.storeSink, {});
-        EXPECT_FALSE(kiss.ok);
+        EXPECT_FALSE(kiss.ok) << c.path.toStdString();
         EXPECT_EQ(kiss.error, c.error);
     }
     const QString regular = writeFile(dir, "ok.kss", "\xC0\xC0");
-    QByteArray data;
-    EXPECT_FALSE(readRecording(regular, data).has_value());
-    EXPECT_EQ(data, "\xC0\xC0");
+    Session session(QLocale::c());
+    const LoadResult kiss = loadKissFile(regular, session, session.storeSink, {});
+    EXPECT_TRUE(kiss.ok) << kiss.error.toStdString();
+    EXPECT_EQ(kiss.error, QString());
 }
 
 TEST(FileSafety, UnreadableRecordingNamesTheReason)
@@ -66,10 +63,6 @@ TEST(FileSafety, UnreadableRecordingNamesTheReason)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "pass.kss", "\xC0\xC0");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    QByteArray data;
-    const std::optional<LoadResult> failure = readRecording(path, data);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->error, path + " cannot be read: permission denied");
     Session session(QLocale::c());
     EXPECT_EQ(loadKissFile(path, session, session.storeSink, {}).error, path + " cannot be read: permission denied");
 }
@@ -109,11 +102,11 @@ TEST(FileSafety, RecordingBeyondTheSizeLimitIsRefused)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(MaxRecordingSize + 1));
     file.close();
-    QByteArray data;
-    const std::optional<LoadResult> failure = readRecording(path, data);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->error, path + " is too large to be a recording");
-    EXPECT_TRUE(data.isEmpty());
+    Session session(QLocale::c());
+    const LoadResult kiss = loadKissFile(path, session, session.storeSink, {});
+    EXPECT_FALSE(kiss.ok);
+    EXPECT_EQ(kiss.error, path + " is too large to be a recording");
+    EXPECT_EQ(kiss.beacons, 0);
 }
 
 TEST(FileSafety, ReplacedFileKeepsItsLinkAndPermissionsAndNoTemporaryStays)

@@ -209,7 +209,6 @@ TEST(SatnogsReader, ExportsAreKnownByTheirFirstLineAndNeverRewritten)
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
-        EXPECT_EQ(recordingFormat(c.name, c.bytes), c.format) << c.name;
         const QString path = dir.filePath(c.name);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

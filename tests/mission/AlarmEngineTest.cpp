@@ -2,6 +2,7 @@
 
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
+#include "decode/BeaconDecode.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/LocaleFormat.h"

@@ -1,5 +1,7 @@
 #include "output/RecordPipeline.h"
 
+#include "decode/BeaconDecode.h"
+
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>

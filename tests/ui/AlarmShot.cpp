@@ -5,7 +5,7 @@
 #include "../AlarmFixture.h"
 #include "cli/CommandLine.h"
 #include "ui/AlarmCommands.h"
-#include "ui/Application.h"
+#include "ui/WindowProgram.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"

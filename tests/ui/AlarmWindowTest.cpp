@@ -6,12 +6,12 @@
 #include "net/KissTcpSource.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
-#include "ui/Application.h"
 #include "ui/FieldChart.h"
 #include "ui/LiveCommands.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QFile>

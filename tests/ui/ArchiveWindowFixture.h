@@ -9,7 +9,7 @@
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "ui/Application.h"
+#include "ui/WindowProgram.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
 #include "ui/LiveCommands.h"

@@ -5,6 +5,7 @@
 #include "ArchiveWindowFixture.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
+#include "decode/BeaconDecode.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
@@ -14,9 +15,9 @@
 #include "net/SidsForwarder.h"
 #include "run/HeadlessRun.h"
 #include "settings/Config.h"
-#include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/CaptionFrame.h"
+#include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/LiveCommands.h"
@@ -25,6 +26,7 @@
 #include "ui/OutputCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -145,7 +147,7 @@ TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
         EXPECT_TRUE(key >= chart().view().lower && key <= chart().view().upper);
 
     // The menu switches to the record axis: rows 1..15 side by side, no breaks.
-    chart().recordAxisAction()->trigger();
+    chart().menu().recordAxisAction()->trigger();
     window().barCheck()->setChecked(false);
     QApplication::processEvents();
     EXPECT_EQ(chart().axis(), FieldChart::Axis::Record);

@@ -1,6 +1,7 @@
 #include "../QtPrinters.h"
 #include "chart/TimeAxis.h"
 #include "input/Session.h"
+#include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 
@@ -76,7 +77,7 @@ protected:
     // The command of the chart menu's "Show" with this text.
     QAction* rangeAction(const QString& text)
     {
-        for (QAction* action : chart().rangeMenu()->actions())
+        for (QAction* action : chart().menu().rangeMenu()->actions())
             if (action->text() == text)
                 return action;
         ADD_FAILURE() << "no Show command " << text.toStdString();
@@ -112,13 +113,13 @@ TEST_F(ChartRangesTest, QuickRangesShowTheirRowsCountedBackFromTheNewestBeacon)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         // Each starts on the record axis: the command switches to the time axis.
-        chart().recordAxisAction()->trigger();
+        chart().menu().recordAxisAction()->trigger();
         ASSERT_EQ(chart().axis(), FieldChart::Axis::Record);
         QAction* action = rangeAction(c.command);
         ASSERT_TRUE(action);
         action->trigger();
         EXPECT_EQ(chart().axis(), FieldChart::Axis::Time);
-        EXPECT_TRUE(chart().timeAxisAction()->isChecked());
+        EXPECT_TRUE(chart().menu().timeAxisAction()->isChecked());
         EXPECT_EQ(chart().shownRows(), c.rows) << spanText(chart().shownRows());
         const RowRange view = chart().view();
         const double from = static_cast<double>(Last + c.from);

@@ -6,9 +6,9 @@
 #include "cli/CommandLine.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
-#include "ui/Application.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowProgram.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "run/HeadlessRun.h"
+#include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
@@ -247,7 +248,7 @@ TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
         return answer;
     });
     answer = dir.filePath("chart.png");
-    window.chart()->savePngAction()->trigger();
+    window.chart()->menu().savePngAction()->trigger();
     EXPECT_EQ(suggested, dir.filePath("two-beacons-Boost_Conv_Volt__1.png"));
     EXPECT_EQ(status(), answer + " has been written");
     const QImage png(answer);
@@ -261,7 +262,7 @@ TEST_F(OutputCommandsTest, SavedChartsOpenAsImagesOfTheChartsSize)
     EXPECT_TRUE(barColour);
 
     answer = dir.filePath("chart.svg");
-    window.chart()->saveSvgAction()->trigger();
+    window.chart()->menu().saveSvgAction()->trigger();
     QSvgRenderer svg(answer);
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.defaultSize(), png.size());

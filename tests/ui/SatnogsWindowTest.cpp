@@ -3,10 +3,10 @@
 #include "SampleGenerator.h"
 #include "archive/Archive.h"
 #include "cli/CommandLine.h"
-#include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/SatnogsCommands.h"
+#include "ui/WindowProgram.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -74,7 +74,7 @@ protected:
         m_window.show();
         m_timerRanAtStart = m_panel->statusTimer()->isActive();
         m_timerIntervalAtStart = m_panel->statusTimer()->interval();
-        // The tests tick by hand; Timer1 itself must not tick in between.
+        // The tests tick by hand; the status timer itself must not tick in between.
         m_panel->statusTimer()->setInterval(std::numeric_limits<int>::max());
     }
 
@@ -116,7 +116,7 @@ TEST_F(TcpPanelTest, StartsClosedOutsideTheVisibleWindow)
     EXPECT_EQ(m_timerIntervalAtStart, 1000);
     expectStatus("Label10", LightGrey);
 
-    // Timer1's own ticks show the status.
+    // The status timer's own ticks show the status.
     m_panel->statusTimer()->start(1);
     EXPECT_TRUE(waitFor([&] { return m_panel->statusLabel()->text() == "Closed"; }));
     expectStatus("Closed", LightGrey);
@@ -225,7 +225,7 @@ TEST_F(TcpPanelTest, FloodKeepsTheLastMegabyteAndTheWindowAnswers)
             socket.waitForDisconnected(WaitMs);
     });
 
-    // While the flood goes on, the window keeps handling timers: Timer1's tick among them.
+    // While the flood goes on, the window keeps handling timers: the status timer's tick among them.
     QList<qint64> receivedAtTicks;
     QStringList shownAtTicks;
     QTimer probe;

@@ -1,4 +1,4 @@
-#include "ui/Application.h"
+#include "ui/WindowProgram.h"
 
 #include "../QtPrinters.h"
 #include "../TestFiles.h"

@@ -1,5 +1,6 @@
-#include "BeaconStore.h"
+#include "BeaconDecode.h"
 
+#include "BeaconStore.h"
 #include "FrameBuffer.h"
 #include "HexText.h"
 #include "LocaleFormat.h"

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "WindowProgram.h"
 
 #include "AlarmCommands.h"
 #include "ArchiveCommands.h"

@@ -1,6 +1,6 @@
-#include "LiveRun.h"
+#include "StopSignals.h"
 
-#include "output/Destination.h"
+#include "output/EndSignals.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "InfluxRun.h"
+#include "InfluxSettings.h"
 
 namespace tavrik {
 
