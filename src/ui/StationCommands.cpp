@@ -33,6 +33,11 @@ StationCommands::StationCommands(MainWindow& window, ArchiveCommands& archive)
     connect(m_tab, &StationsTab::stationChosen, this, &StationCommands::markOnlyHere);
     connect(&window, &MainWindow::recordsReplaced, this, &StationCommands::readStations);
     archive.setStationNote([this](int station) { return stationNote(station); });
+    // The marks stand at beacon times: they mean nothing on an axis of record numbers.
+    connect(window.chart(), &FieldChart::axisChanged, this, [this](FieldChart::Axis axis) {
+        for (QCPAbstractItem* item : m_marks)
+            item->setVisible(axis == FieldChart::Axis::Time);
+    });
 }
 
 StationCommands::~StationCommands() = default;

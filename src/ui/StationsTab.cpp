@@ -74,6 +74,7 @@ StationsTab::StationsTab(QWidget* parent) : QWidget(parent)
     m_table->verticalHeader()->setDefaultSectionSize(18);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSortIndicator(Station, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     layout->addWidget(m_table);
     connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) {

@@ -110,12 +110,17 @@ TEST_F(StationsWindowTest, TableShowsWhatStationsExportGivesAndFlagsTheFastClock
 
 TEST_F(StationsWindowTest, SortsByTheNumberNotTheText)
 {
+    const auto order = [&] {
+        QStringList names;
+        for (int row = 0; row < table().rowCount(); ++row)
+            names << table().item(row, Station)->text();
+        return names;
+    };
+    // By name until a header is clicked.
+    EXPECT_EQ(order(), (QStringList{"QX0AA", "QX0BB", "QX0CC", "QX0DD"}));
     table().sortItems(Offset, Qt::AscendingOrder);
-    QStringList order;
-    for (int row = 0; row < table().rowCount(); ++row)
-        order << table().item(row, Station)->text();
     // No offset first, then -3.5, 0, +120.
-    EXPECT_EQ(order, (QStringList{"QX0DD", "QX0CC", "QX0AA", "QX0BB"}));
+    EXPECT_EQ(order(), (QStringList{"QX0DD", "QX0CC", "QX0AA", "QX0BB"}));
     table().sortItems(Beacons, Qt::DescendingOrder);
     EXPECT_EQ(table().item(table().rowCount() - 1, Station)->text(), "QX0DD");
     // The row chosen still names its own station.
