@@ -102,6 +102,8 @@ void StationsTab::setReport(const StationReport& report)
         const StationStats& stats = report.stations[size_t(i)];
         const auto set = [&](int column, const QString& text, const QVariant& key) {
             auto* item = new StationItem(text, key);
+            if (text.isEmpty())
+                item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
             if (column != Station && column != Forms)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(i, column, item);

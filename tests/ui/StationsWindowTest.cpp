@@ -7,6 +7,7 @@
 #include "settings/Config.h"
 #include "ui/StationCommands.h"
 #include "ui/StationsTab.h"
+#include "ui/WindowLook.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +15,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 
 using namespace tavrik;
@@ -23,18 +23,6 @@ using namespace tavrik::testing;
 namespace {
 
 enum Column { Station, Beacons, OnlyHere, Passes, First, Last, Untimed, Offset, Shared, Spread, Forms };
-
-// The contrast ratio of two colours as WCAG measures it.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a) + 0.05;
-    const double lb = luminance(b) + 0.05;
-    return std::max(la, lb) / std::min(la, lb);
-}
 
 // The table row of the station named name, or -1.
 int rowOf(const QTableWidget& table, const QString& name)
@@ -93,7 +81,7 @@ TEST_F(StationsWindowTest, TableShowsWhatStationsExportGivesAndFlagsTheFastClock
         EXPECT_EQ(cell(Offset), (flagged ? "flagged " : "") + StationsTab::offsetText(seconds));
         if (flagged) {
             const QTableWidgetItem* item = table().item(row, Offset);
-            EXPECT_GE(contrast(item->foreground().color(), item->background().color()), 4.5);
+            EXPECT_GE(contrastRatio(item->foreground().color(), item->background().color()), 4.5);
         }
     }
     // The mission's truth: BB 120 s fast and flagged, CC 3.5 s slow, DD without an offset.
