@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -156,6 +157,8 @@ void AlarmList::clear()
 {
     m_entries.clear();
     m_episodeIndex.clear();
+    // The rows shown name entries no more, until the next refresh.
+    m_rowEntries.clear();
 }
 
 int AlarmList::addEpisode(const AlarmEpisode& episode)
@@ -265,6 +268,10 @@ void AlarmList::fillRow(int row, const AlarmEntry& entry)
 
 void AlarmList::fillTable()
 {
+    // The rows chosen stay chosen by what they show, wherever new rows push them.
+    QSet<QString> chosen;
+    for (const int entry : selectedEntries())
+        chosen.insert(m_entries[static_cast<size_t>(entry)].key());
     m_rowEntries.clear();
     for (int i = int(m_entries.size()) - 1; i >= 0; --i)
         if (isShown(m_entries[static_cast<size_t>(i)]))
@@ -274,10 +281,17 @@ void AlarmList::fillTable()
         return m_entries[static_cast<size_t>(a)].time() > m_entries[static_cast<size_t>(b)].time();
     });
     m_table->setUpdatesEnabled(false);
+    const QSignalBlocker quiet(m_table->selectionModel());
+    m_table->clearSelection();
     m_table->clearContents();
     m_table->setRowCount(int(m_rowEntries.size()));
-    for (int row = 0; row < int(m_rowEntries.size()); ++row)
-        fillRow(row, m_entries[static_cast<size_t>(m_rowEntries[static_cast<size_t>(row)])]);
+    for (int row = 0; row < int(m_rowEntries.size()); ++row) {
+        const AlarmEntry& entry = m_entries[static_cast<size_t>(m_rowEntries[static_cast<size_t>(row)])];
+        fillRow(row, entry);
+        if (chosen.contains(entry.key()))
+            m_table->selectionModel()->select(m_table->model()->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     m_table->setUpdatesEnabled(true);
     updateButtons();
 }

@@ -80,13 +80,29 @@ ClientArea::ClientArea(QWidget* parent) : QWidget(parent)
 {
     setMinimumSize(MinimumClientSize);
     // A control that takes the focus inside the panels scrolls into view, by Tab or by arrow keys.
-    // A clicked one stays under the pointer: moved away, it would lose the click.
     qApp->installEventFilter(this);
 }
 
+namespace {
+
+// Whether the focus came by the keyboard or by the program. By the mouse, by the window coming to
+// the front (its first click) or by a closing list, the control stays under the pointer: moved
+// away, it would lose the click.
+bool followsFocus(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason: return false;
+    default: return true;
+    }
+}
+
+} // namespace
+
 bool ClientArea::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+    if (event->type() == QEvent::FocusIn && followsFocus(static_cast<QFocusEvent*>(event)->reason())) {
         QScrollArea* panels = m_parts.panels;
         QWidget* canvas = panels ? panels->widget() : nullptr;
         auto* now = qobject_cast<QWidget*>(watched);

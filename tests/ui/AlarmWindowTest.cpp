@@ -14,13 +14,17 @@
 #include "ui/WindowProgram.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +192,89 @@ TEST(AlarmWindow, AcknowledgementsAndShelvingAreKeptInTheArchive)
         EXPECT_TRUE(list.isShelved(list.entries()[static_cast<size_t>(list.entryAt(0))], later - 1));
         EXPECT_EQ(list.unacknowledged(), 6);
     }
+}
+
+// While live on a screen too low for the panels, the Alarms tab's controls stay under the pointer:
+// choosing a row, new beacons, the window coming back to the front after a notification and an
+// acknowledgement move none of them, so a click where a button stood acts.
+TEST(AlarmWindow, ControlsStayUnderThePointer)
+{
+    QTemporaryDir dir;
+    WindowProgram program(parseCommandLine({"tavrik-decoder"}), dir.path());
+    program.start();
+    MainWindow& window = program.window();
+    window.resize(766, 620);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const double inf = std::numeric_limits<double>::infinity();
+    Limits limits;
+    limits.set(Voltage, {-inf, -inf, -1e300, inf});
+    window.setLimits(limits);
+    AlarmCommands& alarms = program.alarmCommands();
+    AlarmList& list = alarms.list();
+    window.tabs()->setCurrentIndex(alarms.tabIndex());
+    // The operator scrolls the panels down until the buttons under the list show, their lower
+    // edge still hidden.
+    QScrollBar* down = window.panelArea()->verticalScrollBar();
+    ASSERT_GT(down->maximum(), 20);
+    down->setValue(down->maximum() - 20);
+
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(program.liveCommands().start({"127.0.0.1", server.serverPort(), QString()}));
+    ASSERT_TRUE(waitFor([&] { return server.hasPendingConnections(); }));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    const auto pass = samples::makePass(6, 1513485602);
+    auto send = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            peer->write(samples::kissBeaconFrame(pass[i].bytes));
+        return waitFor([&] { return program.liveCommands().sink().received() == int(to); });
+    };
+    ASSERT_TRUE(send(0, 3));
+    program.liveCommands().refresh();
+    ASSERT_GT(list.count(), 0);
+
+    QWidget* controls[] = {&list.showBox(),           &list.fieldBox(),
+                           &list.acknowledgeButton(), &list.acknowledgeAllButton(),
+                           &list.shelveBox(),         &list.shelveButton()};
+    auto places = [&] {
+        std::vector<QRect> rects;
+        for (QWidget* control : controls)
+            rects.emplace_back(control->mapTo(&window, QPoint(0, 0)), control->size());
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+    const QRect acknowledge = before[2];
+    QWidget* viewport = window.panelArea()->viewport();
+    QPushButton& button = list.acknowledgeButton();
+    ASSERT_TRUE(viewport->rect().contains(button.mapTo(viewport, button.rect().center())));
+    ASSERT_FALSE(viewport->rect().contains(button.mapTo(viewport, button.rect().bottomLeft())));
+
+    QTableWidget& table = list.table();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(0, 0)).center());
+    ASSERT_TRUE(table.selectionModel()->isRowSelected(0));
+    const QString chosen = list.entries()[static_cast<size_t>(list.entryAt(0))].key();
+    EXPECT_EQ(places(), before) << "a row chosen";
+    ASSERT_TRUE(send(3, 6));
+    program.liveCommands().refresh();
+    EXPECT_EQ(places(), before) << "new beacons";
+    // Back to the front, the window gives the focus back to the table.
+    window.setFocus();
+    table.setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(places(), before) << "the window activated";
+    // The same with the focus coming back to a button, or to a box whose list closed.
+    window.setFocus();
+    list.acknowledgeButton().setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(places(), before) << "the window activated on the button";
+    list.shelveBox().setFocus(Qt::PopupFocusReason);
+    EXPECT_EQ(places(), before) << "a list closed";
+
+    QWidget* under = window.childAt(acknowledge.center());
+    ASSERT_EQ(under, &list.acknowledgeButton());
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&window, acknowledge.center()));
+    // The row chosen, wherever the new rows pushed it, and no other.
+    for (const AlarmEntry& entry : list.entries())
+        EXPECT_EQ(list.stateOf(entry).acknowledged, entry.key() == chosen) << entry.key().toStdString();
+    EXPECT_EQ(places(), before) << "acknowledged";
+    program.liveCommands().disconnectFromServer();
 }
