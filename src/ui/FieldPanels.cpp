@@ -246,4 +246,17 @@ void FieldPanels::highlight(int fieldIndex)
     }
 }
 
+void FieldPanels::mark(int fieldIndex)
+{
+    highlight(fieldIndex);
+    QAbstractButton* button = m_group->button(fieldIndex);
+    if (button == nullptr || button->isChecked())
+        return;
+    {
+        const QSignalBlocker quiet(m_group);
+        button->setChecked(true);
+    }
+    updateTabStops();
+}
+
 } // namespace tavrik

@@ -68,6 +68,9 @@ public:
     // Turns the box of fieldIndex pale yellow and all others white, and clears every option button
     // but the one of fieldIndex (which it does not set).
     void highlight(int fieldIndex);
+    // Shows fieldIndex as the field the chart draws: highlights it and sets its option button,
+    // without the button's signals (so without selecting it).
+    void mark(int fieldIndex);
 
 private:
     void buildPanel(int panelIndex, TabContainer& tabs, QWidget& window);

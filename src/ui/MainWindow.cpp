@@ -286,6 +286,11 @@ void MainWindow::connectControls()
         if (checked)
             selectField(fieldIndex);
     });
+    // A button a load marked without selecting it is selected by a click all the same.
+    connect(m_panels->group(), &QButtonGroup::idClicked, this, [this](int fieldIndex) {
+        if (fieldIndex != m_view.selectedField)
+            selectField(fieldIndex);
+    });
     connect(m_barCheck, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     connect(m_addTimestamp, &QCheckBox::toggled, this, [this] { drawFieldChart(m_view.selectedField); });
     // Bars from 0 suit the record axis; over time a line over the values' range shows a swing. Each
@@ -466,6 +471,8 @@ void MainWindow::drawFieldChart(int fieldIndex)
         return;
     const FieldChart::Style style = m_barCheck->isChecked() ? FieldChart::Style::Bar : FieldChart::Style::Line;
     m_view.chartedField = fieldIndex;
+    // The marked field is always the charted one, whichever command charted it.
+    m_panels->mark(fieldIndex);
     m_chartFrame->setCaption(fieldChartCaption(fieldIndex));
     m_chart->releaseValues();
     std::map<int, RowColumn> columns;

@@ -264,13 +264,11 @@ TEST_F(MainWindowTest, OptionButtonsFormOneGroupAcrossPanelsAndTabs)
     EXPECT_EQ(window.chartFrame()->caption(), "Tumble Rate X");
     EXPECT_EQ(window.chart()->rowCount(), 5);
 
-    // Selected by the program, a field's own button is left alone while all others are cleared.
+    // Selected by the program, the field charted has its own button marked as well.
     window.selectField(2);
-    EXPECT_EQ(checkedFields(), std::vector<int>{});
+    EXPECT_EQ(checkedFields(), std::vector<int>{2});
     EXPECT_TRUE(highlighted(2));
     EXPECT_EQ(window.chartFrame()->caption(), "Board Temp #1 (C)");
-    window.optionButton(2)->setChecked(true);
-    EXPECT_EQ(checkedFields(), std::vector<int>{2});
 }
 
 TEST_F(MainWindowTest, CheckBoxesRedrawTheSelectedFieldAndBSwitchesBarAndLine)
