@@ -1,5 +1,6 @@
 #include "PassLines.h"
 
+#include "PassGaps.h"
 #include "archive/Archive.h"
 #include "archive/ArchiveBeacons.h"
 #include "decode/FieldText.h"
@@ -48,7 +49,9 @@ std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& t
         line.pass = pass;
         line.start = static_cast<qint64>(times[pass.firstRow - 1]);
         line.end = static_cast<qint64>(times[pass.lastRow - 1]);
-        line.missing = missingBeacons(times, pass);
+        PassGaps gaps = passGaps(times, pass, MissingTimesListed);
+        line.missing = gaps.missing;
+        line.missingTimes = std::move(gaps.missingTimes);
         double low = std::numeric_limits<double>::infinity();
         double high = -low;
         std::vector<quint16> stations;
@@ -71,6 +74,17 @@ std::vector<PassLine> passLines(const BeaconRows& rows, const QVector<double>& t
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+QString missingTimesText(const PassLine& line)
+{
+    QStringList times;
+    for (const double time : line.missingTimes)
+        times << QDateTime::fromSecsSinceEpoch(static_cast<qint64>(time), Qt::UTC).toString(QStringLiteral("HH:mm:ss"));
+    QString text = times.join(QStringLiteral(", "));
+    if (const qsizetype more = line.missing - times.size(); more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
 }
 
 QString durationText(qint64 seconds)

@@ -21,11 +21,15 @@ struct PassLine
     Pass pass;
     qint64 start = 0; // beacon times of its first and last beacon, seconds since 1970
     qint64 end = 0;
-    QStringList stations; // names of the stations that heard its beacons, first heard first
-    int missing = 0;      // beacons missing, estimated from the median spacing
-    double minimum = 0;   // the charted field's smallest and largest value (NaN without any)
+    QStringList stations;             // names of the stations that heard its beacons, first heard first
+    int missing = 0;                  // beacons missing, from the spacing of the beacons' own times (PassGaps.h)
+    std::vector<double> missingTimes; // when the first MissingTimesListed of them were due
+    double minimum = 0;               // the charted field's smallest and largest value (NaN without any)
     double maximum = 0;
 };
+
+// The missing beacons a pass line names by their time, at most.
+inline constexpr int MissingTimesListed = 12;
 
 // The lines of passes[firstPass..] over rows (times and a field's values at index row - 1), with
 // the stations named by archive (none without one) and the range of the field's values.
@@ -42,6 +46,10 @@ QByteArray passesCsvText(const std::vector<PassLine>& lines, int fieldIndex, con
 // maximum in the number text of the value boxes (empty when NaN).
 inline constexpr int PassColumnCount = 8;
 std::array<QString, PassColumnCount> passLineCells(const PassLine& line, const LocaleFormat& format);
+
+// When a pass's missing beacons were due, UTC: "" without any; "04:41:02, 04:41:32" for those
+// listed, and "and 40 more" after them for the rest.
+QString missingTimesText(const PassLine& line);
 
 // A pass's duration as H:MM:SS.
 QString durationText(qint64 seconds);

@@ -1,5 +1,6 @@
 #include "TimeAxis.h"
 
+#include "PassGaps.h"
 #include "archive/Passes.h"
 #include "decode/FieldText.h"
 #include "decode/LocaleFormat.h"
@@ -117,9 +118,9 @@ TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, c
         return line;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     double lastTime = nan;
-    auto add = [&](int row) {
+    auto add = [&](int row, bool broken = false) {
         const double time = times[row - 1];
-        if (!std::isnan(lastTime) && time - lastTime > gapSeconds) {
+        if (!std::isnan(lastTime) && (broken || time - lastTime > gapSeconds)) {
             line.keys << (lastTime + time) / 2;
             line.values << nan;
         }
@@ -128,8 +129,14 @@ TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, c
         lastTime = time;
     };
     if (columns <= 0 || last - first + 1 <= 2 * columns) {
-        for (int r = first; r <= last; ++r)
-            add(r);
+        // Every beacon has its point: the line breaks where beacons of the pass are missing too.
+        const std::vector<int> breaks = lineBreaks(times, first, last, gapSeconds);
+        auto next = breaks.begin();
+        for (int r = first; r <= last; ++r) {
+            const bool broken = next != breaks.end() && *next == r;
+            next += broken ? 1 : 0;
+            add(r, broken);
+        }
         return line;
     }
     // Each pixel column keeps the rows of its smallest and largest value, and the breaks between.

@@ -46,7 +46,8 @@ struct TimeLine
 // The points of a line for the rows in view and one beyond each edge: every row while they are no
 // more than twice the columns, else each pixel column's smallest and largest value, in their time
 // order. Between two beacons further apart than gapSeconds the line breaks (a NaN point), so that
-// no line crosses a gap between passes.
+// no line crosses a gap between passes; while every row has its point, it breaks where a beacon of
+// the pass is missing as well (lineBreaks of PassGaps.h), so that no line bridges a lost beacon.
 TimeLine timeLine(const QVector<double>& times, const QVector<double>& values, const RowRange& view, int columns,
                   double gapSeconds);
 

@@ -2,8 +2,10 @@
 
 #include "decode/FieldText.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,9 +43,15 @@ PassesTab::PassesTab(QWidget* parent) : QWidget(parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->installEventFilter(this);
     layout->addWidget(m_table);
+    auto* below = new QHBoxLayout;
     m_export = new QPushButton(QStringLiteral("Export CSV\u2026"), this);
     m_export->setObjectName(QStringLiteral("PassExportCsv"));
-    layout->addWidget(m_export, 0, Qt::AlignLeft);
+    below->addWidget(m_export);
+    m_missingLine = new QLabel(this);
+    m_missingLine->setObjectName(QStringLiteral("PassMissingLine"));
+    below->addWidget(m_missingLine, 1);
+    layout->addLayout(below);
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) { showMissing(row); });
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row) { emit passChosen(row); });
     connect(m_export, &QPushButton::clicked, this, &PassesTab::exportRequested);
 }
@@ -72,7 +80,10 @@ void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const Loca
             }
             item->setText(cells[c]);
         }
+        const QString missing = missingTimesText(line);
+        m_table->item(i, Missing)->setToolTip(missing.isEmpty() ? QString() : QStringLiteral("Due: ") + missing);
     }
+    showMissing(m_table->currentRow());
     if (selected >= 0 && selected < m_table->rowCount())
         m_table->setCurrentCell(selected, 0);
     // Lines added to the end (live beacons into an archive) widen a column only as far as they need.
@@ -87,6 +98,17 @@ void PassesTab::setLines(std::vector<PassLine> lines, int fieldIndex, const Loca
                                         (m_table->showGrid() ? 1 : 0));
         m_table->setColumnWidth(c, width);
     }
+}
+
+void PassesTab::showMissing(int line)
+{
+    if (line < 0 || line >= static_cast<int>(m_lines.size())) {
+        m_missingLine->clear();
+        return;
+    }
+    const QString times = missingTimesText(m_lines[static_cast<size_t>(line)]);
+    m_missingLine->setText(times.isEmpty() ? QStringLiteral("No beacon missing in this pass")
+                                           : QStringLiteral("Missing beacons due (UTC): ") + times);
 }
 
 bool PassesTab::eventFilter(QObject* watched, QEvent* event)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -14,7 +15,8 @@ namespace tavrik {
 class LocaleFormat;
 
 // The "Passes" tab: a table of every pass, one PassLine a line. Enter or a double-click on a line asks for that pass
-// (passChosen); "Export CSV…" asks for the table as a file (exportRequested).
+// (passChosen); "Export CSV…" asks for the table as a file (exportRequested). Beside it a line
+// tells when the current pass's missing beacons were due, as the tooltip of its Missing cell does.
 class PassesTab : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,7 @@ public:
     const std::vector<PassLine>& lines() const { return m_lines; }
 
     QTableWidget* table() const { return m_table; }
+    QLabel* missingLine() const { return m_missingLine; }
 
 signals:
     void passChosen(int index);
@@ -35,7 +38,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showMissing(int line);
+
     QTableWidget* m_table = nullptr;
+    QLabel* m_missingLine = nullptr;
     QPushButton* m_export = nullptr;
     std::vector<PassLine> m_lines;
 };

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace tavrik;
 using namespace tavrik::testing;
@@ -302,3 +303,34 @@ TEST_F(ArchiveViewTest, WheelZoomWhileLiveStaysOnBeacons)
 }
 
 } // namespace
+
+// On the time axis a missing beacon breaks the line, and the pass list tells when it was due; the
+// pass heard by two stations misses nothing.
+TEST_F(ArchiveViewTest, AMissingBeaconBreaksTheLineAndThePassListNamesItsTime)
+{
+    startWindow();
+    window().optionButton(BattVoltage)->click();
+    ASSERT_EQ(chart().axis(), FieldChart::Axis::Time);
+    ASSERT_EQ(chart().style(), FieldChart::Style::Line);
+    window().tabs()->setCurrentIndex(3);
+    QTableWidget* table = archive().passesTab()->table();
+    ASSERT_EQ(table->rowCount(), 3);
+    const int missing = 5;
+    EXPECT_EQ(table->item(1, missing)->text(), "0");
+    EXPECT_EQ(table->item(2, missing)->text(), "1");
+    EXPECT_EQ(table->item(2, missing)->toolTip(), "Due: 10:41:02");
+    table->setCurrentCell(2, 0);
+    EXPECT_EQ(archive().passesTab()->missingLine()->text(), "Missing beacons due (UTC): 10:41:02");
+    table->setCurrentCell(1, 0);
+    EXPECT_EQ(archive().passesTab()->missingLine()->text(), "No beacon missing in this pass");
+
+    // Pass C: beacons at 10:40:02 and 10:40:32, none at 10:41:02, then 10:41:32 and 10:42:02.
+    archive().showPass(2);
+    QStringList drawn;
+    for (const QPointF& point : chart().drawnLine())
+        if (point.x() >= passC.front().receptionSeconds - 60 && point.x() <= passC.back().receptionSeconds + 60)
+            drawn << (std::isnan(point.y())
+                          ? QStringLiteral("gap")
+                          : QDateTime::fromSecsSinceEpoch(qint64(point.x()), Qt::UTC).toString("HH:mm:ss"));
+    EXPECT_EQ(drawn, (QStringList{"10:40:02", "10:40:32", "gap", "10:41:32", "10:42:02"}));
+}

@@ -116,7 +116,8 @@ TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
     const double endA = Archive::beaconTime(passA.back().bytes.data());
     const double startB = Archive::beaconTime(passB.front().bytes.data());
     const QVector<QPointF> line = chart().drawnLine();
-    ASSERT_EQ(line.size(), 15 + 2); // every beacon and a break in each of the two gaps
+    // Every beacon, a break in each of the two gaps and one where pass C misses a beacon.
+    ASSERT_EQ(line.size(), 15 + 3);
     int breaks = 0;
     for (const QPointF& point : line) {
         if (point.x() > endA && point.x() < startB) {
@@ -124,7 +125,7 @@ TEST_F(ArchiveWindowTest, TimeAxisDrawsAGapAsAGapAndDatesTheLabelsAcrossDays)
         }
         breaks += std::isnan(point.y()) ? 1 : 0;
     }
-    EXPECT_EQ(breaks, 2);
+    EXPECT_EQ(breaks, 3);
     // Bars stand only where beacons are.
     window().barCheck()->setChecked(true);
     QApplication::processEvents();
