@@ -52,6 +52,8 @@ public:
 private:
     void noteBytes(QByteArrayView piece);
     void readLine(std::string_view line);
+    // A log time line's first 19 characters: the hex dump's time text and the reception's time.
+    void takeTime(std::string_view text);
 
     Session& m_session;
     RecordSink& m_sink;
