@@ -3,6 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
+#include "decode/UtcTime.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
 #include "input/SatnogsReader.h"
@@ -30,7 +31,7 @@ public:
     std::vector<Reception> receptions;
 };
 
-using Reader = std::function<LoadResult(QByteArrayView, Session&, RecordSink&, const ReadOptions&)>;
+using ReadFunction = std::function<LoadResult(QByteArrayView, Session&, RecordSink&, const ReadOptions&)>;
 
 QByteArray kissTimestampText(const QByteArray& text)
 {
@@ -47,19 +48,19 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
     const QByteArray beacon = samples::kissBeaconFrame(pass[0].bytes);
     QByteArray withObserver = samples::satnogsExport(pass);
     withObserver.replace('\n', "|QX1AA-JO00aa\n");
-    const Reader kiss = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction kiss = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
         return readKiss(d, s, k, o);
     };
-    const Reader log = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction log = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
         return readGrSatellites(d, s, k, o);
     };
-    const Reader satnogs = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction satnogs = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
         return readSatnogs(d, s, k, o);
     };
     const struct
     {
         const char* what;
-        Reader read;
+        ReadFunction read;
         QByteArray data;
         std::vector<qint64> times;
         const char* station;
@@ -113,7 +114,7 @@ TEST(Reception, ALiveStreamsBeaconsTakeTheArrivalTime)
     ASSERT_EQ(sink.receptions.size(), 1u);
     EXPECT_EQ(sink.receptions[0].utcMs, 1644490562800);
     EXPECT_EQ(sink.receptions[0].utcSeconds(), 1644490562);
-    EXPECT_EQ(session.frameTimeText, "2017-12-17 04:40:02");
+    EXPECT_EQ(session.frameTimeText, utcMillisecondsText(quint64(pass[0].receptionSeconds) * 1000));
 }
 
 TEST(Reception, SecondsRoundDown)
