@@ -1,10 +1,12 @@
 // The window on a mission archive: the time from start until the window is painted, until the
 // whole archive is read and charted, and the time of a field switch, a zoom step, a pan step and a
-// pass chosen on the Passes tab, each with the repaint it causes (median of several). Prints its
-// figures; bench/window_archive.sh builds the archive and measures the peak memory around it.
-// Usage: archive_window_bench ARCHIVE
+// pass chosen on the Passes tab, and the Alarms tab filled from the whole archive, each with the repaint it causes
+// (median of several). Prints its figures; bench/window_archive.sh builds the archive and measures the peak memory
+// around it. Usage: archive_window_bench ARCHIVE
 #include "cli/CommandLine.h"
 #include "input/Session.h"
+#include "ui/AlarmCommands.h"
+#include "ui/AlarmList.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -59,6 +62,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     tavrik::applyApplicationLook(app);
     QTemporaryDir configFolder;
+    // Limits of the example file, for the Alarms tab.
+    {
+        QFile limits(configFolder.filePath(QStringLiteral("limits.ini")));
+        if (limits.open(QIODevice::WriteOnly))
+            limits.write("Batt Voltage = 6.4 7.0 8.2 8.4\nBoard Temp #1 = -30 -10 45 60\n"
+                         "Panel X+ Temp = -60 -40 35 80\nTemp Sensor #1 = -20 0 40 50\n");
+    }
     const tavrik::CommandLine line =
         tavrik::parseCommandLine({QStringLiteral("tavrik-decoder"), QString::fromLocal8Bit(argv[1])});
     tavrik::WindowProgram program(line, configFolder.path());
@@ -101,6 +111,11 @@ int main(int argc, char** argv)
                },
                chart)
         << " ms\n";
+    tavrik::AlarmCommands& alarms = program.alarmCommands();
+    out << "Alarms tab filled from the whole archive: "
+        << medianMs(
+               3, [&](int) { alarms.scanRows(); }, alarms.list())
+        << " ms (" << alarms.list().count() << " episodes and events)\n";
     out << "pan step: "
         << medianMs(
                10,

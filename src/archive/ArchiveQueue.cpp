@@ -53,6 +53,15 @@ Archive::Begun Archive::changeRequests(const RequestChanges& changes, qint64 now
     const Begun begun = tryBegin(waitMs);
     if (begun != Begun::Yes)
         return begun;
+    // Frames sent longer ago than RecentSentMs are forgotten first: heard again, they are news.
+    SqlStatement prune;
+    if (!prepare(prune, "DELETE FROM sids_sent WHERE at < ?1"))
+        return rollback(), Begun::Failed;
+    sqlite3_bind_int64(prune, 1, nowMs - RecentSentMs);
+    const bool pruned = stepDone(prune);
+    prune = SqlStatement();
+    if (!pruned)
+        return fail(QString()), rollback(), Begun::Failed;
     SqlStatement queue, remember, unqueue, forget;
     if (!prepare(queue, "INSERT INTO sids_queue(body, frame) SELECT ?1, ?2 WHERE NOT EXISTS "
                         "(SELECT 1 FROM sids_queue WHERE frame = ?2) AND NOT EXISTS "
@@ -89,14 +98,6 @@ Archive::Begun Archive::changeRequests(const RequestChanges& changes, qint64 now
         rollback();
         return Begun::Failed;
     }
-    SqlStatement prune;
-    if (!prepare(prune, "DELETE FROM sids_sent WHERE at < ?1"))
-        return rollback(), Begun::Failed;
-    sqlite3_bind_int64(prune, 1, nowMs - RecentSentMs);
-    const bool pruned = stepDone(prune);
-    prune = SqlStatement();
-    if (!pruned)
-        return fail(QString()), rollback(), Begun::Failed;
     return commit() ? Begun::Yes : Begun::Failed;
 }
 

@@ -4,6 +4,7 @@
 #include "decode/UtcTime.h"
 #include "mission/AlarmLines.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDateTime>
@@ -84,6 +85,14 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
     m_shelveFor = new QComboBox(this);
     m_shelveFor->addItems(
         {QStringLiteral("1 hour"), QStringLiteral("8 hours"), QStringLiteral("1 day"), QStringLiteral("1 week")});
+    // A screen reader names the boxes and their lists by what they choose.
+    const std::pair<QComboBox*, QString> names[] = {{m_show, QStringLiteral("Show")},
+                                                    {m_field, QStringLiteral("Field")},
+                                                    {m_shelveFor, QStringLiteral("Shelve for")}};
+    for (const auto& [box, name] : names) {
+        box->setAccessibleName(name);
+        box->view()->setAccessibleName(name);
+    }
     m_acknowledge = new QPushButton(QStringLiteral("Acknowledge"), this);
     m_acknowledgeAll = new QPushButton(QStringLiteral("Acknowledge All"), this);
     m_shelve = new QPushButton(QStringLiteral("Shelve"), this);
@@ -245,6 +254,8 @@ void AlarmList::fillRow(int row, const AlarmEntry& entry)
     font.setBold(!state.acknowledged);
     for (int column = 0; column < ColumnCount; ++column) {
         auto* item = new QTableWidgetItem(texts[column]);
+        if (texts[column].isEmpty())
+            item->setData(Qt::AccessibleTextRole, QStringLiteral("none"));
         item->setFont(font);
         if (column == Severity && entry.isEpisode)
             item->setForeground(entry.episode.severity == LimitLevel::Red ? QColor(0xC0, 0, 0) : QColor(0x80, 0x66, 0));

@@ -2,6 +2,7 @@
 // value boxes and the chart say what they show, and new values and alarms are announced.
 
 #include "ArchiveWindowFixture.h"
+#include "mission/AlarmEngine.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/ValueBox.h"
@@ -124,9 +125,14 @@ TEST_F(AccessibilityTest, ANewAlarmCarriesItsTextForTheScreenReader)
 {
     startWindow();
     AlarmList& alarms = program->alarmCommands().list();
-    const LimitAlarm alarm{Start, BattVoltage, 9.1, 8.8, LimitLevel::Red};
-    alarms.add(alarm);
-    EXPECT_EQ(alarms.table().accessibleDescription(), AlarmList::alarmText(alarm));
+    AlarmEpisode episode;
+    episode.fieldIndex = BattVoltage;
+    episode.severity = LimitLevel::Red;
+    episode.start = Start;
+    episode.worst = 9.1;
+    episode.beacons = 1;
+    alarms.announce(AlarmList::episodeText(episode));
+    EXPECT_EQ(alarms.table().accessibleDescription(), "Batt Voltage is red: 9.1 V");
     EXPECT_EQ(alarms.table().accessibleName(), "Alarms");
 }
 

@@ -5,11 +5,11 @@
 #include "../AlarmFixture.h"
 #include "cli/CommandLine.h"
 #include "ui/AlarmCommands.h"
-#include "ui/WindowProgram.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowProgram.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,6 +7,7 @@
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/CaptionFrame.h"
+#include "ui/ChartMenu.h"
 #include "ui/HexDumpView.h"
 #include "ui/LoadCommands.h"
 #include "ui/PassesTab.h"
@@ -219,18 +220,18 @@ TEST_F(ArchiveViewTest, TimeAxisDrawsALineOverTheValuesRangeAndRecordAxisBars)
     EXPECT_GT(chart().valueAxisOf(0)->range().lower, 0.0);
     EXPECT_LE(chart().valueAxisOf(0)->range().lower, low);
 
-    chart().recordAxisAction()->trigger();
+    chart().menu().recordAxisAction()->trigger();
     EXPECT_TRUE(window().barCheck()->isChecked());
     EXPECT_EQ(chart().style(), FieldChart::Style::Bar);
     EXPECT_EQ(window().view().chartedField, BattVoltage);
     // Each axis keeps the operator's own choice.
     window().barCheck()->setChecked(false);
-    chart().timeAxisAction()->trigger();
+    chart().menu().timeAxisAction()->trigger();
     EXPECT_FALSE(window().barCheck()->isChecked());
     window().barCheck()->setChecked(true);
-    chart().recordAxisAction()->trigger();
+    chart().menu().recordAxisAction()->trigger();
     EXPECT_FALSE(window().barCheck()->isChecked());
-    chart().timeAxisAction()->trigger();
+    chart().menu().timeAxisAction()->trigger();
     EXPECT_TRUE(window().barCheck()->isChecked());
     // A file load is on the record axis, with its choice.
     program->loadCommands().loadFiles({QStringLiteral(TAVRIK_TEST_DATA "/two-beacons.kss")});

@@ -9,12 +9,12 @@
 #include "cli/CommandLine.h"
 #include "input/Session.h"
 #include "net/KissTcpSource.h"
-#include "ui/WindowProgram.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowProgram.h"
 
 #include <QDateTime>
 #include <QScrollBar>

@@ -129,9 +129,11 @@ TEST_F(ChartRangesTest, QuickRangesShowTheirRowsCountedBackFromTheNewestBeacon)
         EXPECT_LE(view.size(), (to - from) * 1.05 + MinimumViewSeconds);
     }
 
-    // A last pass of a single beacon shows that beacon alone, drawn in a view of some width.
+    // A last pass of a single beacon shows that beacon alone, drawn in a view of some width (as a
+    // bar: the time axis draws a line unless "B" is ticked there).
     load(offsetsOf(Passes) + QVector<qint64>{static_cast<qint64>(GapSeconds) + 1});
     rangeAction("Last Pass")->trigger();
+    window.barCheck()->setChecked(true);
     EXPECT_EQ(chart().shownRows(), (RowSpan{17, 17})) << spanText(chart().shownRows());
     EXPECT_GE(chart().view().size(), MinimumViewSeconds);
     EXPECT_TRUE(chart().drawnBarKeys().contains(static_cast<double>(Last + GapSeconds + 1)));

@@ -1,6 +1,7 @@
 #include "ui/WindowLook.h"
 
 #include "input/Session.h"
+#include "mission/AlarmEngine.h"
 #include "ui/AlarmList.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
@@ -72,11 +73,24 @@ TEST(WindowLook, LevelColoursAndTheFocusRingAreReadable)
     EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
 
     AlarmList alarms;
-    alarms.add({0, 24, 8.9, 8.8, LimitLevel::Yellow});
-    alarms.add({0, 24, 9.9, 9.8, LimitLevel::Red});
+    for (const LimitLevel level : {LimitLevel::Yellow, LimitLevel::Red}) {
+        AlarmEpisode episode;
+        episode.fieldIndex = level == LimitLevel::Red ? 24 : 2;
+        episode.severity = level;
+        episode.worst = 9.9;
+        episode.beacons = 1;
+        alarms.addEpisode(episode);
+    }
+    alarms.refresh();
+    int severity = -1;
+    for (int column = 0; column < alarms.table().columnCount(); ++column)
+        if (alarms.table().horizontalHeaderItem(column)->text() == "Severity")
+            severity = column;
+    ASSERT_GE(severity, 0);
+    ASSERT_EQ(alarms.table().rowCount(), 2);
     const QColor base = alarms.table().palette().color(QPalette::Base);
     for (int row = 0; row < 2; ++row) {
-        const QTableWidgetItem* level = alarms.table().item(row, alarms.table().columnCount() - 1);
+        const QTableWidgetItem* level = alarms.table().item(row, severity);
         EXPECT_GE(contrastRatio(level->foreground().color(), base), 4.5) << level->text().toStdString();
     }
 
