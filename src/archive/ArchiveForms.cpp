@@ -45,7 +45,8 @@ std::optional<std::map<int, std::map<QString, qint64>>> Archive::receptionForms(
                             "GROUP BY station, form"))
         return std::nullopt;
     sqlite3_bind_int64(statement, 1, fromTime * KeysPerSecond);
-    sqlite3_bind_int64(statement, 2, (toTime + 1) * KeysPerSecond - 1);
+    // The last key of toTime: the largest second's last key is the largest 64-bit value.
+    sqlite3_bind_int64(statement, 2, toTime * KeysPerSecond + (KeysPerSecond - 1));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const auto* form = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));

@@ -83,18 +83,6 @@ std::function<void(const QByteArray&)> influxLines(const RunOutputs& outputs)
     return [writer](const QByteArray& lines) { writer->add(lines); };
 }
 
-// conf.ini, or the file of --config; its problems go to err.
-Config summaryConfig(const CommandLine& commandLine, QTextStream& err)
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QStringList files = configFiles(
-        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
-    const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
-    for (const QString& problem : loaded.problems)
-        err << problem << '\n';
-    return loaded.config;
-}
-
 // Writes the archive's beacons to the line exports and then the summaries. False when the archive
 // could not be read.
 bool exportArchive(const CommandLine& commandLine, RunOutputs& outputs, Archive& archive, Session& session,
@@ -119,7 +107,7 @@ bool exportArchive(const CommandLine& commandLine, RunOutputs& outputs, Archive&
     }
     if (!summaries)
         return true;
-    const Config config = summaryConfig(commandLine, err);
+    const Config config = runConfig(commandLine, [&err](const QString& problem) { err << problem << '\n'; });
     QString error;
     if (!writeSummaries(outputs.targets(), {archive, from, to, config}, error)) {
         err << displayPath(commandLine.archiveFile) << " cannot be read: " << error << '\n';

@@ -28,18 +28,6 @@ constexpr int StopPollMs = 50;
 constexpr int InfluxGraceMs = 5000;
 constexpr int SidsGraceMs = 5000;
 
-// conf.ini, or the file of --config; its problems go to err.
-Config liveConfig(const CommandLine& commandLine, QTextStream& err)
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QStringList files = configFiles(
-        programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), commandLine.configFile);
-    const LoadedConfig loaded = loadConfigFiles(files, programFolder, !commandLine.configFile.isEmpty());
-    for (const QString& problem : loaded.problems)
-        err << problem << '\n';
-    return loaded.config;
-}
-
 // The station live beacons are heard by: --station, else STATION of conf.ini, else the server.
 QString liveStation(const CommandLine& commandLine, const Config& config, const QString& server)
 {
@@ -166,8 +154,9 @@ int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStre
         err.flush();
     };
     // conf.ini is read only for what a live run takes from it: the station, the SIDS_ keys.
-    const Config config =
-        commandLine.sids || !commandLine.archiveFile.isEmpty() ? liveConfig(commandLine, err) : Config();
+    const Config config = commandLine.sids || !commandLine.archiveFile.isEmpty()
+                              ? runConfig(commandLine, [&err](const QString& problem) { err << problem << '\n'; })
+                              : Config();
     OutputChoices choices = commandLineOutputs(commandLine, WriteMode::Grow, standardOutput);
     if (!addSids(commandLine, config, choices, report))
         return 2;

@@ -27,12 +27,8 @@ OutputChoices commandLineOutputs(const CommandLine& commandLine, WriteMode mode,
     return choices;
 }
 
-bool addWatchSettings(const CommandLine& commandLine, OutputChoices& choices,
-                      const std::function<void(const QString& text)>& report)
+Config runConfig(const CommandLine& commandLine, const std::function<void(const QString& text)>& report)
 {
-    if (std::none_of(choices.exports.begin(), choices.exports.end(),
-                     [](const CommandLine::Export& chosen) { return chosen.kind->watch != nullptr; }))
-        return true;
     const QString programFolder = QCoreApplication::applicationDirPath();
     const LoadedConfig loaded = loadConfigFiles(
         configFiles(programFolder, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
@@ -40,7 +36,17 @@ bool addWatchSettings(const CommandLine& commandLine, OutputChoices& choices,
         programFolder, !commandLine.configFile.isEmpty());
     for (const QString& problem : loaded.problems)
         report(problem);
-    choices.watch.silenceHours = loaded.config.silenceHours;
+    return loaded.config;
+}
+
+bool addWatchSettings(const CommandLine& commandLine, OutputChoices& choices,
+                      const std::function<void(const QString& text)>& report)
+{
+    if (std::none_of(choices.exports.begin(), choices.exports.end(),
+                     [](const CommandLine::Export& chosen) { return chosen.kind->watch != nullptr; }))
+        return true;
+    choices.watch.silenceHours = runConfig(commandLine, report).silenceHours;
+    const QString programFolder = QCoreApplication::applicationDirPath();
     const bool named = !commandLine.limitsFile.isEmpty();
     const QString configFile = commandLine.configFile.isEmpty()
                                    ? QDir(programFolder).filePath(QStringLiteral("conf.ini"))

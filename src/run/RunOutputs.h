@@ -5,6 +5,7 @@
 #include "net/SidsForm.h"
 #include "output/Destination.h"
 #include "output/LineExports.h"
+#include "settings/Config.h"
 
 #include <QByteArray>
 #include <QString>
@@ -40,6 +41,10 @@ struct OutputChoices
 // The outputs the command line asks for; the SiDS settings come from conf.ini and are the run's
 // to add.
 OutputChoices commandLineOutputs(const CommandLine& commandLine, WriteMode mode, QIODevice& standardOutput);
+
+// conf.ini beside the program or in the user's configuration folder, or the file of --config;
+// what is wrong in them goes to report.
+Config runConfig(const CommandLine& commandLine, const std::function<void(const QString& text)>& report);
 
 // When an export of choices has a watch: its settings as the window takes them, the limits of
 // --limits FILE or of limits.ini beside the configuration file, SILENCE_HOURS of conf.ini (or of

@@ -286,7 +286,7 @@ QString ArchiveCommands::heardByText(int row) const
         return {};
     QStringList names;
     for (quint16 id : m_beacons.stations(row))
-        names << m_archive->stationName(id);
+        names << m_archive->stationName(id) + (m_stationNote ? m_stationNote(id) : QString());
     QString text = QStringLiteral("heard by ") + names.join(QStringLiteral(", "));
     if (const qint64 first = m_beacons.firstReception(row); first != Archive::UnknownTime)
         text += QStringLiteral(" \u00b7 first ") + timeOfDayText(first) + QStringLiteral(" UTC");

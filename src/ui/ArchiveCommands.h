@@ -71,6 +71,8 @@ public:
     // "heard by QX0ZZ, Station_22 · first 04:40:03 UTC" for an archive's row; empty otherwise.
     QString heardByText(int row) const;
     QLabel* heardByLabel() const { return m_heardBy; }
+    // What heardByText adds after a station's name (a flagged clock), by the station's id.
+    void setStationNote(std::function<QString(int station)> note) { m_stationNote = std::move(note); }
     // Writes the pass list as CSV to path; false, with the reason in the status line, on failure.
     bool exportPasses(const QString& path);
 
@@ -107,6 +109,7 @@ private:
     LiveSink m_liveSink{*this};
     int m_liveStation = -1;
     QLabel* m_heardBy = nullptr;
+    std::function<QString(int station)> m_stationNote;
     PassesTab* m_passesTab = nullptr;
     int m_passesTabIndex = -1;
     double m_gapSeconds = DefaultPassGapMinutes * 60.0;

@@ -9,6 +9,7 @@
 #include "MainWindow.h"
 #include "OutputCommands.h"
 #include "SatnogsCommands.h"
+#include "StationCommands.h"
 #include "TcpPanel.h"
 #include "ViewMemory.h"
 #include "WindowLook.h"
@@ -128,6 +129,8 @@ WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& prog
     m_alarms = new AlarmCommands(*m_window, *m_live);
     m_alarms->setSilenceHours(config.silenceHours);
     m_alarms->setOpenArchive([this] { return m_archive->archive(); });
+    m_stations = new StationCommands(*m_window, *m_archive);
+    m_stations->setConfig(config);
     m_satnogs = new SatnogsCommands(*m_window, *m_archive, *m_live);
     m_satnogs->setConfig(config);
     m_memory = new ViewMemory(*m_window, *m_session, *m_loads, *m_archive);

@@ -8,6 +8,7 @@
 namespace tavrik {
 
 class AlarmCommands;
+class StationCommands;
 class FieldFinder;
 class ArchiveCommands;
 class LiveCommands;
@@ -39,6 +40,7 @@ public:
     LiveCommands& liveCommands() { return *m_live; }
     ArchiveCommands& archiveCommands() { return *m_archive; }
     AlarmCommands& alarmCommands() { return *m_alarms; }
+    StationCommands& stationCommands() { return *m_stations; }
     SatnogsCommands& satnogsCommands() { return *m_satnogs; }
     LoadCommands& loadCommands() { return *m_loads; }
     OutputCommands& outputCommands() { return *m_outputs; }
@@ -63,6 +65,7 @@ private:
     LiveCommands* m_live;
     ArchiveCommands* m_archive;
     AlarmCommands* m_alarms;
+    StationCommands* m_stations;
     SatnogsCommands* m_satnogs;
     ViewMemory* m_memory;
     FieldFinder* m_finder;

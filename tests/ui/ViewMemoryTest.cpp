@@ -185,7 +185,8 @@ TEST_F(ViewMemoryTest, ADamagedOrForeignStoreIsPassedOver)
     program.reset();
     QFile garbage(file);
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray("\x00\xff[view\nfield=\x01\x02\n=\n[[[", 24));
+    static const char bytes[] = "\x00\xff[view\nfield=\x01\x02\n=\n[[[";
+    garbage.write(QByteArray(bytes, sizeof bytes - 1));
     garbage.close();
     startWindow();
     EXPECT_EQ(shown(), fresh);
