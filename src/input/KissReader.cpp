@@ -1,6 +1,7 @@
 #include "KissReader.h"
 
 #include "HexLine.h"
+#include "KissBytes.h"
 #include "RecordingFiles.h"
 #include "decode/UtcTime.h"
 #include "mission/FrameForms.h"
@@ -12,11 +13,11 @@ namespace tavrik {
 
 namespace {
 
-constexpr quint8 Fend = 0xC0;
-constexpr quint8 Fesc = 0xDB;
-constexpr quint8 Tfend = 0xDC;
-constexpr quint8 Tfesc = 0xDD;
-constexpr quint8 TimestampType = 9;
+using kiss::Fend;
+using kiss::Fesc;
+using kiss::Tfend;
+using kiss::Tfesc;
+using kiss::TimestampType;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 
 void takeTimestamp(Session& session, qsizetype length)

@@ -101,8 +101,9 @@ TEST(LiveReceptionTest, TheClockIsReadOnceAndEveryOutputGetsThatMoment)
     for (size_t i = 0; i < pass.size(); ++i) {
         const qint64 ms = shown.receptions[i].utcMs;
         EXPECT_NE(std::find(clockRead.begin(), clockRead.end(), ms), clockRead.end()) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(ms, shown.receptions[i - 1].utcMs);
+        }
         shownMs[frameHex(pass[i])] = ms;
     }
     // SiDS got the same moments, to the millisecond.
