@@ -16,11 +16,6 @@ constexpr qint64 KeysPerSecond = qint64(1) << 32; // beacon ids of one beacon ti
 
 } // namespace
 
-qint64 receptionSeconds(QStringView text)
-{
-    return utcTimeSeconds(text).value_or(Archive::UnknownTime);
-}
-
 quint32 Archive::beaconHash(const quint8* bytes)
 {
     // FNV-1a over 27 little-endian 64-bit words, then a final mix (from MurmurHash3's fmix64):

@@ -225,7 +225,4 @@ private:
     std::vector<QString> m_stationNames, m_sourceNames; // by id, for reading
 };
 
-// A reception time text yyyy-MM-dd HH:mm:ss (UTC) as seconds since 1970, or UnknownTime.
-qint64 receptionSeconds(QStringView text);
-
 } // namespace tavrik

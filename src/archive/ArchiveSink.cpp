@@ -3,8 +3,6 @@
 #include "decode/FrameBuffer.h"
 #include "input/FileSafety.h"
 
-#include <QDateTime>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -19,8 +17,8 @@ constexpr int LiveWaitMs = 20;
 
 } // namespace
 
-ArchiveSink::ArchiveSink(Archive& archive, const QString& receptionTimeText, ReceptionTime time, int batch)
-    : m_archive(archive), m_receptionTimeText(receptionTimeText), m_time(time), m_batch(std::max(batch, 1))
+ArchiveSink::ArchiveSink(Archive& archive, Mode mode, int batch)
+    : m_archive(archive), m_mode(mode), m_batch(std::max(batch, 1))
 {
 }
 
@@ -87,7 +85,8 @@ bool ArchiveSink::add(const quint8* bytes, qint64 time, int station, int source,
     return true;
 }
 
-bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&, QByteArrayView)
+bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const Reception& reception,
+                             QByteArrayView)
 {
     if (!m_ok || m_station < 0)
         return false;
@@ -96,41 +95,49 @@ bool ArchiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFo
     if (base < 0 || base + Archive::BeaconBytes > FrameBuffer::Size + 1)
         return false;
     const quint8* bytes = buffer.data() + base;
-    if (m_time == ReceptionTime::Arrival) {
-        if (m_held.size() >= size_t(MaxHeld)) {
-            if (m_notHeld++ == 0)
-                notice(QStringLiteral("%1 is still busy and %2 beacons are held, as many as are kept: beacons "
-                                      "arriving now are not stored")
-                           .arg(displayPath(m_archive.path()))
-                           .arg(m_held.size()));
-            return true;
-        }
-        HeldBeacon& held = m_held.emplace_back();
-        std::memcpy(held.bytes.data(), bytes, held.bytes.size());
-        held.time = QDateTime::currentSecsSinceEpoch();
-        held.station = m_station;
-        held.source = m_source;
-        held.form = m_receptionForm ? *m_receptionForm : FrameForm::Beacon;
-        return true;
-    }
+    const qint64 time = reception.hasTime() ? reception.utcSeconds() : Archive::UnknownTime;
+    if (m_mode == Mode::Live)
+        return hold(bytes, time, reception.form);
     if (!m_archive.begin())
         return fail();
-    int station = m_station;
-    if (m_receptionStation && !m_receptionStation->isEmpty()) {
-        if (m_namedStationId < 0 || *m_receptionStation != m_namedStation) {
-            m_namedStation = *m_receptionStation;
-            m_namedStationId = m_archive.stationId(m_namedStation);
-            if (m_namedStationId < 0)
-                return fail();
-        }
-        station = m_namedStationId;
-    }
-    if (!add(bytes, receptionSeconds(m_receptionTimeText), station, m_source,
-             m_receptionForm ? *m_receptionForm : FrameForm::Beacon))
+    const int station = stationOf(reception);
+    if (station < 0)
+        return fail();
+    if (!add(bytes, time, station, m_source, reception.form))
         return false;
     if (++m_pending >= m_batch)
         return commit();
     return true;
+}
+
+bool ArchiveSink::hold(const quint8* bytes, qint64 time, FrameForm form)
+{
+    if (m_held.size() >= size_t(MaxHeld)) {
+        if (m_notHeld++ == 0)
+            notice(QStringLiteral("%1 is still busy and %2 beacons are held, as many as are kept: beacons "
+                                  "arriving now are not stored")
+                       .arg(displayPath(m_archive.path()))
+                       .arg(m_held.size()));
+        return true;
+    }
+    HeldBeacon& held = m_held.emplace_back();
+    std::memcpy(held.bytes.data(), bytes, held.bytes.size());
+    held.time = time;
+    held.station = m_station;
+    held.source = m_source;
+    held.form = form;
+    return true;
+}
+
+int ArchiveSink::stationOf(const Reception& reception)
+{
+    if (reception.station.isEmpty())
+        return m_station;
+    if (m_namedStationId < 0 || reception.station != m_namedStation) {
+        m_namedStation = reception.station;
+        m_namedStationId = m_archive.stationId(m_namedStation);
+    }
+    return m_namedStationId;
 }
 
 bool ArchiveSink::storeHeld(bool wait)
@@ -183,7 +190,7 @@ bool ArchiveSink::store(bool wait)
     m_pending = 0;
     if (!m_ok)
         return false;
-    if (m_time == ReceptionTime::Arrival)
+    if (m_mode == Mode::Live)
         return storeHeld(wait);
     return m_archive.commit() || fail();
 }

@@ -12,11 +12,12 @@
 
 namespace tavrik {
 
-// The sink that stores beacons in a mission archive: each beacon with one reception by the
-// station and from the source set last. Writes are committed in batches (and by commit()), so a
-// run that is killed leaves the archive with what it committed, and importing again completes it.
+// The sink that stores beacons in a mission archive: each beacon with one reception at the time its
+// reader gives it, by the station the reader names or else the one set last, from the source set
+// last. Writes are committed in batches (and by commit()), so a run that is killed leaves the
+// archive with what it committed, and importing again completes it.
 //
-// Live beacons (ReceptionTime::Arrival) are held in memory as they arrive and stored by commit()
+// Live beacons (Mode::Live) are held in memory as they arrive and stored by commit()
 // in one short transaction: the write lock is taken only for that, so other programs may write
 // and read between. A busy archive (another program writing, a VACUUM) is no failure: the beacons
 // stay held, up to MaxHeld, until a later commit() finds it free; takeNotice() tells when the
@@ -24,31 +25,26 @@ namespace tavrik {
 class ArchiveSink : public RecordSink
 {
 public:
-    enum class ReceptionTime {
-        Recorded, // the reception time the reader read last (KISS timestamp frame, log time line, …)
-        Arrival   // the moment the beacon arrives (live reception)
+    enum class Mode {
+        Import, // beacons are written as they come, committed in batches
+        Live    // beacons are held in memory and stored by each commit() in one short transaction
     };
     // Live beacons held at most while the archive is busy (about 60 MB); later ones are not stored.
     static constexpr int MaxHeld = 1 << 18;
     // A wait for the archive is told once it has lasted this long.
     static constexpr int WaitNoticeMs = 1000;
 
-    // receptionTimeText is the reader's last reception time (the session's), read for Recorded.
     // A batch of 1 commits every beacon.
-    ArchiveSink(Archive& archive, const QString& receptionTimeText, ReceptionTime time, int batch = 8192);
+    ArchiveSink(Archive& archive, Mode mode, int batch = 8192);
     ~ArchiveSink() override;
 
     // The station and source of the beacons that follow. False, with error(), when they cannot
     // be stored.
     bool setOrigin(const QString& station, const QString& source);
 
-    // The station that heard the beacon read last, as its reader names it (the session's): when not
-    // empty it takes the place of the origin's station.
-    void setReceptionStation(const QString* station) { m_receptionStation = station; }
-    // The form the beacon read last came in (the session's), kept with its reception.
-    void setReceptionForm(const FrameForm* form) { m_receptionForm = form; }
-
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    // Stores the beacon heard at the reception's time (Archive::UnknownTime when it has none); a
+    // station the reception names takes the place of the origin's.
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                     QByteArrayView hexLine) override;
 
     // Commits what was added, and stores the live beacons held when the archive is free. False,
@@ -84,6 +80,10 @@ private:
     };
 
     bool fail();
+    // Holds a live beacon for the next commit(); true also when the hold is full and it is dropped.
+    bool hold(const quint8* bytes, qint64 time, FrameForm form);
+    // The id of the station the reception names, or of the origin's; -1 on failure.
+    int stationOf(const Reception& reception);
     bool add(const quint8* bytes, qint64 time, int station, int source, FrameForm form);
     // Commits, and stores the held beacons; a busy archive leaves them held unless wait.
     bool store(bool wait);
@@ -91,12 +91,9 @@ private:
     void notice(const QString& line);
 
     Archive& m_archive;
-    const QString& m_receptionTimeText;
-    const ReceptionTime m_time;
+    const Mode m_mode;
     const int m_batch;
-    const QString* m_receptionStation = nullptr;
-    const FrameForm* m_receptionForm = nullptr;
-    QString m_namedStation; // the station last named by the reader, and its id
+    QString m_namedStation; // the station last named by a reception, and its id
     int m_namedStationId = -1;
     int m_station = -1;
     int m_source = -1;

@@ -3,6 +3,7 @@
 #include "RecordingFiles.h"
 #include "TextLogFile.h"
 #include "decode/HexText.h"
+#include "decode/UtcTime.h"
 #include "mission/FrameForms.h"
 
 #include <charconv>
@@ -118,6 +119,7 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
 GrSatellitesStream::GrSatellitesStream(Session& session, RecordSink& sink, const ReadOptions& options, bool passText)
     : m_session(session), m_sink(sink), m_options(options), m_passText(passText)
 {
+    session.reception.source = options.fileName;
 }
 
 void GrSatellitesStream::feed(QByteArrayView piece)
@@ -168,7 +170,7 @@ void GrSatellitesStream::readLine(std::string_view line)
     if (auto length = lengthOfLine(line))
         m_pduLength = *length;
     if (line.size() >= 14 && line[0] == '2' && line[1] == '0' && line[13] == ':')
-        m_session.setFrameTime(line.data(), qsizetype(std::min<size_t>(line.size(), 19)));
+        takeTime(line.substr(0, 19));
     if (line.size() >= 2 && line[0] == '0' && line[1] == '0')
         storeHexLine(line, m_session.frameBuffer);
     if (line.find(EndMark) != std::string_view::npos)
@@ -186,9 +188,16 @@ void GrSatellitesStream::endPacket()
         found = findBeaconInFrame(QByteArrayView(m_session.frameBuffer.data(), m_pduLength), false);
     if (!found)
         return;
-    m_session.frameForm = found->form;
-    handOverBeacon(m_sink, m_session.frameBuffer, TextBase + int(found->offset), m_session.format, m_options.fileName,
+    m_session.reception.form = found->form;
+    handOverBeacon(m_sink, m_session.frameBuffer, TextBase + int(found->offset), m_session.format, m_session.reception,
                    {}, m_result);
+}
+
+void GrSatellitesStream::takeTime(std::string_view text)
+{
+    m_session.setFrameTime(text.data(), qsizetype(text.size()));
+    const std::optional<qint64> seconds = utcTimeSeconds(QLatin1StringView(text.data(), qsizetype(text.size())));
+    m_session.reception.utcMs = seconds ? *seconds * 1000 : Reception::NoTime;
 }
 
 LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)

@@ -54,6 +54,8 @@ private:
     void readLine(std::string_view line);
     // A line of asterisks closed the packet in the frame buffer.
     void endPacket();
+    // A log time line's first 19 characters: the hex dump's time text and the reception's time.
+    void takeTime(std::string_view text);
 
     Session& m_session;
     RecordSink& m_sink;

@@ -1,6 +1,7 @@
 #include "KissReader.h"
 
 #include "HexLine.h"
+#include "KissBytes.h"
 #include "RecordingFiles.h"
 #include "decode/UtcTime.h"
 #include "mission/FrameForms.h"
@@ -12,11 +13,11 @@ namespace tavrik {
 
 namespace {
 
-constexpr quint8 Fend = 0xC0;
-constexpr quint8 Fesc = 0xDB;
-constexpr quint8 Tfend = 0xDC;
-constexpr quint8 Tfesc = 0xDD;
-constexpr quint8 TimestampType = 9;
+using kiss::Fend;
+using kiss::Fesc;
+using kiss::Tfend;
+using kiss::Tfesc;
+using kiss::TimestampType;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 
 void takeTimestamp(Session& session, qsizetype length)
@@ -28,8 +29,10 @@ void takeTimestamp(Session& session, qsizetype length)
         for (int i = 2; i <= 9; ++i)
             ms = (ms << 8) | frame[i];
         const QString text = utcMillisecondsText(ms);
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             session.frameTimeText = text;
+            session.reception.utcMs = qint64(ms);
+        }
         return;
     }
     // 19 characters in positions 2 to 20; a shorter frame leaves earlier bytes there. The text goes
@@ -41,6 +44,8 @@ void takeTimestamp(Session& session, qsizetype length)
         text[i] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
     }
     session.setFrameTime(text, 19);
+    const std::optional<qint64> seconds = utcTimeSeconds(QLatin1StringView(text, 19));
+    session.reception.utcMs = seconds ? *seconds * 1000 : Reception::NoTime;
 }
 
 // The beacon in a frame of length bytes (type byte first): a frame of 217 bytes is one whatever its
@@ -63,6 +68,7 @@ std::optional<BeaconInFrame> beaconInFrame(const quint8* frame, qsizetype length
 KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
     : m_session(session), m_sink(sink), m_options(options), m_frame(session.frameBuffer.data())
 {
+    session.reception.source = options.fileName;
     // Every beacon takes at least 217 bytes of the recording.
     if (options.hexDump && totalBytes > 0) {
         const qsizetype prefix = options.addTimestamp ? session.frameTimeText.size() + 3 + 19 : 0;
@@ -156,10 +162,12 @@ void KissStream::endFrame()
     const std::optional<BeaconInFrame> found = beaconInFrame(m_frame + 1, length);
     if (!found)
         return;
-    m_session.frameForm = found->form;
+    m_session.reception.form = found->form;
     if (m_options.hexDump)
         writeHexLine(m_hexLine, m_frame + 1, length, m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
-    handOverBeacon(m_sink, m_session.frameBuffer, int(found->offset) + 1, m_session.format, m_options.fileName,
+    if (m_arrivalMs != Reception::NoTime)
+        m_session.reception.utcMs = m_arrivalMs;
+    handOverBeacon(m_sink, m_session.frameBuffer, int(found->offset) + 1, m_session.format, m_session.reception,
                    m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
 }
 

@@ -35,22 +35,22 @@ void StoreSink::expectBeacons(qsizetype beacons, qsizetype hexLineSize)
     m_hexDumpText.reserve(m_hexDumpText.size() + lines * hexLineSize);
 }
 
-bool DecodingSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
-                              QByteArrayView hexLine)
+bool DecodingSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format,
+                              const Reception& reception, QByteArrayView hexLine)
 {
     BeaconRecord* record = nextRecord();
     if (!record)
         return false;
     decodeBeacon(buffer, base, format, *record);
-    record->fileName = fileName;
+    record->fileName = reception.source;
     recordDone(*record, hexLine);
     return true;
 }
 
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
-                    const QString& fileName, QByteArrayView hexLine, LoadResult& result)
+                    const Reception& reception, QByteArrayView hexLine, LoadResult& result)
 {
-    if (sink.takeBeacon(buffer, base, format, fileName, hexLine))
+    if (sink.takeBeacon(buffer, base, format, reception, hexLine))
         ++result.beacons;
     else
         ++result.dropped;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "Reception.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,15 +15,15 @@ struct BeaconRecord;
 
 // Where the readers hand over the beacons they read: the window keeps them in its store, the
 // command line writes them out. A reader gives the sink each beacon as it stands in the frame
-// buffer, with the beacon's line of the hex dump.
+// buffer, with its reception and its line of the hex dump.
 class RecordSink
 {
 public:
     virtual ~RecordSink() = default;
-    // Takes the beacon whose byte k stands at buffer position base + k, read from fileName; format
-    // makes its time text. hexLine is its hex dump line in Latin-1, CR LF included, or empty when
-    // the reader writes none. False when the sink takes no more beacons.
-    virtual bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    // Takes the beacon whose byte k stands at buffer position base + k, heard as reception tells;
+    // format makes its time text. hexLine is its hex dump line in Latin-1, CR LF included, or empty
+    // when the reader writes none. False when the sink takes no more beacons.
+    virtual bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                             QByteArrayView hexLine) = 0;
     // A gr-satellites log of about size bytes is about to be read; its text follows piece by piece
     // as it is read (textLogPiece), for the Hexdump tab, which shows it as it is.
@@ -40,8 +41,8 @@ public:
 class DecodingSink : public RecordSink
 {
 public:
-    // Decodes the beacon into nextRecord(), names it after fileName and gives it back.
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    // Decodes the beacon into nextRecord(), names it after the reception's source and gives it back.
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                     QByteArrayView hexLine) final;
 
 protected:
@@ -72,9 +73,9 @@ private:
 };
 
 // The one way a reader hands over the beacon that stands in the frame buffer with its byte k at
-// position base + k: the sink takes it with hexLine, and it counts in result as a beacon, or as
-// dropped when the sink takes no more.
+// position base + k: the sink takes it with its reception and hexLine, and it counts in result as
+// a beacon, or as dropped when the sink takes no more.
 void handOverBeacon(RecordSink& sink, const FrameBuffer& buffer, int base, const LocaleFormat& format,
-                    const QString& fileName, QByteArrayView hexLine, LoadResult& result);
+                    const Reception& reception, QByteArrayView hexLine, LoadResult& result);
 
 } // namespace tavrik

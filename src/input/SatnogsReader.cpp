@@ -34,10 +34,6 @@ struct Frame
 };
 
 // yyyy-MM-dd HH:mm:ss naming a real date and time.
-bool isValidTime(std::string_view t)
-{
-    return utcTimeSeconds(QLatin1StringView(t.data(), qsizetype(t.size()))).has_value();
-}
 
 // The line without its line end and trailing blanks.
 std::string_view trimmed(std::string_view line)
@@ -66,11 +62,12 @@ std::optional<Frame> frameOfHex(std::string_view hex)
 }
 
 // A reception time yyyy-MM-dd HH:mm:ss or yyyy-MM-ddTHH:mm:ss, either followed by fractions of a
-// second and a "Z", as yyyy-MM-dd HH:mm:ss in out; false when the text is no such valid time.
-bool normalTime(std::string_view text, std::array<char, TimeLength>& out)
+// second and a "Z", as yyyy-MM-dd HH:mm:ss in out; its seconds since 1970, or nothing when the
+// text is no such valid time.
+std::optional<qint64> normalTime(std::string_view text, std::array<char, TimeLength>& out)
 {
     if (text.size() < TimeLength || (text[10] != ' ' && text[10] != 'T'))
-        return false;
+        return std::nullopt;
     std::copy_n(text.begin(), TimeLength, out.begin());
     out[10] = ' ';
     std::string_view rest = text.substr(TimeLength);
@@ -79,12 +76,14 @@ bool normalTime(std::string_view text, std::array<char, TimeLength>& out)
         while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
             ++digits;
         if (digits == 1)
-            return false;
+            return std::nullopt;
         rest.remove_prefix(digits);
     }
     if (rest == "Z")
         rest = {};
-    return rest.empty() && isValidTime(std::string_view(out.data(), out.size()));
+    if (!rest.empty())
+        return std::nullopt;
+    return utcTimeSeconds(QLatin1StringView(out.data(), qsizetype(out.size())));
 }
 
 // A line's fields: time, hex and observer (a last further field that is not empty).
@@ -112,7 +111,7 @@ bool isExportLine(std::string_view line)
 {
     const std::optional<LineFields> fields = fieldsOfLine(line);
     std::array<char, TimeLength> time;
-    return fields && frameOfHex(fields->hex) && normalTime(fields->time, time);
+    return fields && frameOfHex(fields->hex) && normalTime(fields->time, time).has_value();
 }
 
 std::string_view viewOf(const QByteArray& bytes)
@@ -125,6 +124,7 @@ std::string_view viewOf(const QByteArray& bytes)
 SatnogsStream::SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options, const QString& name)
     : m_session(session), m_sink(sink), m_options(options), m_name(name.isEmpty() ? options.fileName : name)
 {
+    session.reception.source = options.fileName;
 }
 
 void SatnogsStream::feed(QByteArrayView piece)
@@ -248,25 +248,28 @@ void SatnogsStream::takeFrame(std::string_view timeText, std::string_view hex, s
     std::optional<BeaconInFrame> found;
     if (frame && frame->length <= MaxFrameLength)
         found = findBeaconInFrame(QByteArrayView(frame->bytes.data(), qsizetype(frame->length)), false);
-    if (!found || !normalTime(timeText, time)) {
+    const std::optional<qint64> seconds = found ? normalTime(timeText, time) : std::nullopt;
+    if (!seconds) {
         ++m_result.notBeacons;
         return;
     }
     m_session.setFrameTime(time.data(), qsizetype(time.size()));
-    if (viewOf(m_observer) != observer || m_session.frameStation.isEmpty() != observer.empty()) {
+    Reception& reception = m_session.reception;
+    reception.utcMs = *seconds * 1000;
+    if (viewOf(m_observer) != observer || reception.station.isEmpty() != observer.empty()) {
         m_observer = QByteArray(observer.data(), qsizetype(observer.size()));
-        m_session.frameStation = QString::fromUtf8(m_observer);
+        reception.station = QString::fromUtf8(m_observer);
     }
     // Position 0 does not exist: byte 0, which no field reads, is kept aside in element 0.
     const quint8* beacon = frame->bytes.data() + found->offset;
     m_session.frameBuffer.data()[0] = beacon[0];
     for (size_t k = 1; k < BeaconLength; ++k)
         m_session.frameBuffer.set(qint64(k), beacon[k]);
-    m_session.frameForm = found->form;
+    reception.form = found->form;
     if (m_options.hexDump)
         writeHexLine(m_hexLine, frame->bytes.data(), qsizetype(frame->length),
                      m_options.addTimestamp ? &m_session.frameTimeText : nullptr);
-    handOverBeacon(m_sink, m_session.frameBuffer, ExportBase, m_session.format, m_options.fileName,
+    handOverBeacon(m_sink, m_session.frameBuffer, ExportBase, m_session.format, m_session.reception,
                    m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
 }
 

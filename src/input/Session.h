@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSelection.h"
+#include "Reception.h"
 #include "RecordSink.h"
 #include "decode/BeaconStore.h"
 #include "decode/FrameBuffer.h"
@@ -14,7 +15,7 @@
 namespace tavrik {
 
 // Everything the program keeps for its whole run: what the readers share (the frame buffer, the
-// last reception time, the store and the hex dump text) and what the window's commands read (the
+// last reception, the store and the hex dump text) and what the window's commands read (the
 // chosen files, the file being or last loaded, the screenshot folder). The
 // program makes one at start; tests make a fresh one per case.
 struct Session
@@ -36,12 +37,11 @@ struct Session
     FrameBuffer frameBuffer;
     BeaconStore store;
     LocaleFormat format;
-    QString frameTimeText;  // last reception time from a KISS timestamp frame or a log time line
-    QString frameStation;   // the station that heard the last beacon read, when its source names one
+    QString frameTimeText;  // last reception time from a KISS timestamp frame or a log time line, as
+                            // the hex dump shows it
+    Reception reception;    // the reception of the beacon read last, handed to the sinks with it
     QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
-    // The form the last beacon read came in.
-    FrameForm frameForm = FrameForm::Beacon;
 
     FileSelection fileSelection; // the files chosen by the last file dialog
     QString currentPath;         // the file being or last loaded, or the live source exports are named

@@ -1,12 +1,14 @@
 #include "KissFrameCutter.h"
 
+#include "input/KissBytes.h"
+
 namespace tavrik {
 
 namespace {
 
-constexpr char Fend = char(0xC0);
-constexpr char Fesc = char(0xDB);
-constexpr char TimestampType = 9;
+constexpr char Fend = char(kiss::Fend);
+constexpr char Fesc = char(kiss::Fesc);
+constexpr char TimestampType = char(kiss::TimestampType);
 
 } // namespace
 
@@ -19,12 +21,12 @@ QByteArray kissTimestampFrame(qint64 ms)
     for (int shift = 56; shift >= 0; shift -= 8) {
         const char b = static_cast<char>((static_cast<quint64>(ms) >> shift) & 0xFF);
         // FEND and FESC inside a frame are sent as FESC TFEND and FESC TFESC.
-        if (b == Fend)
-            out += QByteArrayView("\xDB\xDC", 2);
-        else if (b == Fesc)
-            out += QByteArrayView("\xDB\xDD", 2);
-        else
+        if (b == Fend || b == Fesc) {
+            out += Fesc;
+            out += char(b == Fend ? kiss::Tfend : kiss::Tfesc);
+        } else {
             out += b;
+        }
     }
     out += Fend;
     return out;

@@ -168,7 +168,8 @@ void KissTcpSource::readConnection()
     if (bytes.isEmpty() || !m_stream)
         return;
     m_receivedBytes += bytes.size();
-    const QByteArray frames = m_cutter.take(bytes, QDateTime::currentMSecsSinceEpoch());
+    const qint64 arrivalMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    const QByteArray frames = m_cutter.take(bytes, arrivalMs);
     if (m_cutter.droppedBytes() != m_reportedDropBytes && !m_dropReport.isActive())
         reportDropped();
     if (frames.isEmpty())
@@ -176,6 +177,7 @@ void KissTcpSource::readConnection()
     if (m_recording)
         record(frames);
     const int before = m_sink.count;
+    m_stream->setArrivalTime(arrivalMs);
     m_stream->feed(frames);
     const int arrived = m_sink.count - before;
     m_beacons += arrived;

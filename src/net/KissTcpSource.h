@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QTcpSocket;
@@ -77,6 +78,12 @@ public:
     qint64 droppedBytes() const { return m_cutter.droppedBytes(); }
     QString droppedText() const;
 
+    // The clock that tells when bytes arrived, in milliseconds since 1970 (UTC); the system's unless
+    // set. It is read once for each read of the connection: that moment stamps the recording's
+    // timestamp frames and is the reception time of every beacon the read completes.
+    using Clock = std::function<qint64()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
     void setRetryInterval(int ms) { m_retry.setInterval(ms); }
     int retryInterval() const { return m_retry.interval(); }
 
@@ -99,10 +106,10 @@ private:
     {
     public:
         explicit CountingSink(RecordSink& target) : m_target(target) {}
-        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                         QByteArrayView hexLine) override
         {
-            const bool taken = m_target.takeBeacon(buffer, base, format, fileName, hexLine);
+            const bool taken = m_target.takeBeacon(buffer, base, format, reception, hexLine);
             count += taken ? 1 : 0;
             return taken;
         }
@@ -133,6 +140,7 @@ private:
     KissFrameCutter m_cutter;
     std::unique_ptr<KissStream> m_stream;
     Destination* m_recording = nullptr;
+    Clock m_clock;
     QString m_host;
     quint16 m_port = DefaultKissPort;
     QString m_failure; // why the last attempt failed or the connection was lost; empty once connected

@@ -130,11 +130,8 @@ QString SatnogsFetch::summaryText() const
 void SatnogsFetch::start()
 {
     const QString source = QLatin1String(SourceName);
-    m_sink = std::make_unique<ArchiveSink>(m_archive, m_session->frameTimeText, ArchiveSink::ReceptionTime::Recorded,
-                                           INT_MAX);
-    // A SatNOGS frame was heard by the observer it names.
-    m_sink->setReceptionStation(&m_session->frameStation);
-    m_sink->setReceptionForm(&m_session->frameForm);
+    // A SatNOGS frame was heard by the observer it names: the reception says so.
+    m_sink = std::make_unique<ArchiveSink>(m_archive, ArchiveSink::Mode::Import, INT_MAX);
     if (!m_sink->setOrigin(source, source)) {
         fail(m_sink->error());
         return;

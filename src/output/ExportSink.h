@@ -20,7 +20,7 @@ public:
     // hexDump may be nullptr: no hex dump is written.
     ExportSink(RecordPipeline& pipeline, Destination* hexDump);
 
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                     QByteArrayView hexLine) override;
 
     int count() const { return m_count; }

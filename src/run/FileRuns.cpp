@@ -36,10 +36,8 @@ QString countText(int count, const char* one, const char* many)
 bool importFiles(const CommandLine& commandLine, Session& session, Archive& archive, LoadSummary& summary,
                  QTextStream& err)
 {
-    ArchiveSink sink(archive, session.frameTimeText, ArchiveSink::ReceptionTime::Recorded);
-    // A SatNOGS frame was heard by the observer it names.
-    sink.setReceptionStation(&session.frameStation);
-    sink.setReceptionForm(&session.frameForm);
+    // A SatNOGS frame was heard by the observer it names: the reception says so.
+    ArchiveSink sink(archive, ArchiveSink::Mode::Import);
     // Files are named in the report as they were given.
     QHash<QString, QString> given;
     for (const QString& file : commandLine.files)
@@ -51,7 +49,8 @@ bool importFiles(const CommandLine& commandLine, Session& session, Archive& arch
     progress.started = [&](const QString& path) {
         // A reception time belongs to its file: a file without any gives its beacons none.
         session.frameTimeText.clear();
-        session.frameStation.clear();
+        session.reception.utcMs = Reception::NoTime;
+        session.reception.station.clear();
         const QString name = QFileInfo(path).fileName();
         sink.setOrigin(commandLine.station.isEmpty() ? name : commandLine.station, name);
         sink.resetCounts();

@@ -8,12 +8,11 @@
 #include "net/LiveExportSink.h"
 #include "net/SidsForwarder.h"
 
-#include <QDateTime>
-
 namespace tavrik {
 
 // Hands every beacon to the sinks of the reception, and its 216 bytes, as the satellite sent them,
-// to the SiDS forwarder with the moment they arrived.
+// to the SiDS forwarder with the moment they arrived: the reception's time, which the source read
+// once for them all.
 class LiveReception::FanOut : public RecordSink
 {
 public:
@@ -22,23 +21,22 @@ public:
     const RunOutputs* outputs = nullptr;
     RecordSink* shown = nullptr;
 
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                     QByteArrayView hexLine) override
     {
-        bool all = !exports || exports->takeBeacon(buffer, base, format, fileName, hexLine);
-        const bool stored = !archive || archive->takeBeacon(buffer, base, format, fileName, hexLine);
+        bool all = !exports || exports->takeBeacon(buffer, base, format, reception, hexLine);
+        const bool stored = !archive || archive->takeBeacon(buffer, base, format, reception, hexLine);
         all = stored && all;
         if (SidsForwarder* forwarder = outputs ? outputs->forwarder() : nullptr) {
             if (base < 0 || base + Archive::BeaconBytes > FrameBuffer::Size + 1)
                 all = false;
             else
-                forwarder->forward(QByteArrayView(buffer.data() + base, Archive::BeaconBytes),
-                                   QDateTime::currentMSecsSinceEpoch());
+                forwarder->forward(QByteArrayView(buffer.data() + base, Archive::BeaconBytes), reception.utcMs);
             all = forwarder->ok() && all;
         }
         // The window shows an archive's beacons: only those it stored.
         if (shown && stored)
-            all = shown->takeBeacon(buffer, base, format, fileName, hexLine) && all;
+            all = shown->takeBeacon(buffer, base, format, reception, hexLine) && all;
         return all;
     }
 };
@@ -78,9 +76,7 @@ bool LiveReception::setOutputs(RunOutputs* outputs, const QString& station, cons
         (!outputs->archive() && !outputs->choices().sids && !m_fanOut->shown))
         m_fanOut->exports = m_exports.get();
     if (Archive* archive = outputs->archive()) {
-        m_archiveSink = std::make_unique<ArchiveSink>(*archive, m_session.frameTimeText,
-                                                      ArchiveSink::ReceptionTime::Arrival, 1 << 16);
-        m_archiveSink->setReceptionForm(&m_session.frameForm);
+        m_archiveSink = std::make_unique<ArchiveSink>(*archive, ArchiveSink::Mode::Live, 1 << 16);
         if (!m_archiveSink->setOrigin(station, source)) {
             problem = m_archiveSink->error();
             return false;

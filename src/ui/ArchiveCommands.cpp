@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -204,14 +203,15 @@ void ArchiveCommands::liveStarted(const QString&, const QString& station)
         m_liveStation = m_archive->stationId(station);
 }
 
-bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&,
-                                           QByteArrayView)
+bool ArchiveCommands::LiveSink::takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&,
+                                           const Reception& reception, QByteArrayView)
 {
-    // The reception hands on only what the archive stored.
+    // The reception hands on only what the archive stored, at the time the archive stored.
     ArchiveCommands& owner = m_owner;
     if (!owner.m_archive)
         return false;
-    owner.m_beacons.add(buffer.data() + base, QDateTime::currentSecsSinceEpoch(), owner.m_liveStation);
+    const qint64 time = reception.hasTime() ? reception.utcSeconds() : Archive::UnknownTime;
+    owner.m_beacons.add(buffer.data() + base, time, owner.m_liveStation);
     return true;
 }
 

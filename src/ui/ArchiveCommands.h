@@ -82,7 +82,7 @@ private:
     {
     public:
         explicit LiveSink(ArchiveCommands& owner) : m_owner(owner) {}
-        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                         QByteArrayView hexLine) override;
 
     private:

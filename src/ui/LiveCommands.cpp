@@ -42,12 +42,12 @@ class WatchingSink : public RecordSink
 {
 public:
     WatchingSink(RecordSink& store, const LiveCommands::BeaconWatcher& watcher) : m_store(store), m_watcher(watcher) {}
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                     QByteArrayView hexLine) override
     {
         if (m_watcher)
             m_watcher(buffer, base, format);
-        return m_store.takeBeacon(buffer, base, format, fileName, hexLine);
+        return m_store.takeBeacon(buffer, base, format, reception, hexLine);
     }
 
 private:

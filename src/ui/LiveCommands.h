@@ -119,10 +119,10 @@ private:
     struct ForwardingSink : RecordSink
     {
         RecordSink* target = nullptr;
-        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const QString& fileName,
+        bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat& format, const Reception& reception,
                         QByteArrayView hexLine) override
         {
-            return target->takeBeacon(buffer, base, format, fileName, hexLine);
+            return target->takeBeacon(buffer, base, format, reception, hexLine);
         }
     };
 

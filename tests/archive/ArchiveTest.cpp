@@ -169,8 +169,8 @@ TEST(ArchiveTime, ParsesTheCommandLineForms)
          {"", "2017-12-17 4:40", "2017-13-01", "2017-02-29", "2017-12-17 24:00", "2017-12-17Z", "2017-12-17 04:40:60",
           "2017-12-17T04:40:00+01:00", "17-12-17", "2017-12-17 04:40Z", "yesterday"})
         EXPECT_FALSE(parseUtcTime(QString::fromLatin1(bad))) << bad;
-    EXPECT_EQ(receptionSeconds(u"2017-12-17 04:40:02"), day + 16802);
-    EXPECT_EQ(receptionSeconds(u"2017-1?-17 04:40:02"), Archive::UnknownTime);
+    EXPECT_EQ(utcTimeSeconds(u"2017-12-17 04:40:02"), day + 16802);
+    EXPECT_EQ(utcTimeSeconds(u"2017-1?-17 04:40:02"), std::nullopt);
     EXPECT_EQ(isoUtcText(day + 16802), "2017-12-17T04:40:02Z");
 }
 

@@ -99,17 +99,17 @@ QByteArray satnogsExport(const QByteArray& frame)
     return "2018-01-04 10:21:07|" + frame.toHex().toUpper() + '\n';
 }
 
-// What a reader handed over: each beacon's 216 bytes and the form the session named for it.
+// What a reader handed over: each beacon's 216 bytes and the form its reception names.
 class FormSink : public RecordSink
 {
 public:
-    explicit FormSink(const Session& session) : m_session(session) {}
-    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const QString&, QByteArrayView) override
+    bool takeBeacon(const FrameBuffer& buffer, int base, const LocaleFormat&, const Reception& reception,
+                    QByteArrayView) override
     {
         QByteArray bytes(reinterpret_cast<const char*>(buffer.data() + base), 216);
         // No field reads byte 0, which a text log never stores: it is not compared.
         bytes[0] = 0;
-        beacons.push_back({bytes, m_session.frameForm});
+        beacons.push_back({bytes, reception.form});
         return true;
     }
     struct Taken
@@ -118,9 +118,6 @@ public:
         FrameForm form;
     };
     std::vector<Taken> beacons;
-
-private:
-    const Session& m_session;
 };
 
 enum FrameReader { Kiss, Text, Satnogs };
@@ -128,7 +125,7 @@ enum FrameReader { Kiss, Text, Satnogs };
 std::vector<FormSink::Taken> readFrame(FrameReader reader, const QByteArray& frame, char kissType)
 {
     Session session;
-    FormSink sink(session);
+    FormSink sink;
     const ReadOptions options{false, "frames"};
     switch (reader) {
     case Kiss: {

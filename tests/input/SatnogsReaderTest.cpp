@@ -80,7 +80,7 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
         if (c.beacons > 0) {
             EXPECT_EQ(session.store.record(1).values[2], 22.5) << c.what;
             EXPECT_EQ(session.frameTimeText, time) << c.what;
-            EXPECT_EQ(session.frameStation, c.observer) << c.what;
+            EXPECT_EQ(session.reception.station, c.observer) << c.what;
         }
     }
 }
@@ -118,7 +118,7 @@ TEST(SatnogsReader, SavedApiPagesReadAsTheExport)
             EXPECT_TRUE(result.apiPage);
             EXPECT_EQ(result.beacons, c.beacons) << c.what;
             EXPECT_EQ(result.notBeacons, 3 - c.beacons) << c.what;
-            EXPECT_EQ(session.frameStation, "QX1AA-JO00aa");
+            EXPECT_EQ(session.reception.station, "QX1AA-JO00aa");
             if (c.beacons == 3) {
                 EXPECT_EQ(session.hexDumpText, exported.hexDumpText) << c.what;
                 EXPECT_EQ(session.frameTimeText, exported.frameTimeText) << c.what;
