@@ -4,7 +4,6 @@
 // figures; bench/window_archive.sh builds the archive and measures the peak memory around it.
 // Usage: archive_window_bench ARCHIVE
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "ui/Application.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
@@ -12,6 +11,7 @@
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -19,7 +19,7 @@ constexpr quint8 TimestampType = 9;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 constexpr int KissBase = 2;                  // beacon byte k at buffer position k + 2
 
-void takeTimestamp(Session& session, qsizetype length)
+void takeTimestamp(ReaderState& session, qsizetype length)
 {
     const quint8* frame = session.frameBuffer.data();
     if (length == 9) {
@@ -49,7 +49,7 @@ void takeTimestamp(Session& session, qsizetype length)
 
 } // namespace
 
-KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
+KissStream::KissStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
     : m_session(session), m_sink(sink), m_options(options), m_frame(session.frameBuffer.data())
 {
     session.reception.source = options.fileName;
@@ -150,14 +150,14 @@ void KissStream::endFrame()
     }
 }
 
-LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult readKiss(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     KissStream stream(session, sink, options, data.size());
     stream.feed(data);
     return stream.finish();
 }
 
-LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult loadKissFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     return streamRecording(path, options,
                            [&](qint64 fileSize) { return KissStream(session, sink, options, fileSize); });

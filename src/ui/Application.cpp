@@ -10,8 +10,8 @@
 #include "SatnogsCommands.h"
 #include "TcpPanel.h"
 #include "WindowLook.h"
+#include "WindowSession.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "net/TcpListener.h"
 #include "settings/Config.h"
 #include "settings/Limits.h"
@@ -75,7 +75,7 @@ QIcon programIcon()
 } // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
-    : m_commandLine(commandLine), m_session(std::make_unique<Session>(
+    : m_commandLine(commandLine), m_session(std::make_unique<WindowSession>(
                                       commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName))),
       m_window(std::make_unique<MainWindow>(*m_session)), m_loads(new LoadCommands(*m_window, *m_session)),
       m_outputs(new OutputCommands(*m_window, *m_session))

@@ -30,7 +30,7 @@ class FieldChart;
 class FieldPanels;
 class HexDumpView;
 class TabContainer;
-struct Session;
+struct WindowSession;
 
 // The main window Form1: the menu, the tab container with the six field panels and the hex dump,
 // the chart under the tabs and the bottom row with the screenshot button, status line, record
@@ -48,7 +48,7 @@ public:
     // The field charted when the chart is drawn again before any field was charted: Boost Conv Volt #1.
     static constexpr int FirstChartField = 21;
 
-    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    explicit MainWindow(WindowSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Menu commands, by their design names: MnuOpenKissFile, MenuFileOpen, MenuFileExit (closes
@@ -173,7 +173,7 @@ private:
     void orderTabStops();
     void updateCompareAction();
 
-    Session& m_session;
+    WindowSession& m_session;
     BeaconRows m_rows;
     // The charted fields' values by field, kept so that a chart of a growing archive reads only
     // the new beacons.

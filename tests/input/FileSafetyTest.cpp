@@ -4,8 +4,8 @@
 #include "../TestFiles.h"
 #include "Unprivileged.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/RecordingFiles.h"
-#include "input/Session.h"
 #include "output/Destination.h"
 
 #include <QDir>
@@ -48,7 +48,7 @@ TEST(FileSafety, OnlyRegularFilesAreReadAndNothingElseIsOpened)
         const std::optional<LoadResult> failure = readRecording(c.path, data);
         ASSERT_TRUE(failure.has_value()) << c.path.toStdString();
         EXPECT_EQ(failure->error, c.error);
-        Session session(QLocale::c());
+        ReaderState session(QLocale::c());
         const LoadResult kiss = loadKissFile(c.path, session, session.storeSink, {});
         EXPECT_FALSE(kiss.ok);
         EXPECT_EQ(kiss.error, c.error);
@@ -70,7 +70,7 @@ TEST(FileSafety, UnreadableRecordingNamesTheReason)
     const std::optional<LoadResult> failure = readRecording(path, data);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->error, path + " cannot be read: permission denied");
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     EXPECT_EQ(loadKissFile(path, session, session.storeSink, {}).error, path + " cannot be read: permission denied");
 }
 #endif

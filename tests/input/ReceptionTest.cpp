@@ -5,8 +5,8 @@
 #include "SampleGenerator.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ public:
     std::vector<Reception> receptions;
 };
 
-using Reader = std::function<LoadResult(QByteArrayView, Session&, RecordSink&, const ReadOptions&)>;
+using Reader = std::function<LoadResult(QByteArrayView, ReaderState&, RecordSink&, const ReadOptions&)>;
 
 QByteArray kissTimestampText(const QByteArray& text)
 {
@@ -47,13 +47,13 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
     const QByteArray beacon = samples::kissBeaconFrame(pass[0].bytes);
     QByteArray withObserver = samples::satnogsExport(pass);
     withObserver.replace('\n', "|QX1AA-JO00aa\n");
-    const Reader kiss = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const Reader kiss = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readKiss(d, s, k, o);
     };
-    const Reader log = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const Reader log = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readGrSatellites(d, s, k, o);
     };
-    const Reader satnogs = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const Reader satnogs = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readSatnogs(d, s, k, o);
     };
     const struct
@@ -87,7 +87,7 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
         {"SatNOGS export with observers", satnogs, withObserver, {first, second}, "QX1AA-JO00aa"},
     };
     for (const auto& c : cases) {
-        Session session;
+        ReaderState session;
         ReceptionSink sink;
         c.read(c.data, session, sink, ReadOptions{false, "pass.rec", false});
         ASSERT_EQ(sink.receptions.size(), c.times.size()) << c.what;
@@ -104,7 +104,7 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
 TEST(Reception, ALiveStreamsBeaconsTakeTheArrivalTime)
 {
     const auto pass = samples::makePass(1);
-    Session session;
+    ReaderState session;
     ReceptionSink sink;
     KissStream stream(session, sink, ReadOptions{true, "live", true});
     stream.setArrivalTime(1644490562800);

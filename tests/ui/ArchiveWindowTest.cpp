@@ -8,7 +8,6 @@
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "run/HeadlessRun.h"
@@ -24,6 +23,7 @@
 #include "ui/OutputCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QBuffer>

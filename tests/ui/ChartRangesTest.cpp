@@ -1,8 +1,8 @@
 #include "../QtPrinters.h"
 #include "chart/TimeAxis.h"
-#include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +83,7 @@ protected:
         return nullptr;
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
 };
 

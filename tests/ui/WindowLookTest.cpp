@@ -1,7 +1,7 @@
-#include "input/Session.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QImage>
@@ -15,7 +15,7 @@ using namespace tavrik;
 // grey as everything else.
 TEST(WindowLook, TabPaneAndPanelsShowTheWindowsGrey)
 {
-    Session session(QLocale::c());
+    WindowSession session(QLocale::c());
     MainWindow window(session);
     window.show();
     // The panels' scroll area settles once the events of the show have run.
