@@ -4,7 +4,6 @@
 // (median of several). Prints its figures; bench/window_archive.sh builds the archive and measures the peak memory
 // around it. Usage: archive_window_bench ARCHIVE
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/ArchiveCommands.h"
@@ -14,6 +13,7 @@
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowProgram.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,4 @@
 #include "../QtPrinters.h"
-#include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/ClientArea.h"
 #include "ui/FieldChart.h"
@@ -8,6 +7,7 @@
 #include "ui/TabContainer.h"
 #include "ui/TcpPanel.h"
 #include "ui/ValueBox.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +59,7 @@ protected:
         return window.rect().contains(place) && widget->isVisible() && !widget->visibleRegion().isEmpty();
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
     TcpPanel* tcp;
 };
