@@ -115,7 +115,8 @@ int main(int argc, char** argv)
     out << "Alarms tab filled from the whole archive: "
         << medianMs(
                3, [&](int) { alarms.scanRows(); }, alarms.list())
-        << " ms (" << alarms.list().count() << " episodes and events)\n";
+        << " ms (" << alarms.list().entries().size() << " episodes and events, " << alarms.list().count()
+        << " rows shown)\n";
     out << "pan step: "
         << medianMs(
                10,
