@@ -4,8 +4,8 @@
 #include "decode/LocaleFormat.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 #include "mission/AlarmEngine.h"
 #include "mission/AlarmLines.h"
 #include "mission/StationStats.h"
@@ -34,7 +34,7 @@ const std::vector<samples::PassBeacon>& fullPass()
 void kissRecording15000(benchmark::State& state)
 {
     const QByteArray data = samples::kissRecording(fullPass());
-    Session session(QLocale(QLocale::German, QLocale::Germany));
+    ReaderState session(QLocale(QLocale::German, QLocale::Germany));
     for (auto _ : state) {
         session.store.reset();
         session.hexDumpText.clear();
@@ -50,7 +50,7 @@ BENCHMARK(kissRecording15000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void textLog15000(benchmark::State& state)
 {
     const QByteArray data = samples::grSatellitesLog(fullPass());
-    Session session(QLocale(QLocale::German, QLocale::Germany));
+    ReaderState session(QLocale(QLocale::German, QLocale::Germany));
     for (auto _ : state) {
         session.store.reset();
         const LoadResult result = readGrSatellites(data, session, ReadOptions{false, "pass.txt"});
@@ -64,7 +64,7 @@ BENCHMARK(textLog15000)->Unit(benchmark::kMillisecond);
 
 void jsonLines15000(benchmark::State& state)
 {
-    Session session;
+    ReaderState session;
     readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
     for (auto _ : state)
         benchmark::DoNotOptimize(jsonLinesText(session.store));
@@ -75,7 +75,7 @@ BENCHMARK(jsonLines15000)->Unit(benchmark::kMillisecond);
 const std::vector<double>& passValues()
 {
     static const std::vector<double> values = [] {
-        Session session;
+        ReaderState session;
         readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
         std::vector<double> all;
         for (int n = 1; n <= session.store.count(); ++n)
@@ -169,7 +169,7 @@ BENCHMARK(timeTexts15000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void satnogsExport15000(benchmark::State& state)
 {
     const QByteArray data = samples::satnogsExport(fullPass());
-    Session session(QLocale(QLocale::German, QLocale::Germany));
+    ReaderState session(QLocale(QLocale::German, QLocale::Germany));
     for (auto _ : state) {
         session.store.reset();
         session.hexDumpText.clear();
@@ -184,7 +184,7 @@ BENCHMARK(satnogsExport15000)->Unit(benchmark::kMillisecond);
 
 void influxLines15000(benchmark::State& state)
 {
-    Session session;
+    ReaderState session;
     readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
     for (auto _ : state) {
         // Room for every line at once, so that only the writer is timed.
@@ -203,7 +203,7 @@ BENCHMARK(influxLines15000)->Unit(benchmark::kMillisecond);
 // same beacons.
 void alarms15000(benchmark::State& state)
 {
-    Session session;
+    ReaderState session;
     readKiss(samples::kissRecording(fullPass()), session, ReadOptions{false, "pass.kss"});
     Limits limits;
     for (int field = 0; field < FieldCount; ++field) {

@@ -12,11 +12,13 @@ for shot in tab marks; do
     tab) out=$here/docs/alarms-tab.png ;;
     marks) out=$here/docs/event-marks.png ;;
     esac
-    xvfb-run -a -s "-screen 0 752x800x24" bash -c '
+    xvfb-run -a -s "-screen 0 1024x1024x24" bash -c '
         "$1" "$2" "$3" &
         pid=$!
         sleep 5
-        import -window root "$4"
+        # The window alone: the screen is larger than it, so that nothing of it is scrolled away.
+        window=$(xdotool search --sync --pid "$pid" --onlyvisible | head -n 1)
+        import -window "$window" "$4"
         kill "$pid"
         wait "$pid" || true' _ "$build/tests/ui/ui_alarm_shot" "$work" "$shot" "$out"
 done

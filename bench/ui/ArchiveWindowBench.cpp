@@ -4,7 +4,6 @@
 // (median of several). Prints its figures; bench/window_archive.sh builds the archive and measures the peak memory
 // around it. Usage: archive_window_bench ARCHIVE
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/ArchiveCommands.h"
@@ -14,6 +13,7 @@
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowProgram.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -115,7 +115,8 @@ int main(int argc, char** argv)
     out << "Alarms tab filled from the whole archive: "
         << medianMs(
                3, [&](int) { alarms.scanRows(); }, alarms.list())
-        << " ms (" << alarms.list().count() << " episodes and events)\n";
+        << " ms (" << alarms.list().entries().size() << " episodes and events, " << alarms.list().count()
+        << " rows shown)\n";
     out << "pan step: "
         << medianMs(
                10,

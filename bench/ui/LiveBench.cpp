@@ -24,13 +24,13 @@
 // timer's lateness. Goal: both under 100 ms.
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "ui/LiveCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
 #include "ui/WindowProgram.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -185,7 +185,7 @@ int flood(QApplication& app, int seconds)
         return 1;
     const quint16 port = static_cast<quint16>(server.readLine().trimmed().toUInt());
 
-    tavrik::Session session;
+    tavrik::WindowSession session;
     tavrik::MainWindow window(session);
     window.show();
     auto* live = new tavrik::LiveCommands(window, session);
@@ -366,7 +366,7 @@ int main(int argc, char** argv)
     }
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const int rate = argc > 2 ? std::atoi(argv[2]) : 1000;
-    tavrik::Session session;
+    tavrik::WindowSession session;
     tavrik::MainWindow window(session);
     window.show();
     auto* live = new tavrik::LiveCommands(window, session);

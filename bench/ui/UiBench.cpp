@@ -2,12 +2,12 @@
 // filling the Hexdump tab. Each measured step includes the repaint it causes.
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,7 +36,7 @@ struct Loaded
         window->show();
         QApplication::processEvents();
     }
-    tavrik::Session session;
+    tavrik::WindowSession session;
     std::unique_ptr<tavrik::MainWindow> window;
 };
 

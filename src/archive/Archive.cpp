@@ -195,21 +195,77 @@ const QString& Archive::sourceName(int id) const
     return id >= 0 && size_t(id) < m_sourceNames.size() ? m_sourceNames[size_t(id)] : none;
 }
 
+namespace {
+
+// The first and last beacon keys of the beacon times fromTime to toTime; nothing when no beacon
+// time (32 bits) lies between them.
+std::optional<std::pair<qint64, qint64>> keyRange(qint64 fromTime, qint64 toTime)
+{
+    if (fromTime > INT32_MAX || toTime < INT32_MIN)
+        return std::nullopt;
+    fromTime = std::max<qint64>(fromTime, INT32_MIN);
+    toTime = std::min<qint64>(toTime, INT32_MAX);
+    if (fromTime > toTime)
+        return std::nullopt;
+    return std::pair(fromTime * KeysPerSecond, toTime * KeysPerSecond + (KeysPerSecond - 1));
+}
+
+// How a walk over the beacons and their receptions ended.
+struct WalkEnd
+{
+    int beaconRc = SQLITE_DONE;    // the last step of the beacons
+    int receptionRc = SQLITE_DONE; // and of the receptions
+    int badSize = -1;              // the size of a beacon's bytes that are not a beacon's, or -1
+};
+
+// Hands visit every beacon of the statement beacons (id, bytes) with its receptions from the
+// statement receptions (beacon, time, station, source), both in id order, until visit says stop.
+WalkEnd walkBeacons(sqlite3_stmt* beacons, sqlite3_stmt* receptions,
+                    const std::function<bool(const quint8*, std::span<const Archive::Reception>)>& visit)
+{
+    WalkEnd end;
+    std::vector<Archive::Reception> heard;
+    end.receptionRc = sqlite3_step(receptions);
+    while ((end.beaconRc = sqlite3_step(beacons)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(beacons, 0);
+        const void* bytes = sqlite3_column_blob(beacons, 1);
+        if (!bytes || sqlite3_column_bytes(beacons, 1) != Archive::BeaconBytes) {
+            end.badSize = sqlite3_column_bytes(beacons, 1);
+            break;
+        }
+        heard.clear();
+        // Both are in id order: the receptions of this beacon are the next ones.
+        while (end.receptionRc == SQLITE_ROW && sqlite3_column_int64(receptions, 0) <= id) {
+            if (sqlite3_column_int64(receptions, 0) == id)
+                heard.push_back({sqlite3_column_int64(receptions, 1), sqlite3_column_int(receptions, 2),
+                                 sqlite3_column_int(receptions, 3)});
+            end.receptionRc = sqlite3_step(receptions);
+        }
+        // Unknown times last: the first reception is the earliest known one.
+        std::stable_partition(heard.begin(), heard.end(),
+                              [](const Archive::Reception& r) { return r.time != Archive::UnknownTime; });
+        if (!visit(static_cast<const quint8*>(bytes), heard))
+            break;
+    }
+    return end;
+}
+
+bool stepped(int rc)
+{
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+} // namespace
+
 bool Archive::forEachBeacon(
     qint64 fromTime, qint64 toTime,
     const std::function<bool(const quint8* bytes, std::span<const Reception> receptions)>& visit)
 {
     if (!commit())
         return false;
-    // Beacon times are 32 bits: a range wholly outside theirs holds no beacon.
-    if (fromTime > INT32_MAX || toTime < INT32_MIN)
+    const std::optional<std::pair<qint64, qint64>> keys = keyRange(fromTime, toTime);
+    if (!keys)
         return true;
-    fromTime = std::max<qint64>(fromTime, INT32_MIN);
-    toTime = std::min<qint64>(toTime, INT32_MAX);
-    if (fromTime > toTime)
-        return true;
-    const qint64 firstId = fromTime * KeysPerSecond;
-    const qint64 lastId = toTime * KeysPerSecond + (KeysPerSecond - 1);
     // One read transaction: the beacons, their receptions and the names all from one snapshot.
     if (!exec("BEGIN"))
         return false;
@@ -221,35 +277,13 @@ bool Archive::forEachBeacon(
                                   "WHERE beacon BETWEEN ?1 AND ?2 ORDER BY beacon, time, station");
     if (ok) {
         for (sqlite3_stmt* statement : {beacons.get(), receptions.get()}) {
-            sqlite3_bind_int64(statement, 1, firstId);
-            sqlite3_bind_int64(statement, 2, lastId);
+            sqlite3_bind_int64(statement, 1, keys->first);
+            sqlite3_bind_int64(statement, 2, keys->second);
         }
-        std::vector<Reception> heard;
-        int receptionRc = sqlite3_step(receptions);
-        int rc;
-        while ((rc = sqlite3_step(beacons)) == SQLITE_ROW) {
-            const qint64 id = sqlite3_column_int64(beacons, 0);
-            const void* bytes = sqlite3_column_blob(beacons, 1);
-            if (!bytes || sqlite3_column_bytes(beacons, 1) != BeaconBytes) {
-                ok = damage(QStringLiteral("a beacon is stored with %1 bytes").arg(sqlite3_column_bytes(beacons, 1)));
-                break;
-            }
-            heard.clear();
-            // Both are in id order: the receptions of this beacon are the next ones.
-            while (receptionRc == SQLITE_ROW && sqlite3_column_int64(receptions, 0) <= id) {
-                if (sqlite3_column_int64(receptions, 0) == id)
-                    heard.push_back({sqlite3_column_int64(receptions, 1), sqlite3_column_int(receptions, 2),
-                                     sqlite3_column_int(receptions, 3)});
-                receptionRc = sqlite3_step(receptions);
-            }
-            // Unknown times last: the first reception is the earliest known one.
-            std::stable_partition(heard.begin(), heard.end(), [](const Reception& r) { return r.time != UnknownTime; });
-            if (!visit(static_cast<const quint8*>(bytes), heard))
-                break;
-        }
-        if (ok && rc != SQLITE_ROW && rc != SQLITE_DONE)
-            ok = fail(QString());
-        else if (ok && receptionRc != SQLITE_ROW && receptionRc != SQLITE_DONE)
+        const WalkEnd end = walkBeacons(beacons, receptions, visit);
+        if (end.badSize >= 0)
+            ok = damage(QStringLiteral("a beacon is stored with %1 bytes").arg(end.badSize));
+        else if (!stepped(end.beaconRc) || !stepped(end.receptionRc))
             ok = fail(QString());
     }
     // The read transaction ends once its statements are gone.

@@ -116,7 +116,8 @@ void storeHexLine(std::string_view line, FrameBuffer& buffer)
 
 } // namespace
 
-GrSatellitesStream::GrSatellitesStream(Session& session, RecordSink& sink, const ReadOptions& options, bool passText)
+GrSatellitesStream::GrSatellitesStream(ReaderState& session, RecordSink& sink, const ReadOptions& options,
+                                       bool passText)
     : m_session(session), m_sink(sink), m_options(options), m_passText(passText)
 {
     session.reception.source = options.fileName;
@@ -200,7 +201,7 @@ void GrSatellitesStream::takeTime(std::string_view text)
     m_session.reception.utcMs = seconds ? *seconds * 1000 : Reception::NoTime;
 }
 
-LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult readGrSatellites(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     GrSatellitesStream stream(session, sink, options);
     // Progress is told every mebibyte, as a file read in pieces tells it.
@@ -213,7 +214,7 @@ LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& s
     return stream.finish();
 }
 
-LoadResult loadGrSatellitesFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options,
+LoadResult loadGrSatellitesFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options,
                                 TextSeen* seen, qint64 pieceSize)
 {
     std::optional<GrSatellitesStream> stream;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "ReaderState.h"
 #include "RecordSink.h"
 #include "RecordingFiles.h"
-#include "Session.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,7 +25,7 @@ namespace tavrik {
 //    its byte k at position k.
 // The PDU length starts at 0 for each file and carries over from block to block.
 // Beacons go to sink; the frame buffer and the reception time are the session's.
-LoadResult readGrSatellites(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult readGrSatellites(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options);
 // What a text read so far holds, enough to say why it gave no beacon.
 struct TextSeen
 {
@@ -43,7 +43,7 @@ class GrSatellitesStream
 {
 public:
     // passText: every piece goes to sink.textLogPiece() as well, for the Hexdump tab.
-    GrSatellitesStream(Session& session, RecordSink& sink, const ReadOptions& options, bool passText = false);
+    GrSatellitesStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, bool passText = false);
     void feed(QByteArrayView piece);
     // The end of the log also ends its last line.
     LoadResult finish();
@@ -57,7 +57,7 @@ private:
     // A log time line's first 19 characters: the hex dump's time text and the reception's time.
     void takeTime(std::string_view text);
 
-    Session& m_session;
+    ReaderState& m_session;
     RecordSink& m_sink;
     const ReadOptions m_options;
     const bool m_passText;
@@ -72,11 +72,11 @@ private:
 // told the file's size (textLogStarts) and given its text piece by piece (textLogPiece). seen, when
 // given, tells what the text held. A file that cannot be opened changes nothing; one that fails
 // while being read keeps the beacons read before.
-LoadResult loadGrSatellitesFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options,
+LoadResult loadGrSatellitesFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options,
                                 TextSeen* seen = nullptr, qint64 pieceSize = RecordingPieceSize);
 
 // readGrSatellites into the session's store.
-inline LoadResult readGrSatellites(QByteArrayView data, Session& session, const ReadOptions& options)
+inline LoadResult readGrSatellites(QByteArrayView data, ReaderState& session, const ReadOptions& options)
 {
     return readGrSatellites(data, session, session.storeSink, options);
 }

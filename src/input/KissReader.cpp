@@ -20,7 +20,7 @@ using kiss::Tfesc;
 using kiss::TimestampType;
 constexpr qsizetype BeaconFrameLength = 217; // type byte + 216-byte beacon
 
-void takeTimestamp(Session& session, qsizetype length)
+void takeTimestamp(ReaderState& session, qsizetype length)
 {
     const quint8* frame = session.frameBuffer.data();
     if (length == 9) {
@@ -65,7 +65,7 @@ std::optional<BeaconInFrame> beaconInFrame(const quint8* frame, qsizetype length
 
 } // namespace
 
-KissStream::KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
+KissStream::KissStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes)
     : m_session(session), m_sink(sink), m_options(options), m_frame(session.frameBuffer.data())
 {
     session.reception.source = options.fileName;
@@ -171,14 +171,14 @@ void KissStream::endFrame()
                    m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
 }
 
-LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult readKiss(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     KissStream stream(session, sink, options, data.size());
     stream.feed(data);
     return stream.finish();
 }
 
-LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult loadKissFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     return streamRecording(path, options,
                            [&](qint64 fileSize) { return KissStream(session, sink, options, fileSize); });

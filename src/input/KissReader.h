@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "ReaderState.h"
 #include "RecordSink.h"
-#include "Session.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,9 +18,9 @@ public:
     // Beacons go to sink; the frame buffer and the reception are the session's, the reception's
     // source options' file name. totalBytes,
     // when known, tells the sink how many beacons may come.
-    KissStream(Session& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes = 0);
+    KissStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, qint64 totalBytes = 0);
     // Beacons go into the session's store.
-    KissStream(Session& session, const ReadOptions& options) : KissStream(session, session.storeSink, options) {}
+    KissStream(ReaderState& session, const ReadOptions& options) : KissStream(session, session.storeSink, options) {}
     void feed(QByteArrayView piece);
     // The beacons of the pieces fed from now on arrived at arrivalMs (milliseconds since 1970, UTC),
     // whatever time their timestamp frames tell: a live connection's reception time is the moment
@@ -34,7 +34,7 @@ private:
     void store(quint8 b);
     void endFrame();
 
-    Session& m_session;
+    ReaderState& m_session;
     RecordSink& m_sink;
     const ReadOptions m_options;
     QByteArray m_hexLine; // the last beacon's hex line, reused
@@ -54,15 +54,15 @@ private:
 // date and time). Any other frame of exactly 217 bytes is a beacon: it gets a hex line in the session's
 // hex dump and is decoded with its byte k at position k + 2. Never stops on bad bytes; beacons the
 // sink does not take are counted as dropped.
-LoadResult readKiss(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult readKiss(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options);
 // readKiss into the session's store.
-inline LoadResult readKiss(QByteArrayView data, Session& session, const ReadOptions& options)
+inline LoadResult readKiss(QByteArrayView data, ReaderState& session, const ReadOptions& options)
 {
     return readKiss(data, session, session.storeSink, options);
 }
 
 // readKiss on a file, read in pieces. A file that cannot be opened changes nothing; one that fails
 // while being read keeps the beacons read before.
-LoadResult loadKissFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult loadKissFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options);
 
 } // namespace tavrik

@@ -2,8 +2,8 @@
 
 #include "GrSatellitesReader.h"
 #include "KissReader.h"
+#include "ReaderState.h"
 #include "SatnogsReader.h"
-#include "Session.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +72,7 @@ QString noBeaconsReason(RecordingFormat format, bool forced, const TextSeen& see
 
 // Reads one file into sink, in pieces whatever its format. A file without a telling name is told
 // apart by its content: a SatNOGS export by its first line, a KISS recording by a FEND byte.
-FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
+FileOutcome readFile(const QString& path, ReaderState& session, RecordSink& sink, const LoadOptions& options,
                      const LoadProgress& progress, TextSeen& seen)
 {
     FileOutcome outcome;
@@ -112,7 +112,7 @@ FileOutcome readFile(const QString& path, Session& session, RecordSink& sink, co
 }
 
 // readFile, and a file read without a beacon in it made a failure that says why.
-FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, const LoadOptions& options,
+FileOutcome loadFile(const QString& path, ReaderState& session, RecordSink& sink, const LoadOptions& options,
                      const LoadProgress& progress)
 {
     TextSeen seen;
@@ -131,7 +131,7 @@ FileOutcome loadFile(const QString& path, Session& session, RecordSink& sink, co
 
 } // namespace
 
-LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
+LoadSummary loadRecordings(const QStringList& paths, ReaderState& session, RecordSink& sink, const LoadOptions& options,
                            const LoadProgress& progress)
 {
     QStringList fullPaths;

@@ -12,7 +12,7 @@
 namespace tavrik {
 
 class RecordSink;
-struct Session;
+struct ReaderState;
 
 struct LoadOptions
 {
@@ -58,7 +58,7 @@ struct LoadSummary
 // gave no beacon (an empty file, one of another kind, a recording without beacons): "no beacons in <path>: <why>". A
 // file that fails is reported and the others still load, unless options.stopAtFailure and the file could not be read.
 // Emptying the store before a load is the caller's choice.
-LoadSummary loadRecordings(const QStringList& paths, Session& session, RecordSink& sink, const LoadOptions& options,
+LoadSummary loadRecordings(const QStringList& paths, ReaderState& session, RecordSink& sink, const LoadOptions& options,
                            const LoadProgress& progress = {});
 
 } // namespace tavrik

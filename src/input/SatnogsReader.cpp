@@ -121,7 +121,7 @@ std::string_view viewOf(const QByteArray& bytes)
 
 } // namespace
 
-SatnogsStream::SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options, const QString& name)
+SatnogsStream::SatnogsStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, const QString& name)
     : m_session(session), m_sink(sink), m_options(options), m_name(name.isEmpty() ? options.fileName : name)
 {
     session.reception.source = options.fileName;
@@ -273,21 +273,22 @@ void SatnogsStream::takeFrame(std::string_view timeText, std::string_view hex, s
                    m_options.hexDump ? QByteArrayView(m_hexLine) : QByteArrayView(), m_result);
 }
 
-LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult readSatnogs(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     SatnogsStream stream(session, sink, options);
     stream.feed(data);
     return stream.finish();
 }
 
-LoadResult readTelemetryPage(const TelemetryPage& page, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult readTelemetryPage(const TelemetryPage& page, ReaderState& session, RecordSink& sink,
+                             const ReadOptions& options)
 {
     SatnogsStream stream(session, sink, options);
     stream.takePage(page);
     return stream.finish();
 }
 
-LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options)
+LoadResult loadSatnogsFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options)
 {
     return streamRecording(path, options,
                            [&](qint64) { return SatnogsStream(session, sink, options, displayPath(path)); });

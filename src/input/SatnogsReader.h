@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LoadResult.h"
+#include "ReaderState.h"
 #include "RecordSink.h"
-#include "Session.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -32,7 +32,7 @@ namespace tavrik {
 // position k (byte 0 has no position). Every other line or frame - another length, a bad time, no
 // "|", a character that is no hex digit, an odd number of digits - is skipped and counted in
 // notBeacons. Beacons go to sink; the frame buffer is the session's.
-LoadResult readSatnogs(QByteArrayView data, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult readSatnogs(QByteArrayView data, ReaderState& session, RecordSink& sink, const ReadOptions& options);
 
 struct TelemetryPage;
 
@@ -42,7 +42,7 @@ class SatnogsStream
 {
 public:
     // name is the export's name in a failure; the file name of options when empty.
-    SatnogsStream(Session& session, RecordSink& sink, const ReadOptions& options, const QString& name = {});
+    SatnogsStream(ReaderState& session, RecordSink& sink, const ReadOptions& options, const QString& name = {});
     void feed(QByteArrayView piece);
     // The end of the export also ends its last line.
     LoadResult finish();
@@ -59,7 +59,7 @@ private:
 
     enum class Form { Unknown, Lines, Page };
 
-    Session& m_session;
+    ReaderState& m_session;
     RecordSink& m_sink;
     const ReadOptions m_options;
     QByteArray m_partial;    // the line begun in an earlier piece
@@ -76,9 +76,9 @@ private:
 
 // readSatnogs on a file, read in pieces. A file that cannot be opened changes nothing; one that
 // fails while being read keeps the beacons read before.
-LoadResult loadSatnogsFile(const QString& path, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult loadSatnogsFile(const QString& path, ReaderState& session, RecordSink& sink, const ReadOptions& options);
 // readSatnogs into the session's store.
-inline LoadResult readSatnogs(QByteArrayView data, Session& session, const ReadOptions& options)
+inline LoadResult readSatnogs(QByteArrayView data, ReaderState& session, const ReadOptions& options)
 {
     return readSatnogs(data, session, session.storeSink, options);
 }
@@ -114,6 +114,7 @@ std::optional<TelemetryPage> parseTelemetryPage(const QByteArray& json, QString&
 
 // The frames of a parsed API page as readSatnogs() reads a saved one: each beacon to sink, the
 // frame's time and observer in the session, the other frames counted in notBeacons.
-LoadResult readTelemetryPage(const TelemetryPage& page, Session& session, RecordSink& sink, const ReadOptions& options);
+LoadResult readTelemetryPage(const TelemetryPage& page, ReaderState& session, RecordSink& sink,
+                             const ReadOptions& options);
 
 } // namespace tavrik

@@ -1,6 +1,6 @@
 #include "KissTcpSource.h"
 
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "output/Destination.h"
 
 #include <QDateTime>
@@ -34,7 +34,7 @@ QString countText(qint64 count, const char* one)
 
 } // namespace
 
-KissTcpSource::KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent)
+KissTcpSource::KissTcpSource(ReaderState& session, RecordSink& sink, const ReadOptions& options, QObject* parent)
     : QObject(parent), m_session(session), m_sink(sink), m_options(options), m_socket(new QTcpSocket(this))
 {
     m_retry.setSingleShot(true);

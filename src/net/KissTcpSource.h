@@ -19,7 +19,7 @@ class QTcpSocket;
 namespace tavrik {
 
 class Destination;
-struct Session;
+struct ReaderState;
 
 // A client of a KISS TCP server (gr-satellites' --kiss_server, a packet-radio TNC server) that
 // decodes the beacons it serves, as they arrive, into a record sink.
@@ -44,7 +44,7 @@ public:
 
     // Beacons go to sink, decoded with the session's frame buffer and format; options give the
     // records' file name and the hex line form.
-    KissTcpSource(Session& session, RecordSink& sink, const ReadOptions& options, QObject* parent = nullptr);
+    KissTcpSource(ReaderState& session, RecordSink& sink, const ReadOptions& options, QObject* parent = nullptr);
     ~KissTcpSource() override;
 
     // Appends every frame received from now on to recording, an open Append destination that
@@ -130,7 +130,7 @@ private:
     QString waitingText() const;
     QString address() const;
 
-    Session& m_session;
+    ReaderState& m_session;
     CountingSink m_sink;
     ReadOptions m_options;
     QTcpSocket* m_socket;

@@ -8,8 +8,8 @@
 #include "cli/CommandLine.h"
 #include "decode/UtcTime.h"
 #include "input/FileSafety.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 #include "settings/Config.h"
 #include "settings/ProgramFiles.h"
 
@@ -96,7 +96,7 @@ QString nextPageLink(QByteArrayView header)
 }
 
 SatnogsFetch::SatnogsFetch(Archive& archive, SatnogsFetchSettings settings, QObject* parent)
-    : QObject(parent), m_archive(archive), m_settings(std::move(settings)), m_session(std::make_unique<Session>()),
+    : QObject(parent), m_archive(archive), m_settings(std::move(settings)), m_session(std::make_unique<ReaderState>()),
       m_step(stepPolicy(m_settings))
 {
     m_step.reportTo(this, &SatnogsFetch::pageAnswered, &SatnogsFetch::refused, &SatnogsFetch::failedTry);

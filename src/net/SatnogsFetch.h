@@ -19,7 +19,7 @@ namespace tavrik {
 class Archive;
 class ArchiveSink;
 struct CommandLine;
-struct Session;
+struct ReaderState;
 
 // The target of the link whose relation is "next" in an HTTP Link header (RFC 5988:
 // <https://…?cursor=…>; rel="next", <…>; rel="prev"), or empty.
@@ -101,7 +101,7 @@ private:
 
     Archive& m_archive;
     SatnogsFetchSettings m_settings;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<ReaderState> m_session;
     std::unique_ptr<ArchiveSink> m_sink;
     HttpStep m_step;
     QUrl m_pageUrl;

@@ -5,8 +5,8 @@
 #include "cli/CommandLine.h"
 #include "input/FileSafety.h"
 #include "input/LoadRecordings.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 #include "output/ArchiveExport.h"
 #include "output/Destination.h"
 #include "output/EndSignals.h"
@@ -33,7 +33,7 @@ QString countText(int count, const char* one, const char* many)
 }
 
 // Imports the FILEs. Returns false when the archive could not be written.
-bool importFiles(const CommandLine& commandLine, Session& session, Archive& archive, LoadSummary& summary,
+bool importFiles(const CommandLine& commandLine, ReaderState& session, Archive& archive, LoadSummary& summary,
                  QTextStream& err)
 {
     // A SatNOGS frame was heard by the observer it names: the reception says so.
@@ -85,7 +85,7 @@ std::function<void(const QByteArray&)> influxLines(const RunOutputs& outputs)
 
 // Writes the archive's beacons to the line exports and then the summaries. False when the archive
 // could not be read.
-bool exportArchive(const CommandLine& commandLine, RunOutputs& outputs, Archive& archive, Session& session,
+bool exportArchive(const CommandLine& commandLine, RunOutputs& outputs, Archive& archive, ReaderState& session,
                    QTextStream& err)
 {
     const qint64 from = commandLine.fromTime.value_or(INT32_MIN);
@@ -126,7 +126,7 @@ RunOutputs::Report reportTo(QTextStream& err)
 
 int runFiles(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& err)
 {
-    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
+    ReaderState session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     // The exports are written as the beacons are read; no record needs keeping. Every destination
     // is opened before anything is read, so a run that cannot write one writes none.
     removeTemporaryFilesOnSignals();
@@ -166,7 +166,7 @@ int runFiles(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& e
 
 int runArchive(const CommandLine& commandLine, RunOutputs& outputs, QTextStream& err)
 {
-    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
+    ReaderState session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     const ReadFiles readFiles{commandLine.files, QString(), commandLine.archiveFile};
 
     // Every export is opened before the archive, and the archive before anything is read.

@@ -3,7 +3,7 @@
 #include "RunOutputs.h"
 #include "archive/ArchiveSink.h"
 #include "decode/FrameBuffer.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "net/KissTcpSource.h"
 #include "net/LiveExportSink.h"
 #include "net/SidsForwarder.h"
@@ -41,7 +41,7 @@ public:
     }
 };
 
-LiveReception::LiveReception(Session& session, RecordSink* shown)
+LiveReception::LiveReception(ReaderState& session, RecordSink* shown)
     : m_fanOut(std::make_unique<FanOut>()), m_session(session)
 {
     m_fanOut->shown = shown;

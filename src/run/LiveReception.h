@@ -15,7 +15,7 @@ class ArchiveSink;
 class KissTcpSource;
 class LiveExportSink;
 class RunOutputs;
-struct Session;
+struct ReaderState;
 
 // One live reception: the KISS TCP source and every place its beacons go, the same for the
 // command line and the window. Each beacon goes, in this order, to the line exports and InfluxDB of
@@ -27,7 +27,7 @@ class LiveReception : public QObject
 public:
     static constexpr int CommitMs = 250;
 
-    explicit LiveReception(Session& session, RecordSink* shown = nullptr);
+    explicit LiveReception(ReaderState& session, RecordSink* shown = nullptr);
     ~LiveReception() override;
 
     // Where the beacons go from now on: outputs (opened; nullptr: only the shown sink), the
@@ -63,7 +63,7 @@ private:
     std::unique_ptr<ArchiveSink> m_archiveSink;
     std::unique_ptr<FanOut> m_fanOut;
     std::unique_ptr<KissTcpSource> m_source;
-    Session& m_session;
+    ReaderState& m_session;
     QTimer m_commit;
 };
 

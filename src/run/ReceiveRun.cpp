@@ -3,7 +3,7 @@
 #include "LiveReception.h"
 #include "RunOutputs.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "net/StopSignals.h"
@@ -148,7 +148,7 @@ bool finishRun(LiveReception& reception, RunOutputs& outputs, const Report& repo
 
 int runLive(const CommandLine& commandLine, QIODevice& standardOutput, QTextStream& err)
 {
-    Session session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
+    ReaderState session(commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName));
     const Report report = [&err](const QString& text) {
         err << text << '\n';
         err.flush();

@@ -52,6 +52,10 @@ QString timeText(qint64 time)
     return utcMillisecondsText(static_cast<quint64>(time) * 1000);
 }
 
+// The most rows the table shows, the newest: a table cell costs memory, and a mission can have
+// hundreds of thousands of events. The filters reach the older ones.
+constexpr int MostRows = 10000;
+
 // The shelving times offered, in hours.
 constexpr double ShelveHours[] = {1, 8, 24, 24 * 7};
 
@@ -114,6 +118,10 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
     filter->addWidget(new QLabel(QStringLiteral("Show:"), this));
     filter->addWidget(m_show);
     filter->addWidget(m_field);
+    m_more = new QLabel(this);
+    m_more->setObjectName(QStringLiteral("AlarmRowsLeftOut"));
+    m_more->hide();
+    filter->addWidget(m_more);
     filter->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -280,6 +288,12 @@ void AlarmList::fillTable()
     std::stable_sort(m_rowEntries.begin(), m_rowEntries.end(), [this](int a, int b) {
         return m_entries[static_cast<size_t>(a)].time() > m_entries[static_cast<size_t>(b)].time();
     });
+    const size_t matching = m_rowEntries.size();
+    if (matching > size_t(MostRows))
+        m_rowEntries.resize(MostRows);
+    m_more->setVisible(matching > size_t(MostRows));
+    m_more->setText(
+        QStringLiteral("the newest %L1 of %L2: choose a field for older ones").arg(MostRows).arg(qulonglong(matching)));
     m_table->setUpdatesEnabled(false);
     const QSignalBlocker quiet(m_table->selectionModel());
     m_table->clearSelection();

@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QPushButton;
+class QLabel;
 class QTableWidget;
 
 namespace tavrik {
@@ -44,7 +45,8 @@ struct AlarmEntry
 // acknowledged are bold and counted on the tab. "Show" picks all rows, the open episodes only or
 // the rows not acknowledged, and a field; "Acknowledge" takes the selected rows, "Acknowledge All"
 // every one, "Shelve" puts the selected rows aside for the time chosen beside it: they are not
-// counted and raise no notification until then.
+// counted and raise no notification until then. The table shows the newest 10,000 rows that the
+// filters let through, and says so beside them when there are more.
 class AlarmList : public QWidget
 {
     Q_OBJECT
@@ -118,6 +120,7 @@ private:
     QComboBox* m_show = nullptr;
     QComboBox* m_field = nullptr;
     QComboBox* m_shelveFor = nullptr;
+    QLabel* m_more = nullptr; // says how many rows the table leaves out
     QPushButton* m_acknowledge = nullptr;
     QPushButton* m_acknowledgeAll = nullptr;
     QPushButton* m_shelve = nullptr;

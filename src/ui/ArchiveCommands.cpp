@@ -8,12 +8,12 @@
 #include "PassesTab.h"
 #include "RecordSlider.h"
 #include "TabContainer.h"
+#include "WindowSession.h"
 #include "chart/TimeAxis.h"
 #include "decode/FieldText.h"
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "output/Destination.h"
 
@@ -41,7 +41,7 @@ constexpr int HexDumpBeacons = 1000;
 
 } // namespace
 
-ArchiveCommands::ArchiveCommands(MainWindow& window, Session& session, LoadCommands& loads, LiveCommands& live)
+ArchiveCommands::ArchiveCommands(MainWindow& window, WindowSession& session, LoadCommands& loads, LiveCommands& live)
     : QObject(&window), m_window(window), m_session(session), m_live(live)
 {
     m_fileDialog = [&window](const QString& folder) {

@@ -24,7 +24,7 @@ class LiveCommands;
 class LoadCommands;
 class MainWindow;
 class PassesTab;
-struct Session;
+struct WindowSession;
 
 // A mission archive in the window, and the passes of whatever the window shows. File › "Open
 // Archive…" (or an archive named on the command line or dropped) reads every beacon of the archive
@@ -40,7 +40,7 @@ public:
     // Asks for an archive file, starting in folder; empty when cancelled.
     using FileDialog = std::function<QString(const QString& folder)>;
     using SaveDialog = std::function<QString(const QString& suggestedPath)>;
-    ArchiveCommands(MainWindow& window, Session& session, LoadCommands& loads, LiveCommands& live);
+    ArchiveCommands(MainWindow& window, WindowSession& session, LoadCommands& loads, LiveCommands& live);
     ~ArchiveCommands() override;
 
     void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
@@ -100,7 +100,7 @@ private:
     void showHexDump(int row);
 
     MainWindow& m_window;
-    Session& m_session;
+    WindowSession& m_session;
     LiveCommands& m_live;
     FileDialog m_fileDialog;
     SaveDialog m_saveDialog;

@@ -3,8 +3,8 @@
 #include "FieldChart.h"
 #include "HexDumpView.h"
 #include "MainWindow.h"
+#include "WindowSession.h"
 #include "decode/FrameBuffer.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "output/Destination.h"
@@ -67,7 +67,7 @@ void finishForwarding(RunOutputs& outputs)
 
 } // namespace
 
-LiveCommands::LiveCommands(MainWindow& window, Session& session)
+LiveCommands::LiveCommands(MainWindow& window, WindowSession& session)
     : QObject(&window), m_window(window), m_session(session), m_sink(session.store, session.hexDumpText)
 {
     m_prompt = [this](const ConnectRequest& defaults) -> std::optional<ConnectRequest> {

@@ -26,7 +26,7 @@ class RecordSink;
 class RunOutputs;
 class SidsForwarder;
 struct Config;
-struct Session;
+struct WindowSession;
 struct SidsSettings;
 
 // File › "Connect to KISS Server…" and "Disconnect": beacons from a KISS TCP server join the
@@ -52,7 +52,7 @@ public:
     // Asks the user where to connect, starting from the defaults; nothing when cancelled.
     using ConnectPrompt = std::function<std::optional<ConnectRequest>(const ConnectRequest& defaults)>;
 
-    LiveCommands(MainWindow& window, Session& session);
+    LiveCommands(MainWindow& window, WindowSession& session);
     ~LiveCommands() override;
 
     void setConnectPrompt(ConnectPrompt prompt) { m_prompt = std::move(prompt); }
@@ -127,7 +127,7 @@ private:
     };
 
     MainWindow& m_window;
-    Session& m_session;
+    WindowSession& m_session;
     LiveStoreSink m_sink;
     ForwardingSink m_target;
     std::unique_ptr<SidsSettings> m_sids; // nullptr: conf.ini does not allow forwarding

@@ -2,9 +2,9 @@
 
 #include "FieldChart.h"
 #include "MainWindow.h"
+#include "WindowSession.h"
 #include "archive/Archive.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -74,7 +74,7 @@ public:
 
 } // namespace
 
-LoadCommands::LoadCommands(MainWindow& window, Session& session)
+LoadCommands::LoadCommands(MainWindow& window, WindowSession& session)
     : QObject(&window), m_window(window), m_session(session),
       m_fileDialog(
           [&window](LoadCommand command, const QString& folder) { return askForFiles(&window, command, folder); }),

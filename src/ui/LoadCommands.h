@@ -15,7 +15,7 @@ class QProgressBar;
 namespace tavrik {
 
 class MainWindow;
-struct Session;
+struct WindowSession;
 
 // The load commands of the File menu, and the loads of files named on the command line or
 // dropped onto the window. Each empties the store and the value boxes, loads the recordings with
@@ -29,7 +29,7 @@ public:
     // Shows a message box with text.
     using MessageBox = std::function<void(const QString& text)>;
 
-    LoadCommands(MainWindow& window, Session& session);
+    LoadCommands(MainWindow& window, WindowSession& session);
 
     // Replace the file dialog and the message box (tests give fixed answers).
     void setFileDialog(FileDialog dialog) { m_fileDialog = std::move(dialog); }
@@ -73,7 +73,7 @@ private:
     void showProgress(qint64 bytesRead, qint64 fileSize);
 
     MainWindow& m_window;
-    Session& m_session;
+    WindowSession& m_session;
     FileDialog m_fileDialog;
     MessageBox m_messageBox;
     std::optional<RecordingFormat> m_forcedFormat;

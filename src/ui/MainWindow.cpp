@@ -10,9 +10,9 @@
 #include "TabContainer.h"
 #include "ValueBox.h"
 #include "WindowLook.h"
+#include "WindowSession.h"
 #include "chart/FieldSeries.h"
 #include "decode/FieldText.h"
-#include "input/Session.h"
 #include "output/LineExports.h"
 
 #include <QAction>
@@ -70,7 +70,7 @@ QLineEdit* makeInfoLine(QWidget& parent, const char* name, const QRect& rect)
 
 } // namespace
 
-MainWindow::MainWindow(Session& session, QWidget* parent)
+MainWindow::MainWindow(WindowSession& session, QWidget* parent)
     : QMainWindow(parent), m_session(session), m_rows(session.store)
 {
     setObjectName(QStringLiteral("Form1"));

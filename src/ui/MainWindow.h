@@ -31,7 +31,7 @@ class FieldChart;
 class FieldPanels;
 class HexDumpView;
 class TabContainer;
-struct Session;
+struct WindowSession;
 
 // The main window: the menu, the tab container with the six field panels and the hex dump,
 // the chart under the tabs and the bottom row with the screenshot button, status line, record
@@ -49,7 +49,7 @@ public:
     // The field charted when the chart is drawn again before any field was charted: Boost Conv Volt #1.
     static constexpr int FirstChartField = 21;
 
-    explicit MainWindow(Session& session, QWidget* parent = nullptr);
+    explicit MainWindow(WindowSession& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Menu commands: File › "Open KISS File", "Open Text File (gr-satellites)", "Exit" (closes the
@@ -180,7 +180,7 @@ private:
     void connectControls();
     void updateCompareAction();
 
-    Session& m_session;
+    WindowSession& m_session;
     BeaconRows m_rows;
     // The charted fields' values by field, kept so that a chart of a growing archive reads only
     // the new beacons.

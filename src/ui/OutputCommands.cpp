@@ -3,9 +3,9 @@
 #include "ChartMenu.h"
 #include "FieldChart.h"
 #include "MainWindow.h"
+#include "WindowSession.h"
 #include "archive/Archive.h"
 #include "decode/FieldText.h"
-#include "input/Session.h"
 #include "output/ArchiveExport.h"
 #include "output/ExportFiles.h"
 #include "output/LineExports.h"
@@ -46,7 +46,7 @@ QString fileNamePart(const QString& text)
 
 } // namespace
 
-OutputCommands::OutputCommands(MainWindow& window, Session& session)
+OutputCommands::OutputCommands(MainWindow& window, WindowSession& session)
     : QObject(&window), m_window(window), m_session(session), m_converterMissing([&window] {
           QMessageBox box(QMessageBox::Information, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
                           QMessageBox::Ok, &window);

@@ -13,7 +13,7 @@ namespace tavrik {
 class Archive;
 class MainWindow;
 struct LineExport;
-struct Session;
+struct WindowSession;
 
 // The commands that write files from what is loaded: "Write CSV File" and "Write TLM File" beside
 // the recording, the screenshot button with its converter, File › "Export CSV…" and "Export JSON
@@ -33,7 +33,7 @@ public:
     // The mission archive the window shows, or null.
     using OpenArchive = std::function<Archive*()>;
 
-    OutputCommands(MainWindow& window, Session& session);
+    OutputCommands(MainWindow& window, WindowSession& session);
 
     // Applies conf.ini: the screenshot folder and whether the button "S" is shown.
     void applyConfig(const Config& config);
@@ -69,7 +69,7 @@ private:
                 const std::function<QByteArray()>& bytes);
 
     MainWindow& m_window;
-    Session& m_session;
+    WindowSession& m_session;
     ConverterMissing m_converterMissing;
     SaveDialog m_saveDialog;
     OpenArchive m_openArchive;

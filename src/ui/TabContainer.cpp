@@ -6,11 +6,15 @@
 #include <QStackedWidget>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace tavrik {
 
 namespace {
 
-// A tab bar whose tabs all have the same width.
+// A tab bar whose tabs all have the same width, as long as every caption fits into it. When one does
+// not, each tab gets its caption's own width and an equal share of what is left of the bar's
+// width, so that no caption is cut and the tabs still span the bar.
 class EqualTabBar : public QTabBar
 {
 public:
@@ -28,7 +32,17 @@ protected:
     QSize tabSizeHint(int index) const override
     {
         QSize size = QTabBar::tabSizeHint(index);
-        size.setWidth(m_tabWidth);
+        int captions = 0;
+        bool allFit = true;
+        for (int i = 0; i < count(); ++i) {
+            const int caption = QTabBar::tabSizeHint(i).width();
+            captions += caption;
+            allFit = allFit && caption <= m_tabWidth;
+        }
+        if (allFit)
+            size.setWidth(m_tabWidth);
+        else
+            size.setWidth(size.width() + std::max(0, m_tabWidth * count() - captions) / count());
         return size;
     }
 

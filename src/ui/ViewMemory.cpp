@@ -7,7 +7,7 @@
 #include "TabContainer.h"
 #include "archive/Archive.h"
 #include "decode/FieldTable.h"
-#include "input/Session.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,7 +96,7 @@ std::optional<QRect> windowPlace(const QSettings& store)
 
 } // namespace
 
-ViewMemory::ViewMemory(MainWindow& window, Session& session, LoadCommands& loads, ArchiveCommands& archive)
+ViewMemory::ViewMemory(MainWindow& window, WindowSession& session, LoadCommands& loads, ArchiveCommands& archive)
     : QObject(&window), m_window(window), m_session(session), m_loads(loads), m_archive(archive)
 {
     // File › "Open Recent", after "Open Archive…".

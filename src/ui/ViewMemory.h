@@ -10,7 +10,7 @@ namespace tavrik {
 class ArchiveCommands;
 class LoadCommands;
 class MainWindow;
-struct Session;
+struct WindowSession;
 
 // The view as the operator left it, kept for the next start in the user's settings store
 // (QSettings, never conf.ini): the window's size and place, the charted and compared fields, the
@@ -25,7 +25,7 @@ class ViewMemory : public QObject
 public:
     static constexpr int MaximumRecentFiles = 8;
 
-    ViewMemory(MainWindow& window, Session& session, LoadCommands& loads, ArchiveCommands& archive);
+    ViewMemory(MainWindow& window, WindowSession& session, LoadCommands& loads, ArchiveCommands& archive);
 
     // Brings back the window's size and place, fields, bar or line, tab and folders.
     void restoreWindow();
@@ -47,7 +47,7 @@ private:
     void openRecent(const QString& path);
 
     MainWindow& m_window;
-    Session& m_session;
+    WindowSession& m_session;
     LoadCommands& m_loads;
     ArchiveCommands& m_archive;
     QMenu* m_recentMenu = nullptr;

@@ -13,8 +13,8 @@
 #include "TcpPanel.h"
 #include "ViewMemory.h"
 #include "WindowLook.h"
+#include "WindowSession.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "net/TcpListener.h"
 #include "settings/Config.h"
 #include "settings/Limits.h"
@@ -78,7 +78,7 @@ QIcon programIcon()
 } // namespace
 
 WindowProgram::WindowProgram(const CommandLine& commandLine, const QString& programFolder)
-    : m_commandLine(commandLine), m_session(std::make_unique<Session>(
+    : m_commandLine(commandLine), m_session(std::make_unique<WindowSession>(
                                       commandLine.localeName.isEmpty() ? QLocale() : QLocale(commandLine.localeName))),
       m_window(std::make_unique<MainWindow>(*m_session)), m_loads(new LoadCommands(*m_window, *m_session)),
       m_outputs(new OutputCommands(*m_window, *m_session))

@@ -19,7 +19,7 @@ class SatnogsCommands;
 class TcpPanel;
 class ViewMemory;
 struct CommandLine;
-struct Session;
+struct WindowSession;
 
 // The window with its commands, wired from the command line and the configuration file: the
 // session, the main window, the load and output commands and the TCP panel. Start-up reads conf.ini
@@ -34,7 +34,7 @@ public:
     // loads the command line's files once the event loop runs.
     void start();
 
-    Session& session() { return *m_session; }
+    WindowSession& session() { return *m_session; }
     MainWindow& window() { return *m_window; }
     TcpPanel& tcpPanel() { return *m_tcp; }
     LiveCommands& liveCommands() { return *m_live; }
@@ -57,7 +57,7 @@ private:
     void tell(const QStringList& notes, int count);
 
     const CommandLine& m_commandLine;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<WindowSession> m_session;
     std::unique_ptr<MainWindow> m_window;
     LoadCommands* m_loads;
     OutputCommands* m_outputs;

@@ -5,7 +5,7 @@
 #include "SampleGenerator.h"
 #include "decode/BeaconStore.h"
 #include "input/LoadRecordings.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "output/CsvExport.h"
 #include "output/JsonExport.h"
 #include "run/HeadlessRun.h"
@@ -194,7 +194,7 @@ TEST(CommandLine, ThreadedExportsEqualTheStoresExports)
     QTemporaryDir dir;
     const QString recording = dir.filePath("pass.kss");
     writeFile(recording, samples::kissRecording(samples::makePass(2500)));
-    Session session(QLocale(QLocale::German, QLocale::Germany));
+    ReaderState session(QLocale(QLocale::German, QLocale::Germany));
     StoreSink sink(session.store, session.hexDumpText);
     ASSERT_TRUE(loadRecordings({recording}, session, sink, LoadOptions{}, LoadProgress{}).errors.isEmpty());
     const HeadlessRun json = run("--locale de_DE --json - --csv " + dir.filePath("out.csv") + " " + recording);

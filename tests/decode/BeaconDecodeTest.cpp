@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "decode/FieldText.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST(BeaconDecode, CaptionsAndLabels)
 
 TEST(BeaconStore, ResetKeepsOldSlotsAndCapacityIsFifteenThousand)
 {
-    Session session;
+    ReaderState session;
     for (int i = 0; i < 10; ++i)
         session.store.append()->values[1] = i + 1;
     session.store.reset();

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the KISS reader: once whole, once in pieces whose size the first byte
 // picks. Both must give the same beacons, frame buffer, reception time and hex dump.
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 namespace {
 
 // Sessions are emptied for every input: building a fresh store each time is slow under ASan.
-void empty(tavrik::Session& session)
+void empty(tavrik::ReaderState& session)
 {
     session.store.reset();
     session.frameBuffer = tavrik::FrameBuffer();
@@ -21,8 +21,8 @@ void empty(tavrik::Session& session)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static tavrik::Session whole(QLocale::c());
-    static tavrik::Session pieces(QLocale::c());
+    static tavrik::ReaderState whole(QLocale::c());
+    static tavrik::ReaderState pieces(QLocale::c());
     empty(whole);
     empty(pieces);
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -4,8 +4,8 @@
 #include "../TestFiles.h"
 #include "Unprivileged.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/RecordingFiles.h"
-#include "input/Session.h"
 #include "output/Destination.h"
 
 #include <QDir>
@@ -44,13 +44,13 @@ TEST(FileSafety, OnlyRegularFilesAreReadAndNothingElseIsOpened)
         {dir.filePath("missing.kss"), dir.filePath("missing.kss") + " cannot be read: no such file or directory"},
     };
     for (const auto& c : cases) {
-        Session session(QLocale::c());
+        ReaderState session(QLocale::c());
         const LoadResult kiss = loadKissFile(c.path, session, session.storeSink, {});
         EXPECT_FALSE(kiss.ok) << c.path.toStdString();
         EXPECT_EQ(kiss.error, c.error);
     }
     const QString regular = writeFile(dir, "ok.kss", "\xC0\xC0");
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     const LoadResult kiss = loadKissFile(regular, session, session.storeSink, {});
     EXPECT_TRUE(kiss.ok) << kiss.error.toStdString();
     EXPECT_EQ(kiss.error, QString());
@@ -63,7 +63,7 @@ TEST(FileSafety, UnreadableRecordingNamesTheReason)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "pass.kss", "\xC0\xC0");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     EXPECT_EQ(loadKissFile(path, session, session.storeSink, {}).error, path + " cannot be read: permission denied");
 }
 #endif
@@ -102,7 +102,7 @@ TEST(FileSafety, RecordingBeyondTheSizeLimitIsRefused)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(MaxRecordingSize + 1));
     file.close();
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     const LoadResult kiss = loadKissFile(path, session, session.storeSink, {});
     EXPECT_FALSE(kiss.ok);
     EXPECT_EQ(kiss.error, path + " is too large to be a recording");

@@ -7,8 +7,8 @@
 #include "decode/FrameBuffer.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 #include "mission/FrameForms.h"
 
 #include <QByteArray>
@@ -124,7 +124,7 @@ enum FrameReader { Kiss, Text, Satnogs };
 
 std::vector<FormSink::Taken> readFrame(FrameReader reader, const QByteArray& frame, char kissType)
 {
-    Session session;
+    ReaderState session;
     FormSink sink;
     const ReadOptions options{false, "frames"};
     switch (reader) {

@@ -6,7 +6,7 @@
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
 #include "input/LoadRecordings.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <QTemporaryDir>
 
@@ -27,7 +27,7 @@ namespace {
 
 int recordsOf(const QByteArray& log)
 {
-    Session session;
+    ReaderState session;
     readGrSatellites(log, session, {});
     return session.store.count();
 }
@@ -36,7 +36,7 @@ int recordsOf(const QByteArray& log)
 
 TEST(GrSatellitesReader, A216ByteBlockIsOneBeacon)
 {
-    Session session;
+    ReaderState session;
     const auto b = beacon({{0, 0x99}, {11, 0x00}, {12, 0x5A}, {125, 0x4B}, {126, 0x0A}, {127, 0xC3}, {215, 3}});
     const LoadResult result = readGrSatellites(textBlock(b), session, ReadOptions{false, "pass.txt"});
     EXPECT_EQ(result.beacons, 1);
@@ -93,7 +93,7 @@ TEST(GrSatellitesReader, LengthIsReadInTheCFormUnderACommaDecimalLocale)
 
 TEST(GrSatellitesReader, HexLineOffsetPlacesTheBytes)
 {
-    Session session;
+    ReaderState session;
     readGrSatellites("0010: 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10\n"
                      "00:20: ff  1ff 7\r\n"
                      "0030: c8\r\n",
@@ -109,7 +109,7 @@ TEST(GrSatellitesReader, HexLineOffsetPlacesTheBytes)
 
 TEST(GrSatellitesReader, TimeLines)
 {
-    Session session;
+    ReaderState session;
     readGrSatellites("2017-12-17 04:40:02.123\n2017 was a good year\n", session, {});
     EXPECT_EQ(session.frameTimeText, "2017-12-17 04:40:02");
 }
@@ -117,7 +117,7 @@ TEST(GrSatellitesReader, TimeLines)
 TEST(GrSatellitesReader, LineEndsAndLogStylesGiveTheSameRecordsAsKiss)
 {
     const auto pass = samples::makePass(12);
-    Session kiss;
+    ReaderState kiss;
     readKiss(samples::kissRecording(pass), kiss, {});
     const QByteArray logs[] = {
         samples::grSatellitesLog(pass, samples::LogStyle::GnuRadio38, "\r\n"),
@@ -125,7 +125,7 @@ TEST(GrSatellitesReader, LineEndsAndLogStylesGiveTheSameRecordsAsKiss)
         samples::grSatellitesLog(pass, samples::LogStyle::GnuRadio39, "\n"),
     };
     for (const QByteArray& log : logs) {
-        Session text;
+        ReaderState text;
         readGrSatellites(log, text, {});
         ASSERT_EQ(text.store.count(), 12);
         for (int n = 1; n <= 12; ++n) {
@@ -148,7 +148,7 @@ struct ReadLog
     QByteArray hexDump;
 };
 
-ReadLog takeRead(const LoadResult& result, const Session& session)
+ReadLog takeRead(const LoadResult& result, const ReaderState& session)
 {
     ReadLog read{result, {}, session.frameTimeText, session.hexDumpText};
     for (int n = 1; n <= session.store.count(); ++n)
@@ -182,7 +182,7 @@ std::string differences(const ReadLog& a, const ReadLog& b)
 // The log read whole.
 ReadLog readWhole(const QByteArray& log)
 {
-    Session session;
+    ReaderState session;
     const LoadResult result = readGrSatellites(log, session, ReadOptions{false, "pass.txt"});
     session.hexDumpText = log; // as the window's load shows it
     return takeRead(result, session);
@@ -191,7 +191,7 @@ ReadLog readWhole(const QByteArray& log)
 // The log fed in pieces that end at the given positions, its text passed on for the Hexdump tab.
 ReadLog readInPieces(const QByteArray& log, std::initializer_list<qsizetype> cuts)
 {
-    Session session;
+    ReaderState session;
     session.hexDumpText = "an earlier file's text";
     session.storeSink.textLogStarts(log.size());
     GrSatellitesStream stream(session, session.storeSink, ReadOptions{false, "pass.txt"}, true);
@@ -264,7 +264,7 @@ TEST(GrSatellitesStream, FileLoadInSmallPiecesGivesWhatTheWholeLogGives)
         const QString path = writeFile(dir, "pass.txt", log);
         const ReadLog whole = readWhole(log);
         for (qint64 pieceSize : {qint64(1), qint64(2), qint64(5), qint64(64), RecordingPieceSize}) {
-            Session session;
+            ReaderState session;
             LoadOptions options;
             options.pieceSize = pieceSize;
             std::optional<FileOutcome> outcome;

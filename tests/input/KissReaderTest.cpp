@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "SampleGenerator.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ QByteArray timestampFrame(const char* text)
 
 TEST(KissReader, A217ByteFrameIsOneBeaconWithOneHexLine)
 {
-    Session session;
+    ReaderState session;
     const auto b = beacon({{0, 0xAB}, {11, 0x00}, {12, 0x5A}, {215, 0x7E}});
     const LoadResult result = readKiss(kissFrame(b), session, {});
     EXPECT_EQ(result.beacons, 1);
@@ -58,7 +58,7 @@ TEST(KissReader, EscapesAreUndoneInOnePass)
     // At every offset from 0 to 17 in the frame: the start, and within and across 8- and 16-byte words.
     for (const auto& c : cases) {
         for (int at = 0; at <= 17; ++at) {
-            Session session;
+            ReaderState session;
             QByteArray frame = QByteArray("\xC0\x00", 2) + QByteArray(at, '\x11') + c.escaped;
             frame += QByteArray(216 - at - c.data.size(), '\x11') + '\xC0';
             readKiss(frame, session, {});
@@ -71,7 +71,7 @@ TEST(KissReader, EscapesAreUndoneInOnePass)
 
 TEST(KissReader, OnlyFramesOfExactly217BytesAreBeacons)
 {
-    Session session;
+    ReaderState session;
     QByteArray data = QByteArray("\xC0\x00", 2) + QByteArray(215, '\x01') + '\xC0'; // 216 bytes
     data += QByteArray("\x00", 1) + QByteArray(217, '\x01') + '\xC0';               // 218 bytes
     readKiss(data, session, {});
@@ -81,7 +81,7 @@ TEST(KissReader, OnlyFramesOfExactly217BytesAreBeacons)
 
 TEST(KissReader, FramesMayShareAFendAndEmptyFramesAddNothing)
 {
-    Session session;
+    ReaderState session;
     const QByteArray one = kissFrame(beacon({{8, 1}}));
     const QByteArray two = kissFrame(beacon({{8, 2}}));
     // "junk C0 f1 C0 C0 C0 f2" with the last frame closed by the end of the file.
@@ -94,14 +94,14 @@ TEST(KissReader, FramesMayShareAFendAndEmptyFramesAddNothing)
 
 TEST(KissReader, AFileWithoutFendYieldsNothing)
 {
-    Session session;
+    ReaderState session;
     readKiss(QByteArray(500, '\x00'), session, {});
     EXPECT_EQ(session.store.count(), 0);
 }
 
 TEST(KissReader, TimestampFramesPrefixTheHexLineWhenAsked)
 {
-    Session session;
+    ReaderState session;
     const QByteArray frame = kissFrame(beacon({}));
     // Before any timestamp frame the time is empty.
     readKiss(frame, session, ReadOptions{true, {}});
@@ -117,7 +117,7 @@ TEST(KissReader, TimestampFramesPrefixTheHexLineWhenAsked)
 
 TEST(KissReader, ShortTimestampFramesReadEarlierBytesAndLongOnesKeepNineteenCharacters)
 {
-    Session session;
+    ReaderState session;
     readKiss(timestampFrame("2017-12-17 04:40:02 and more"), session, {});
     EXPECT_EQ(session.frameTimeText, "2017-12-17 04:40:02");
     // "2018" overwrites positions 2-5 only; the rest still holds the earlier frame's bytes.
@@ -140,7 +140,7 @@ TEST(KissReader, TimestampTextKeepsPrintableAsciiOnly)
         {"2017-12-17\x7f\xe9\xff\x80" + QByteArray(1, '\0') + "0:02", "2017-12-17?????0:02"},
     };
     for (const auto& c : cases) {
-        Session session;
+        ReaderState session;
         readKiss(QByteArray("\xC0\x09", 2) + c.frameText + '\xC0' + kissFrame(beacon({})), session,
                  ReadOptions{true, {}, true});
         EXPECT_EQ(session.frameTimeText, c.timeText) << c.frameText.toHex().constData();
@@ -151,7 +151,7 @@ TEST(KissReader, TimestampTextKeepsPrintableAsciiOnly)
 
 TEST(KissReader, EightByteTimestampIsMillisecondsSince1970)
 {
-    Session session;
+    ReaderState session;
     const auto pass = samples::makePass(2);
     readKiss(samples::kissRecording(pass, samples::TimestampForm::Milliseconds), session, ReadOptions{true, {}});
     ASSERT_EQ(session.store.count(), 2);
@@ -161,7 +161,7 @@ TEST(KissReader, EightByteTimestampIsMillisecondsSince1970)
 
 TEST(KissReader, BeaconsBeyondTheCapacityAreDroppedAndCounted)
 {
-    Session session;
+    ReaderState session;
     const QByteArray frame = kissFrame(beacon({}));
     QByteArray data;
     for (int i = 0; i < BeaconStore::Capacity + 2; ++i)
@@ -175,7 +175,7 @@ TEST(KissReader, BeaconsBeyondTheCapacityAreDroppedAndCounted)
 
 TEST(KissReader, GeneratedPassDecodesToTheBeaconBytes)
 {
-    Session session;
+    ReaderState session;
     const auto pass = samples::makePass(60);
     const LoadResult result = readKiss(samples::kissRecording(pass), session, ReadOptions{false, "pass.kss"});
     ASSERT_EQ(result.beacons, 60);
@@ -195,10 +195,10 @@ TEST(KissReader, PiecesOfAnySizeGiveTheSameRecords)
     const auto pass = samples::makePass(6);
     const QByteArray data = "junk" + samples::kissRecording(pass, samples::TimestampForm::Milliseconds) +
                             QByteArray("\xC0\x05\xDB\xC0\x00\x01\xDB", 7);
-    Session whole;
+    ReaderState whole;
     readKiss(data, whole, ReadOptions{true, {}, true});
     for (qsizetype pieceSize : {1, 2, 3, 7, 216, 217, 1000}) {
-        Session pieces;
+        ReaderState pieces;
         KissStream stream(pieces, ReadOptions{true, {}, true});
         for (qsizetype i = 0; i < data.size(); i += pieceSize)
             stream.feed(QByteArrayView(data).sliced(i, std::min(pieceSize, data.size() - i)));

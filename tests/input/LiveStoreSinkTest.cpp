@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "../TestBeacons.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ static QByteArray numberedFrames(int first, int count)
 
 TEST(LiveStoreSinkTest, AFullStoreKeepsTheNewestInOrder)
 {
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     LiveStoreSink sink(session.store, session.hexDumpText);
     ReadOptions options;
     const int total = BeaconStore::Capacity + 7;

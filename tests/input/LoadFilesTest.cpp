@@ -4,7 +4,7 @@
 #include "Unprivileged.h"
 #include "input/FileSelection.h"
 #include "input/LoadRecordings.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "input/TextLogFile.h"
 
 #include <QDateTime>
@@ -208,7 +208,7 @@ TEST(LoadRecordings, FilesLoadInPathOrderAndFailuresStopOnlyWhenAsked)
         {true, {a, b, missingKiss}, 3},
     };
     for (const auto& c0 : cases) {
-        Session session;
+        ReaderState session;
         LoadOptions options;
         options.stopAtFailure = c0.stopAtFailure;
         QStringList started, done;
@@ -274,7 +274,7 @@ TEST(LoadRecordings, AFileWithoutBeaconsFailsWithWhatWasFoundAndAByteOrderMarkIs
     };
     for (const auto& c : cases) {
         const QString path = writeFile(dir, c.name, c.bytes);
-        Session session;
+        ReaderState session;
         LoadOptions options;
         options.format = c.format;
         std::optional<FileOutcome> outcome;
@@ -290,7 +290,7 @@ TEST(LoadRecordings, AFileWithoutBeaconsFailsWithWhatWasFoundAndAByteOrderMarkIs
             EXPECT_EQ(summary.errors, QStringList()) << c.name;
     }
     // The log's first line, its time line, counts although a byte order mark comes before it.
-    Session session;
+    ReaderState session;
     loadRecordings({dir.filePath("bom-log.txt")}, session, session.storeSink, {});
     EXPECT_TRUE(session.frameTimeText.startsWith("2017-12-17 04:4")) << session.frameTimeText.toStdString();
 }
@@ -300,7 +300,7 @@ TEST(LoadRecordings, AddTimestampReachesTheHexLines)
     QTemporaryDir dir;
     const QString kiss = writeFile(dir, "p.kss", samples::kissRecording(samples::makePass(2)));
     for (bool addTimestamp : {false, true}) {
-        Session session;
+        ReaderState session;
         LoadOptions options;
         options.addTimestamp = addTimestamp;
         loadRecordings({kiss}, session, session.storeSink, options);

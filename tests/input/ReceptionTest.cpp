@@ -6,8 +6,8 @@
 #include "decode/UtcTime.h"
 #include "input/GrSatellitesReader.h"
 #include "input/KissReader.h"
+#include "input/ReaderState.h"
 #include "input/SatnogsReader.h"
-#include "input/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ public:
     std::vector<Reception> receptions;
 };
 
-using ReadFunction = std::function<LoadResult(QByteArrayView, Session&, RecordSink&, const ReadOptions&)>;
+using ReadFunction = std::function<LoadResult(QByteArrayView, ReaderState&, RecordSink&, const ReadOptions&)>;
 
 QByteArray kissTimestampText(const QByteArray& text)
 {
@@ -48,13 +48,13 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
     const QByteArray beacon = samples::kissBeaconFrame(pass[0].bytes);
     QByteArray withObserver = samples::satnogsExport(pass);
     withObserver.replace('\n', "|QX1AA-JO00aa\n");
-    const ReadFunction kiss = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction kiss = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readKiss(d, s, k, o);
     };
-    const ReadFunction log = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction log = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readGrSatellites(d, s, k, o);
     };
-    const ReadFunction satnogs = [](QByteArrayView d, Session& s, RecordSink& k, const ReadOptions& o) {
+    const ReadFunction satnogs = [](QByteArrayView d, ReaderState& s, RecordSink& k, const ReadOptions& o) {
         return readSatnogs(d, s, k, o);
     };
     const struct
@@ -88,7 +88,7 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
         {"SatNOGS export with observers", satnogs, withObserver, {first, second}, "QX1AA-JO00aa"},
     };
     for (const auto& c : cases) {
-        Session session;
+        ReaderState session;
         ReceptionSink sink;
         c.read(c.data, session, sink, ReadOptions{false, "pass.rec", false});
         ASSERT_EQ(sink.receptions.size(), c.times.size()) << c.what;
@@ -105,7 +105,7 @@ TEST(Reception, EveryReaderHandsEachBeaconItsReception)
 TEST(Reception, ALiveStreamsBeaconsTakeTheArrivalTime)
 {
     const auto pass = samples::makePass(1);
-    Session session;
+    ReaderState session;
     ReceptionSink sink;
     KissStream stream(session, sink, ReadOptions{true, "live", true});
     stream.setArrivalTime(1644490562800);

@@ -5,7 +5,7 @@
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
 #include "input/LoadRecordings.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -72,7 +72,7 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
          line(time, hex) + "timestamp|frame\n" + line(time, hexOf(b, 20)) + line(time, hex) + "junk\n", 2, 3},
     };
     for (const auto& c : cases) {
-        Session session;
+        ReaderState session;
         const LoadResult result = readSatnogs(c.text, session, {});
         EXPECT_EQ(result.beacons, c.beacons) << c.what;
         EXPECT_EQ(result.notBeacons, c.notBeacons) << c.what;
@@ -90,7 +90,7 @@ TEST(SatnogsReader, OnlyWellFormedLinesOf216BytesAreBeacons)
 TEST(SatnogsReader, SavedApiPagesReadAsTheExport)
 {
     const auto pass = samples::makePass(3);
-    Session exported;
+    ReaderState exported;
     readSatnogs(samples::satnogsExport(pass), exported, ReadOptions{true, "p.log"});
     QByteArray withShortFrame = samples::satnogsApiPage(pass, "QX1AA-JO00aa");
     withShortFrame.replace(QByteArray("\"frame\":\"") + hexOf(pass[1].bytes).left(40), "\"frame\":\"0A0B");
@@ -109,7 +109,7 @@ TEST(SatnogsReader, SavedApiPagesReadAsTheExport)
     for (const auto& c : cases) {
         EXPECT_TRUE(looksLikeSatnogsExport(c.page)) << c.what;
         for (qsizetype pieceSize : {qsizetype(1), qsizetype(100000)}) {
-            Session session;
+            ReaderState session;
             SatnogsStream stream(session, session.storeSink, ReadOptions{true, "p.json"});
             for (qsizetype at = 0; at < c.page.size(); at += pieceSize)
                 stream.feed(QByteArrayView(c.page).sliced(at, std::min(pieceSize, c.page.size() - at)));
@@ -145,7 +145,7 @@ TEST(SatnogsReader, APageOfAnotherFormGivesNothing)
         {"an item that is no object", "[" + good.mid(1, good.indexOf('}')) + ",42]", "item 2 is no object"},
     };
     for (const auto& c : cases) {
-        Session session;
+        ReaderState session;
         const LoadResult result = readSatnogs(c.page, session, ReadOptions{false, "page.json"});
         EXPECT_FALSE(result.ok) << c.what;
         EXPECT_EQ(result.beacons, 0) << c.what;
@@ -158,10 +158,10 @@ TEST(SatnogsReader, APageOfAnotherFormGivesNothing)
 TEST(SatnogsReader, BeaconsDecodeAsFromKissWithTheLinesTimeInTheHexLine)
 {
     const auto pass = samples::makePass(5);
-    Session kiss;
+    ReaderState kiss;
     readKiss(samples::kissRecording(pass), kiss, ReadOptions{true, "p.kss"});
     for (bool addTimestamp : {false, true}) {
-        Session session;
+        ReaderState session;
         const LoadResult result =
             readSatnogs(samples::satnogsExport(pass, "\r\n"), session, ReadOptions{addTimestamp, "p.log"});
         ASSERT_EQ(result.beacons, 5);
@@ -214,7 +214,7 @@ TEST(SatnogsReader, ExportsAreKnownByTheirFirstLineAndNeverRewritten)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
         file.close();
-        Session session;
+        ReaderState session;
         LoadOptions options;
         options.rewriteLineEnds = true;
         RecordingFormat loadedAs{};
@@ -239,7 +239,7 @@ TEST(SatnogsReader, ForcedFormatAndCountsReachTheLoadSummary)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(samples::satnogsExport(pass) + "bad\n\n" + line("2017-12-17 04:40:02", "00"));
     file.close();
-    Session session;
+    ReaderState session;
     LoadOptions options;
     options.format = RecordingFormat::SatnogsExport;
     const LoadSummary summary = loadRecordings({path}, session, session.storeSink, options);
@@ -256,12 +256,12 @@ TEST(SatnogsReader, PiecesOfAnySizeGiveTheSameRecords)
     const QByteArray data = samples::satnogsExport({pass[0], pass[1]}, "\r\n") + "junk\n\n" +
                             line("2017-12-17 04:40:02", QByteArray(6000, 'A')) +
                             samples::satnogsExport({pass[2], pass[3]}).chopped(1);
-    Session whole;
+    ReaderState whole;
     const LoadResult expected = readSatnogs(data, whole, ReadOptions{true, {}, true});
     ASSERT_EQ(expected.beacons, 4);
     ASSERT_EQ(expected.notBeacons, 2);
     for (qsizetype pieceSize : {1, 2, 7, 216, 433, 4097, 100000}) {
-        Session pieces;
+        ReaderState pieces;
         SatnogsStream stream(pieces, pieces.storeSink, ReadOptions{true, {}, true});
         for (qsizetype at = 0; at < data.size(); at += pieceSize)
             stream.feed(QByteArrayView(data).sliced(at, std::min(pieceSize, data.size() - at)));

@@ -4,7 +4,7 @@
 #include "../TestBeacons.h"
 #include "PeerSocket.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "net/KissFrameCutter.h"
 #include "output/Destination.h"
 #include "output/JsonExport.h"
@@ -42,7 +42,7 @@ QByteArray tncStream(const std::vector<samples::PassBeacon>& pass)
     return out;
 }
 
-QByteArray storeJson(const Session& session)
+QByteArray storeJson(const ReaderState& session)
 {
     return jsonLinesText(session.store);
 }
@@ -50,7 +50,7 @@ QByteArray storeJson(const Session& session)
 // The JSON lines of a KISS recording read at once, with records named fileName.
 QByteArray decodedJson(const QByteArray& recording, const QString& fileName = QString())
 {
-    Session session;
+    ReaderState session;
     ReadOptions options;
     options.fileName = fileName;
     readKiss(recording, session, options);
@@ -169,7 +169,7 @@ protected:
     }
 
     QTcpServer m_server;
-    Session m_session;
+    ReaderState m_session;
     ReadOptions m_options;
     KissTcpSource m_source{m_session, m_session.storeSink, m_options};
     std::unique_ptr<QTcpSocket> m_peer;
@@ -308,7 +308,7 @@ TEST_F(KissTcpSourceTest, RecordingReloadsToTheRecordsSeenLive)
     const QByteArray recording = file.readAll();
     EXPECT_TRUE(recording.startsWith(earlier + timed));
     EXPECT_EQ(recording.count(kissTimestampFrame(0).first(2)), 1 + 3 + 2);
-    Session reloaded;
+    ReaderState reloaded;
     readKiss(recording.sliced(earlier.size()), reloaded, m_options);
     EXPECT_EQ(storeJson(reloaded), storeJson(m_session));
     EXPECT_EQ(reloaded.hexDumpText, m_session.hexDumpText);

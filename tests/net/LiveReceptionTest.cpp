@@ -7,7 +7,7 @@
 #include "SampleGenerator.h"
 #include "StandInHttp.h"
 #include "archive/Archive.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "run/RunOutputs.h"
@@ -72,7 +72,7 @@ TEST(LiveReceptionTest, TheClockIsReadOnceAndEveryOutputGetsThatMoment)
     ASSERT_TRUE(outputs.openArchive(problem)) << problem.toStdString();
     ASSERT_TRUE(outputs.startSids([](const QString&) {}, problem)) << problem.toStdString();
 
-    Session session;
+    ReaderState session;
     ShownSink shown;
     LiveReception reception(session, &shown);
     ASSERT_TRUE(reception.setOutputs(&outputs, "QX0ZZ", "server", problem)) << problem.toStdString();

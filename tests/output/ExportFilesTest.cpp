@@ -4,7 +4,7 @@
 #include "SampleGenerator.h"
 #include "decode/FieldText.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "output/CsvExport.h"
 #include "output/Screenshot.h"
 #include "settings/Config.h"
@@ -27,9 +27,9 @@ QByteArray fixture(const char* name)
 }
 
 // Two beacons of the sample pass, decoded under a German locale.
-struct TwoBeacons : Session
+struct TwoBeacons : ReaderState
 {
-    TwoBeacons() : Session(QLocale(QLocale::German, QLocale::Germany))
+    TwoBeacons() : ReaderState(QLocale(QLocale::German, QLocale::Germany))
     {
         readKiss(fixture("two-beacons.kss"), *this, ReadOptions{false, "two-beacons.kss"});
     }

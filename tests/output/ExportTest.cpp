@@ -1,7 +1,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 #include "output/CsvExport.h"
 #include "output/JsonExport.h"
 
@@ -19,7 +19,7 @@ using namespace tavrik;
 
 TEST(CsvExport, HeadingThenOneLinePerRecordWithTimeTextFirst)
 {
-    Session session(QLocale(QLocale::German, QLocale::Germany));
+    ReaderState session(QLocale(QLocale::German, QLocale::Germany));
     readKiss(samples::kissRecording(samples::makePass(3)), session, {});
     session.store.record(2).values[3] = -0.5;
     session.store.record(2).values[94] = std::numeric_limits<double>::quiet_NaN();
@@ -43,7 +43,7 @@ TEST(CsvExport, HeadingThenOneLinePerRecordWithTimeTextFirst)
 
 TEST(CsvExport, NoRecordsGiveTheHeadingOnly)
 {
-    Session session;
+    ReaderState session;
     readKiss(samples::kissRecording(samples::makePass(10)), session, {});
     session.store.reset();
     const QByteArray csv = csvText(session.store, session.format);
@@ -52,7 +52,7 @@ TEST(CsvExport, NoRecordsGiveTheHeadingOnly)
 
 TEST(JsonExport, OneObjectPerRecordWithFullPrecision)
 {
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     readKiss(samples::kissRecording(samples::makePass(2)), session, ReadOptions{false, "pass \"1\".kss"});
     session.store.record(1).values[73] = std::numeric_limits<double>::infinity();
     const QList<QByteArray> lines = jsonLinesText(session.store).split('\n');

@@ -3,7 +3,7 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
+#include "input/ReaderState.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -130,7 +130,7 @@ TEST(InfluxExport, KeysAreEscaped)
 
 TEST(InfluxExport, OneLinePerBeaconWithTypedFieldsAndTheBeaconsTime)
 {
-    Session session(QLocale::c());
+    ReaderState session(QLocale::c());
     readKiss(samples::kissRecording(samples::makePass(3)), session, {});
     BeaconRecord& changed = session.store.record(2);
     changed.values[3] = -0.5;

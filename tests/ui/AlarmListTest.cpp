@@ -1,6 +1,8 @@
 #include "ui/AlarmList.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -110,4 +112,29 @@ TEST(AlarmList, AcknowledgeAndShelveAreKeptByKey)
     fill(later);
     EXPECT_EQ(later.unacknowledged(), 3);
     EXPECT_TRUE(later.isAcknowledged(1));
+}
+
+// A mission's worth of events fills no more than the newest 10,000 rows, and says how many it
+// leaves out; a filter that lets fewer through shows them all.
+TEST(AlarmList, AMissionOfEventsShowsTheNewestRowsAndSaysHowManyItLeavesOut)
+{
+    AlarmList list;
+    const int reboots = 10500;
+    for (int i = 0; i < reboots; ++i)
+        list.addEvent({EventKind::Reboot, T + 30 * i, ObcBoots, double(i), double(i + 1), 0});
+    list.addEpisode({Voltage, LimitLevel::Red, T, T + 90, 6.2, 4});
+    list.refresh();
+    const auto* more = list.findChild<QLabel*>("AlarmRowsLeftOut");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(list.count(), 10000);
+    EXPECT_EQ(list.table().item(0, AlarmList::Worst)->text(), "10499 → 10500");
+    EXPECT_EQ(list.table().item(9999, AlarmList::Worst)->text(), "500 → 501");
+    EXPECT_EQ(list.entryAt(0), reboots - 1);
+    EXPECT_FALSE(more->isHidden());
+    EXPECT_EQ(more->text(), QStringLiteral("the newest %1 of %2: choose a field for older ones")
+                                .arg(QLocale().toString(10000), QLocale().toString(10501)));
+
+    list.setShow(AlarmList::Show::All, Voltage);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(more->isHidden());
 }

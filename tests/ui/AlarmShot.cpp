@@ -12,6 +12,7 @@
 #include "ui/WindowProgram.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -50,8 +51,10 @@ int main(int argc, char** argv)
         if (args.value(2) == QLatin1String("marks")) {
             window.selectField(24); // Batt Voltage
             window.chart()->setAxis(tavrik::FieldChart::Axis::Time);
+            window.barCheck()->setChecked(false); // a line, so that the marks stand beside it
+            // The first pass: its alarms, a reboot and a latch-up.
             window.chart()->setView(
-                {double(tavrik::test::FixtureStart) - 3600, double(tavrik::test::FixtureLater) + 3 * 3600});
+                {double(tavrik::test::FixtureStart) - 60, double(tavrik::test::FixtureStart) + 24 * 30 + 60});
         } else {
             window.tabs()->setCurrentIndex(program.alarmCommands().tabIndex());
         }

@@ -3,7 +3,6 @@
 
 #include "../QtPrinters.h"
 #include "ArchiveWindowFixture.h"
-#include "input/Session.h"
 #include "ui/AlarmCommands.h"
 #include "ui/AlarmList.h"
 #include "ui/CaptionFrame.h"
@@ -12,6 +11,7 @@
 #include "ui/LoadCommands.h"
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QCheckBox>

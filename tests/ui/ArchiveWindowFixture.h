@@ -7,7 +7,6 @@
 #include "SampleGenerator.h"
 #include "archive/Archive.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "ui/ArchiveCommands.h"
 #include "ui/FieldChart.h"
@@ -15,6 +14,7 @@
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowProgram.h"
+#include "ui/WindowSession.h"
 
 #include <QDateTime>
 #include <QScrollBar>

@@ -10,7 +10,6 @@
 #include "decode/FrameBuffer.h"
 #include "decode/UtcTime.h"
 #include "input/HexLine.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "run/HeadlessRun.h"
@@ -27,6 +26,7 @@
 #include "ui/PassesTab.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowProgram.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QBuffer>

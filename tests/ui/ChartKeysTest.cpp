@@ -1,9 +1,9 @@
 #include "../QtPrinters.h"
 #include "decode/FieldText.h"
-#include "input/Session.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +42,7 @@ protected:
 
     FieldChart& chart() { return *window.chart(); }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
     bool activeWindow = false;
 };

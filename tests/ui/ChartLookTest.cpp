@@ -1,9 +1,9 @@
 #include "../QtPrinters.h"
-#include "input/Session.h"
 #include "settings/Limits.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +63,7 @@ protected:
         return image.pixelColor(qRound(chart().xAxis->coordToPixel(key)), qRound(chart().yAxis->coordToPixel(value)));
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
 };
 

@@ -1,9 +1,9 @@
 #include "../QtPrinters.h"
 #include "chart/TimeAxis.h"
-#include "input/Session.h"
 #include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,7 +84,7 @@ protected:
         return nullptr;
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
 };
 

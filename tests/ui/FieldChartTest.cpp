@@ -1,10 +1,10 @@
 #include "ui/FieldChart.h"
 
 #include "../QtPrinters.h"
-#include "input/Session.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/ValueBox.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -64,7 +64,7 @@ protected:
     void hover(double key) { QTest::mouseMove(&chart(), pointAt(key)); }
     void ctrlClick(int field) { QTest::mouseClick(window.optionButton(field), Qt::LeftButton, Qt::ControlModifier); }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
 };
 

@@ -2,10 +2,10 @@
 
 #include "ui/FieldFinder.h"
 
-#include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -29,7 +29,7 @@ protected:
         active = QTest::qWaitForWindowActive(&window);
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
     FieldFinder* finder;
     bool active = false;

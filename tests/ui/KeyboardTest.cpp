@@ -1,10 +1,10 @@
 #include "../QtPrinters.h"
-#include "input/Session.h"
 #include "ui/AboutDialog.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/TcpPanel.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +77,7 @@ protected:
         QTest::keyClick(widget, key);
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
     TcpPanel* tcp;
     bool activeWindow = false;

@@ -5,7 +5,6 @@
 #include "../net/StandInHttp.h"
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
 #include "net/KissTcpSource.h"
 #include "net/SidsForwarder.h"
 #include "output/CsvExport.h"
@@ -15,6 +14,7 @@
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/OutputCommands.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QFile>
@@ -70,7 +70,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Session session;
+    WindowSession session;
     MainWindow window;
     LiveCommands* live;
     QTcpServer server;
@@ -139,7 +139,7 @@ TEST_F(LiveCommandsTest, AFullStoreKeepsTheNewestRecords)
     EXPECT_EQ(session.store.count(), BeaconStore::Capacity);
     EXPECT_EQ(live->sink().replaced(), 30);
     // Slot 1 holds beacon 31, the newest slot the last beacon sent.
-    Session reference(QLocale::c());
+    WindowSession reference(QLocale::c());
     QByteArray frames;
     for (int i : {30, total - 1})
         frames += samples::kissBeaconFrame(pass[static_cast<size_t>(i) % pass.size()].bytes);

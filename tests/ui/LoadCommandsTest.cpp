@@ -2,11 +2,11 @@
 
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
-#include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +62,7 @@ protected:
 
     QTemporaryDir dir;
     std::vector<samples::PassBeacon> pass;
-    Session session;
+    WindowSession session;
     MainWindow window;
     LoadCommands* loads;
     std::optional<QStringList> answer;

@@ -4,12 +4,12 @@
 #include "../TestBeacons.h"
 #include "chart/FieldSeries.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
 #include "ui/AboutDialog.h"
 #include "ui/CaptionFrame.h"
 #include "ui/FieldChart.h"
 #include "ui/HexDumpView.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,7 +64,7 @@ protected:
         return fields;
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
 };
 

@@ -3,12 +3,12 @@
 #include "../QtPrinters.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "run/HeadlessRun.h"
 #include "ui/ChartMenu.h"
 #include "ui/FieldChart.h"
 #include "ui/LoadCommands.h"
 #include "ui/MainWindow.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,7 +60,7 @@ protected:
     QString status() const { return window.statusLine()->text(); }
 
     QTemporaryDir dir;
-    Session session;
+    WindowSession session;
     MainWindow window;
     LoadCommands* loads;
     OutputCommands* outputs;

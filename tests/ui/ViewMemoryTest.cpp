@@ -5,9 +5,9 @@
 
 #include "../QtPrinters.h"
 #include "ArchiveWindowFixture.h"
-#include "input/Session.h"
 #include "ui/LoadCommands.h"
 #include "ui/TabContainer.h"
+#include "ui/WindowSession.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "ui/WindowLook.h"
 
-#include "input/Session.h"
 #include "mission/AlarmEngine.h"
 #include "ui/AlarmList.h"
 #include "ui/HexDumpView.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/ValueBox.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QImage>
@@ -23,7 +23,7 @@ using namespace tavrik;
 // grey as everything else.
 TEST(WindowLook, TabPaneAndPanelsShowTheWindowsGrey)
 {
-    Session session(QLocale::c());
+    WindowSession session(QLocale::c());
     MainWindow window(session);
     window.show();
     // The panels' scroll area settles once the events of the show have run.

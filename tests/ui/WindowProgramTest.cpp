@@ -4,11 +4,11 @@
 #include "../TestFiles.h"
 #include "SampleGenerator.h"
 #include "cli/CommandLine.h"
-#include "input/Session.h"
 #include "net/TcpListener.h"
 #include "ui/CaptionFrame.h"
 #include "ui/MainWindow.h"
 #include "ui/TcpPanel.h"
+#include "ui/WindowSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,13 +4,13 @@
 //   ui_window_shot [folder] [beacons] [field] [line|bar] [explore LIMITS]
 #include "SampleGenerator.h"
 #include "input/KissReader.h"
-#include "input/Session.h"
 #include "settings/Limits.h"
 #include "ui/AboutDialog.h"
 #include "ui/FieldChart.h"
 #include "ui/MainWindow.h"
 #include "ui/TabContainer.h"
 #include "ui/WindowLook.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     const int field = args.value(3, QStringLiteral("21")).toInt();
     const bool line = args.value(4) == QLatin1String("line");
 
-    tavrik::Session session(QLocale(QLocale::German, QLocale::Germany));
+    tavrik::WindowSession session(QLocale(QLocale::German, QLocale::Germany));
     tavrik::readKiss(tavrik::samples::kissRecording(tavrik::samples::makePass(beacons)), session, {});
     tavrik::MainWindow window(session);
     window.setHexDumpText(session.hexDumpText);

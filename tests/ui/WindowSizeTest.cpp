@@ -1,5 +1,4 @@
 #include "../QtPrinters.h"
-#include "input/Session.h"
 #include "ui/CaptionFrame.h"
 #include "ui/ClientArea.h"
 #include "ui/FieldChart.h"
@@ -8,6 +7,7 @@
 #include "ui/TabContainer.h"
 #include "ui/TcpPanel.h"
 #include "ui/ValueBox.h"
+#include "ui/WindowSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +59,7 @@ protected:
         return window.rect().contains(place) && widget->isVisible() && !widget->visibleRegion().isEmpty();
     }
 
-    Session session;
+    WindowSession session;
     MainWindow window;
     TcpPanel* tcp;
 };
@@ -239,5 +239,45 @@ TEST_F(WindowSizeTest, TheCounterShowsWholeAndTheSliderGrowsWithTheWindow)
         EXPECT_TRUE(wholeInView(counter)) << c.size.width();
         EXPECT_EQ(window.recordSlider()->width(), c.sliderWidth) << c.size.width();
         EXPECT_LT(window.statusLine()->geometry().right(), counter->x()) << c.size.width();
+    }
+}
+
+// Equal tab headers as designed while every caption fits; a caption that does not fit its share
+// widens its own tab, and no caption is cut, with as many tabs as an archive view opens. A plain tab
+// bar gives each caption the room it needs whole.
+TEST(TabHeadersTest, EveryCaptionShowsWholeAndTheDesignsWidthsStayWhereTheyFit)
+{
+    const QStringList captions = {"OBC / COM / EPS", "PLOVIR / HUB /ADCS", "Hexdump",
+                                  "Passes",          "Alarms (12345)",     "Stations"};
+    const struct
+    {
+        int tabs;
+        int headerWidth;
+    } cases[] = {{3, 245}, {4, 184}, {5, 147}, {6, 122}};
+    for (const auto& c : cases) {
+        TabContainer tabs(c.headerWidth);
+        tabs.resize(737, 300);
+        QTabBar plain;
+        plain.setExpanding(false);
+        plain.setFont(tabs.tabBar()->font());
+        for (int i = 0; i < c.tabs; ++i) {
+            tabs.addPage(captions[i]);
+            plain.addTab(captions[i]);
+        }
+        tabs.show();
+        QApplication::processEvents();
+        const QTabBar* bar = tabs.tabBar();
+        int total = 0;
+        bool allFit = true;
+        for (int i = 0; i < c.tabs; ++i) {
+            const int whole = plain.tabRect(i).width();
+            EXPECT_GE(bar->tabRect(i).width(), whole) << c.tabs << " tabs: " << captions[i].toStdString();
+            total += bar->tabRect(i).width();
+            allFit = allFit && whole <= c.headerWidth;
+        }
+        EXPECT_LE(total, 737) << c.tabs;
+        if (allFit) {
+            EXPECT_EQ(bar->tabRect(0).width(), c.headerWidth) << c.tabs;
+        }
     }
 }

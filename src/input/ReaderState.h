@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FileSelection.h"
 #include "Reception.h"
 #include "RecordSink.h"
 #include "decode/BeaconStore.h"
@@ -10,19 +9,17 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 namespace tavrik {
 
-// Everything the program keeps for its whole run: what the readers share (the frame buffer, the
-// last reception, the store and the hex dump text) and what the window's commands read (the
-// chosen files, the file being or last loaded, the screenshot folder). The
-// program makes one at start; tests make a fresh one per case.
-struct Session
+// What the readers share while they read: the frame buffer, the last reception, the store the
+// window's loads go into, its hex dump text and the locale's formats. The program makes one at
+// start (the window's is a WindowSession); each headless run and each test makes its own.
+struct ReaderState
 {
-    explicit Session(const QLocale& locale = QLocale()) : format(locale) {}
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    explicit ReaderState(const QLocale& locale = QLocale()) : format(locale) {}
+    ReaderState(const ReaderState&) = delete;
+    ReaderState& operator=(const ReaderState&) = delete;
 
     // Sets frameTimeText from Latin-1 text in the room it already has: readers set it for every
     // beacon, and a fresh string each time would cost an allocation and a release.
@@ -42,13 +39,6 @@ struct Session
     Reception reception;    // the reception of the beacon read last, handed to the sinks with it
     QByteArray hexDumpText; // the Hexdump tab's text: Latin-1 characters, lines ending in CR LF
     StoreSink storeSink{store, hexDumpText};
-
-    FileSelection fileSelection; // the files chosen by the last file dialog
-    QString currentPath;         // the file being or last loaded, or the live source exports are named
-                                 // after; empty before the first load or connection
-    QStringList loadedPaths;     // every file loaded or recorded to since start: never written as an export
-    QString recordingPath;       // the live recording while one is written
-    QString imagePath;           // the screenshot folder, with its closing separator
 };
 
 } // namespace tavrik
