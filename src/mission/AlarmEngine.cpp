@@ -100,7 +100,8 @@ void AlarmEngine::add(const BeaconRecord& record, AlarmListener& listener)
     }
     for (size_t i = 0; i < CounterFields.size(); ++i) {
         const CounterField& counter = CounterFields[i];
-        const double value = record.values[static_cast<size_t>(counter.fieldIndex)];
+        const double stored = record.values[static_cast<size_t>(counter.fieldIndex)];
+        const double value = std::isnan(stored) ? stored : double(int(stored) & counter.countedBits);
         const double before = m_counters[i];
         m_counters[i] = value;
         if (!m_lastTime || value == before)

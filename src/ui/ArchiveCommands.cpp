@@ -32,8 +32,6 @@ namespace {
 
 // Four tab headers across the 737-pixel container.
 constexpr int FourTabWidth = 184;
-// Charted when nothing else was: "Boost Conv Volt #1".
-constexpr int ArchiveChartField = 21;
 // Room beside a pass zoomed into, as a share of its duration.
 constexpr double PassMargin = 0.05;
 // The most beacons of a pass the Hexdump tab shows.
@@ -173,7 +171,7 @@ void ArchiveCommands::showArchive()
     // converter's voltage, as a KISS load charts it.
     const ViewState& view = m_window.view();
     const int charted = view.selectedField > 0 ? view.selectedField : view.chartedField;
-    m_window.drawFieldChart(charted == 0 ? ArchiveChartField : charted);
+    m_window.drawFieldChart(charted == 0 ? MainWindow::FirstChartField : charted);
     m_window.chart()->showWholeLoad();
     m_heardBy->show();
     recordShown();

@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavrik {
 
@@ -28,6 +29,52 @@ QCPItemStraightLine* makeVerticalLine(QCustomPlot& plot, const QString& layer, c
 }
 
 } // namespace
+
+// Every event mark in one item: a mission has tens of thousands of events, and an item each would
+// cost a kilobyte and a draw call apiece on every repaint of the overlay. Draws the marks in the
+// key axis' range, at most one line per pixel column, and the silences as shaded spans.
+class ChartOverlay::EventMarksItem : public QCPAbstractItem
+{
+public:
+    explicit EventMarksItem(QCustomPlot* plot) : QCPAbstractItem(plot) { setSelectable(false); }
+
+    // marks in time order; they must outlive the item's use of them.
+    void setMarks(const std::vector<EventMark>* marks) { m_marks = marks; }
+
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        QCPAxis* keyAxis = clipAxisRect()->axis(QCPAxis::atBottom);
+        if (!m_marks || !keyAxis)
+            return;
+        const QRect plot = clipRect();
+        const QCPRange range = keyAxis->range();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(SilenceColor);
+        for (const EventMark& mark : *m_marks)
+            if (mark.hours > 0 && mark.time >= range.lower && mark.time - mark.hours * 3600 <= range.upper) {
+                const double from = keyAxis->coordToPixel(mark.time - mark.hours * 3600);
+                const double to = keyAxis->coordToPixel(mark.time);
+                painter->drawRect(QRectF(QPointF(from, plot.top()), QPointF(to, plot.bottom())).intersected(plot));
+            }
+        painter->setPen(QPen(EventColor, 1, Qt::DotLine));
+        auto mark = std::lower_bound(m_marks->begin(), m_marks->end(), range.lower,
+                                     [](const EventMark& m, double time) { return m.time < time; });
+        int lastColumn = std::numeric_limits<int>::min();
+        for (; mark != m_marks->end() && mark->time <= range.upper; ++mark) {
+            const int column = qRound(keyAxis->coordToPixel(mark->time));
+            if (mark->hours > 0 || column == lastColumn)
+                continue;
+            lastColumn = column;
+            painter->drawLine(QLineF(column, plot.top(), column, plot.bottom()));
+        }
+    }
+
+private:
+    const std::vector<EventMark>* m_marks = nullptr;
+};
 
 ChartOverlay::ChartOverlay(QCustomPlot& plot, const QString& layer) : m_plot(plot), m_layer(layer)
 {
@@ -64,36 +111,21 @@ bool ChartOverlay::markerVisible() const
 
 void ChartOverlay::setEventMarks(const std::vector<EventMark>& marks, bool shown)
 {
-    for (QCPAbstractItem* item : m_markItems)
-        m_plot.removeItem(item);
-    m_markItems.clear();
     m_marks = marks;
-    for (const EventMark& mark : m_marks) {
-        if (mark.hours > 0) {
-            auto* span = new QCPItemRect(&m_plot);
-            span->setLayer(m_layer);
-            span->setSelectable(false);
-            span->setPen(Qt::NoPen);
-            span->setBrush(SilenceColor);
-            span->topLeft->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            span->bottomRight->setTypeY(QCPItemPosition::ptAxisRectRatio);
-            span->topLeft->setCoords(mark.time - mark.hours * 3600, 0);
-            span->bottomRight->setCoords(mark.time, 1);
-            m_markItems.push_back(span);
-        } else {
-            auto* line = makeVerticalLine(m_plot, m_layer, QPen(EventColor, 1, Qt::DotLine));
-            line->point1->setCoords(mark.time, 0);
-            line->point2->setCoords(mark.time, 1);
-            m_markItems.push_back(line);
-        }
+    std::stable_sort(m_marks.begin(), m_marks.end(),
+                     [](const EventMark& a, const EventMark& b) { return a.time < b.time; });
+    if (!m_markItem) {
+        m_markItem = new EventMarksItem(&m_plot);
+        m_markItem->setLayer(m_layer);
     }
+    m_markItem->setMarks(&m_marks);
     setEventMarksVisible(shown);
 }
 
 void ChartOverlay::setEventMarksVisible(bool shown)
 {
-    for (QCPAbstractItem* item : m_markItems)
-        item->setVisible(shown);
+    if (m_markItem)
+        m_markItem->setVisible(shown);
 }
 
 QString ChartOverlay::eventTextsNear(double key, double halfWidth) const

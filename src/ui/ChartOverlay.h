@@ -60,7 +60,8 @@ private:
     QCustomPlot& m_plot;
     QString m_layer;
     std::vector<EventMark> m_marks;
-    std::vector<QCPAbstractItem*> m_markItems;
+    class EventMarksItem;
+    EventMarksItem* m_markItem = nullptr; // made with the first marks; owned by the plot
 };
 
 } // namespace tavrik

@@ -21,8 +21,7 @@ namespace tavrik {
 
 namespace {
 
-// Field charted after every KISS file, and field selected after every text file.
-constexpr int KissChartField = 21;
+// Field selected after every text file (a KISS file charts MainWindow::FirstChartField).
 constexpr int TextSelectField = 5;
 // A load that runs longer than this shows its progress; the window is repainted this often.
 constexpr qint64 ProgressAfterMs = 300;
@@ -220,7 +219,7 @@ void LoadCommands::fileDone(const FileOutcome& outcome)
         m_window.recordSlider()->setValue(1);
         m_window.updateRecordCounter();
         m_window.showRecord(1);
-        m_window.drawFieldChart(KissChartField);
+        m_window.drawFieldChart(MainWindow::FirstChartField);
     } else {
         m_window.selectField(TextSelectField);
         m_window.optionButton(TextSelectField)->setChecked(true);

@@ -46,7 +46,8 @@ public:
     static constexpr int ClientHeight = 768;
     // The slider's maximum until the first load sets the record count.
     static constexpr int InitialSliderMaximum = 32767;
-    // The field charted when the chart is drawn again before any field was charted: Boost Conv Volt #1.
+    // The field charted when nothing else was: after a KISS file, on an archive opened with no field
+    // charted, or when the chart is drawn again before any field was charted. Boost Conv Volt #1.
     static constexpr int FirstChartField = 21;
 
     explicit MainWindow(WindowSession& session, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "PassesTab.h"
 
+#include "RowTable.h"
 #include "decode/FieldText.h"
 
 #include <QHBoxLayout>
@@ -28,19 +29,10 @@ PassesTab::PassesTab(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("PassesTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(0, ColumnCount, this);
-    m_table->setObjectName(QStringLiteral("PassTable"));
-    m_table->setAccessibleName(QStringLiteral("Passes"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
-                                        QStringLiteral("Duration"), QStringLiteral("Beacons"),
-                                        QStringLiteral("Stations"), QStringLiteral("Missing"), QStringLiteral("Min"),
-                                        QStringLiteral("Max")});
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->setDefaultSectionSize(18);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table = makeRowTable(this, QStringLiteral("PassTable"), QStringLiteral("Passes"),
+                           {QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"), QStringLiteral("Duration"),
+                            QStringLiteral("Beacons"), QStringLiteral("Stations"), QStringLiteral("Missing"),
+                            QStringLiteral("Min"), QStringLiteral("Max")});
     m_table->installEventFilter(this);
     layout->addWidget(m_table);
     auto* below = new QHBoxLayout;

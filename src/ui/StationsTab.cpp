@@ -1,5 +1,6 @@
 #include "StationsTab.h"
 
+#include "RowTable.h"
 #include "decode/UtcTime.h"
 
 #include <QHeaderView>
@@ -58,22 +59,13 @@ StationsTab::StationsTab(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("StationsTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_table = new QTableWidget(0, ColumnCount, this);
-    m_table->setObjectName(QStringLiteral("StationTable"));
-    m_table->setAccessibleName(QStringLiteral("Stations"));
+    m_table = makeRowTable(this, QStringLiteral("StationTable"), QStringLiteral("Stations"),
+                           {QStringLiteral("Station"), QStringLiteral("Beacons"), QStringLiteral("Only here"),
+                            QStringLiteral("Passes"), QStringLiteral("First (UTC)"), QStringLiteral("Last (UTC)"),
+                            QStringLiteral("Untimed"), QStringLiteral("Clock offset (s)"),
+                            QStringLiteral("Shared beacons"), QStringLiteral("Spread (s)"), QStringLiteral("Forms")});
     m_table->setAccessibleDescription(QStringLiteral("Every station of the archive; choose one to mark on the "
                                                      "chart the beacons only it heard"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Station"), QStringLiteral("Beacons"), QStringLiteral("Only here"), QStringLiteral("Passes"),
-         QStringLiteral("First (UTC)"), QStringLiteral("Last (UTC)"), QStringLiteral("Untimed"),
-         QStringLiteral("Clock offset (s)"), QStringLiteral("Shared beacons"), QStringLiteral("Spread (s)"),
-         QStringLiteral("Forms")});
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->verticalHeader()->setDefaultSectionSize(18);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSortIndicator(Station, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
     layout->addWidget(m_table);

@@ -186,3 +186,37 @@ TEST(AlarmEngine, SilenceHoursAndClockToleranceAreReadFromConfIni)
         EXPECT_EQ(config.clockToleranceSeconds, c.clockTolerance) << c.text;
     }
 }
+
+// The HUB's boot count shares its high byte with the HUB temperature's fraction: a temperature that
+// moves is no reboot, a low byte that rises is one, and one that falls is a reset of the counter.
+TEST(AlarmEngine, OnlyTheLowByteOfTheHubBootCountCountsBoots)
+{
+    struct Collect : AlarmListener
+    {
+        std::vector<MissionEvent> events;
+        void episodeEnded(const AlarmEpisode&) override {}
+        void eventHappened(const MissionEvent& e) override { events.push_back(e); }
+    } collect;
+    AlarmEngine engine(Limits(), 24);
+    // Bytes 152-154: the temperature's whole degrees, its fraction (the boot count's high byte), and
+    // the boot count's low byte.
+    const int hub[][3] = {{20, 0x10, 9}, {20, 0x80, 9}, {21, 0x03, 9}, {21, 0x40, 10}, {21, 0x41, 2}};
+    qint64 time = Start;
+    for (const auto& bytes : hub) {
+        tavrik::test::BeaconBytes beacon{};
+        for (int k = 0; k < 4; ++k)
+            beacon[static_cast<size_t>(4 + k)] = static_cast<quint8>(time >> (24 - 8 * k));
+        for (int k = 0; k < 3; ++k)
+            beacon[static_cast<size_t>(152 + k)] = static_cast<quint8>(bytes[k]);
+        FrameBuffer buffer;
+        for (size_t k = 0; k < beacon.size(); ++k)
+            buffer.set(1 + qint64(k), beacon[k]);
+        BeaconRecord record;
+        decodeBeacon(buffer, 1, LocaleFormat(QLocale::c()), record);
+        engine.add(record, collect);
+        time += 30;
+    }
+    const std::vector<MissionEvent> expected = {{EventKind::Reboot, Start + 90, 68, 9, 10, 0},
+                                                {EventKind::CounterReset, Start + 120, 68, 10, 2, 0}};
+    EXPECT_EQ(collect.events, expected);
+}

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -138,6 +139,20 @@ TEST(AlarmWindow, ALoadListsItsEpisodesAndEventsWithoutNotifying)
         QPointF(chart.xAxis->coordToPixel(double(test::FixtureStart + 300)), chart.axisRect()->center().y()));
     EXPECT_TRUE(chart.readout().contains("2018-01-04 10:05:00 Boot Count: reboot (100 to 101)"))
         << chart.readout().toStdString();
+    // The reboot (10:05) and the latch-up (10:10) are drawn as lines in the marks' colour, and no
+    // time between them is.
+    chart.hideReadout();
+    const QImage drawn = chart.grab().toImage();
+    const auto marked = [&](qint64 time) {
+        const int x = qRound(chart.xAxis->coordToPixel(double(time)));
+        int count = 0;
+        for (int y = chart.axisRect()->top(); y < chart.axisRect()->bottom(); ++y)
+            count += drawn.pixelColor(x, y) == QColor(70, 70, 200) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(marked(test::FixtureStart + 300), 20);
+    EXPECT_GT(marked(test::FixtureStart + 600), 20);
+    EXPECT_EQ(marked(test::FixtureStart + 450), 0);
     QAction* events = nullptr;
     for (QAction* action : chart.contextMenu()->actions())
         if (action->text() == "Show Events")
