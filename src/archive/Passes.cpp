@@ -42,18 +42,6 @@ double medianGap(const QVector<double>& times, int firstRow, int lastRow)
     return *middle;
 }
 
-int missingBeacons(const QVector<double>& times, const Pass& pass)
-{
-    if (pass.beacons() < 3)
-        return 0;
-    const double median = medianGap(times, pass.firstRow, pass.lastRow);
-    if (!(median > 0))
-        return 0;
-    const double duration = times[pass.lastRow - 1] - times[pass.firstRow - 1];
-    const auto expected = static_cast<int>(std::llround(duration / median)) + 1;
-    return std::max(expected - pass.beacons(), 0);
-}
-
 int passStepRow(const std::vector<Pass>& passes, int row, bool forward)
 {
     if (passes.empty())

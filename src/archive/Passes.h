@@ -33,11 +33,6 @@ int passOfRow(const std::vector<Pass>& passes, int row);
 // at least two rows.
 double medianGap(const QVector<double>& times, int firstRow, int lastRow);
 
-// How many beacons the pass is missing, estimated from the median spacing of its beacons: its
-// duration divided by that spacing gives the beacons it should have had. 0 for fewer than three
-// beacons or a spacing of 0.
-int missingBeacons(const QVector<double>& times, const Pass& pass);
-
 // Where Page Up and Page Down take the slider from row: the first row of the next pass (forward),
 // else the first row of the pass holding row or, when row is that already, of the pass before.
 // row itself when there is no such pass.

@@ -113,7 +113,12 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
     });
     for (QComboBox* box : {m_show, m_field})
         connect(box, &QComboBox::currentIndexChanged, this, &AlarmList::fillTable);
+    layOut();
+    updateButtons();
+}
 
+void AlarmList::layOut()
+{
     auto* filter = new QHBoxLayout;
     filter->addWidget(new QLabel(QStringLiteral("Show:"), this));
     filter->addWidget(m_show);
@@ -134,7 +139,6 @@ AlarmList::AlarmList(QWidget* parent) : QWidget(parent)
     layout->addLayout(filter);
     layout->addWidget(m_table);
     layout->addLayout(buttons);
-    updateButtons();
 }
 
 QString AlarmList::episodeText(const AlarmEpisode& episode)

@@ -110,6 +110,8 @@ signals:
 private:
     void changeState(const std::vector<int>& entries, const std::function<void(AlarmState&)>& change);
     std::vector<int> selectedEntries() const;
+    // The filters above the table, the buttons below it.
+    void layOut();
     void fillTable();
     void fillRow(int row, const AlarmEntry& entry);
     bool isShown(const AlarmEntry& entry) const;

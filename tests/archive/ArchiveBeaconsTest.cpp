@@ -148,23 +148,6 @@ TEST(Passes, SplitAtGapsLongerThanTheThreshold)
     EXPECT_EQ(passOfRow(passes, 10), -1);
 }
 
-TEST(Passes, MissingBeaconsFromTheMedianSpacing)
-{
-    const struct
-    {
-        QVector<double> times;
-        int missing;
-    } cases[] = {
-        {{0, 10, 20, 30, 40}, 0},
-        {{0, 10, 20, 50, 60}, 2},        // 30 and 40 missing
-        {{0, 10, 20, 30, 200, 210}, 16}, // a pause shorter than the gap threshold is beacons lost
-        {{0, 10}, 0},                    // too few to tell
-        {{5, 5, 5}, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(missingBeacons(c.times, {1, static_cast<int>(c.times.size())}), c.missing) << c.times.size();
-}
-
 TEST(Passes, PageUpAndPageDownGoFromPassToPass)
 {
     const std::vector<Pass> passes{{1, 10}, {11, 20}, {21, 30}};
