@@ -12,10 +12,10 @@ class BeaconStore;
 // when the store is full the oldest record leaves it so that the newest Capacity stay. The hex dump
 // text keeps about as many lines as the store. The lines added since the window last took them
 // wait in newHexText().
-class LiveStoreSink : public DecodingSink
+class LiveStoreSink : public StoreSink
 {
 public:
-    LiveStoreSink(BeaconStore& store, QByteArray& hexDumpText) : m_store(store), m_hexDumpText(hexDumpText) {}
+    using StoreSink::StoreSink;
 
     // Beacons taken since construction, and how many of them have left the store again.
     int received() const { return m_received; }
@@ -28,8 +28,6 @@ protected:
     void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
 private:
-    BeaconStore& m_store;
-    QByteArray& m_hexDumpText;
     QByteArray m_newHexText;
     int m_received = 0;
     int m_replaced = 0;

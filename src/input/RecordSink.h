@@ -67,7 +67,6 @@ protected:
     BeaconRecord* nextRecord() override;
     void recordDone(const BeaconRecord& record, QByteArrayView hexLine) override;
 
-private:
     BeaconStore& m_store;
     QByteArray& m_hexDumpText;
 };
