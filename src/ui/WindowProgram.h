@@ -27,7 +27,9 @@ struct WindowSession;
 class WindowProgram
 {
 public:
+    // The program keeps a reference to commandLine: it must outlive the program.
     WindowProgram(const CommandLine& commandLine, const QString& programFolder);
+    WindowProgram(CommandLine&&, const QString&) = delete;
     ~WindowProgram();
 
     // Shows the window as it was left last time, switches the TCP listener on when asked to, and

@@ -215,7 +215,8 @@ TEST(AlarmWindow, AcknowledgementsAndShelvingAreKeptInTheArchive)
 TEST(AlarmWindow, ControlsStayUnderThePointer)
 {
     QTemporaryDir dir;
-    WindowProgram program(parseCommandLine({"tavrik-decoder"}), dir.path());
+    const CommandLine line = parseCommandLine({"tavrik-decoder"});
+    WindowProgram program(line, dir.path());
     program.start();
     MainWindow& window = program.window();
     window.resize(766, 620);
