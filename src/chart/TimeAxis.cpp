@@ -1,4 +1,4 @@
-// timeLine stays one function of about 65 lines: its two ways of walking the rows (a point per
+// timeLine stays one function of about 70 lines: its two ways of walking the rows (a point per
 // beacon, or the smallest and largest value per pixel column) share the one step that adds a point
 // and breaks the line, which would otherwise have to be passed between functions.
 #include "TimeAxis.h"
